@@ -1,0 +1,28 @@
+#include "render/PhongShader.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "scene/TracingContext.h"
+
+Color3 PhongShader::shade(const TracingContext& ctx) const {
+    const double nDotL = dot(ctx.normal, ctx.lightDir);
+    if (nDotL < 0.0)
+        return Color3();
+    const Vec3 h = normalize(ctx.lightDir + ctx.viewDir);
+    const double s = std::pow(dot(ctx.normal, h), shininess);
+    return Color3((s * specular.r + nDotL * diffuse.r) * ctx.lightColor.r,
+                  (s * specular.g + nDotL * diffuse.g) * ctx.lightColor.g,
+                  (s * specular.b + nDotL * diffuse.b) * ctx.lightColor.b);
+}
+
+void PhongShader::shadeGL() const {
+    const GLfloat spec[4] = {float(specular.r), float(specular.g), float(specular.b), 1.0f};
+    const GLfloat amb[4] = {float(ambient.r), float(ambient.g), float(ambient.b), 1.0f};
+    const GLfloat diff[4] = {float(diffuse.r), float(diffuse.g), float(diffuse.b), 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, spec);
+    glMaterialf(GL_FRONT, GL_SHININESS, float(shininess));
+    glMaterialfv(GL_FRONT, GL_AMBIENT, amb);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diff);
+}

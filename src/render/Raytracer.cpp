@@ -1,0 +1,264 @@
+#include "render/Raytracer.h"
+
+#include <GL/gl.h>
+
+#include <QImage>
+#include <QMetaMethod>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "render/PhongShader.h"
+#include "render/RenderProgress.h"
+#include "scene/SurfaceList.h"
+
+namespace {
+// Secondary rays start this far along their direction so they do not find the
+// surface they leave.
+constexpr double kRayEpsilon = 0.001;
+constexpr double kFltMax = FLT_MAX;
+// How far a miss is drawn in the ray display, in direction lengths.
+constexpr double kMissLength = 10000.0;
+
+QRgb pixelValue(const Color3& c) {
+    return qRgb(Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b));
+}
+} // namespace
+
+Raytracer::Raytracer(QObject* parent) : QObject(parent) {}
+
+Raytracer::~Raytracer() { removeAllLights(); }
+
+void Raytracer::removeAllLights() { lights.clear(); }
+
+unsigned int Raytracer::threadCount() const {
+    if (threadCount_ != 0)
+        return threadCount_;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+Color3 Raytracer::traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
+                           RayArray* rays) const {
+    Counters counters;
+    return trace(scene, ray, depth, rays, counters);
+}
+
+Color3 Raytracer::shade(const SurfaceList* scene, TracingContext& ctx) const {
+    Counters counters;
+    return shadeHit(scene, ctx, counters);
+}
+
+Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int depth,
+                        RayArray* rays, Counters& counters) const {
+    if (depth == 0)
+        return Color3();
+    TracingContext ctx;
+    if (!scene->intersect(ray, kRayEpsilon, kFltMax, ctx)) {
+        if (rays)
+            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
+        return backgroundColor;
+    }
+    ctx.viewDir = normalize(-ray.direction);
+    Color3 colour;
+    // Every material is a PhongShader. A hit without one (the loader prevents
+    // it) is shaded black and spawns nothing rather than crashing.
+    if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
+        colour = shadeHit(scene, ctx, counters);
+        const Color3& ks = material->specular;
+        if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
+            const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
+            ++counters.secondary;
+            colour += trace(scene, r, depth - 1, rays, counters) * ks;
+        }
+        const double n = material->refractiveIndex;
+        if (n < 0.999999 || n > 1.000001) {
+            Ray r;
+            const bool refracted = dot(ctx.normal, ctx.viewDir) > 0.0
+                                       ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
+                                       : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
+            if (refracted) {
+                ++counters.secondary;
+                colour += trace(scene, r, depth - 1, rays, counters) * material->refractive;
+            }
+        }
+    }
+    if (rays)
+        rays->push_back({ray.origin, ctx.hitPoint});
+    return colour;
+}
+
+Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
+                           Counters& counters) const {
+    Color3 colour = ctx.shader->ambient;
+    Ray s;
+    s.origin = ctx.hitPoint;
+    TracingContext shadowCtx;
+    for (const auto& light : lights) {
+        double maxT;
+        Color3 c;
+        light->shadowFeeler(s, maxT, c);
+        ++counters.shadow;
+        if (scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
+            continue;
+        ctx.lightDir = normalize(s.direction);
+        ctx.lightColor = c;
+        colour += ctx.shader->shade(ctx);
+    }
+    return colour;
+}
+
+void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                       RenderingMode mode, AcceleratorType accelerator,
+                       RenderProgress* progress) {
+    RenderProgress silent;
+    RenderProgress& report = progress ? *progress : silent;
+    const int width = image->width();
+    const int height = image->height();
+    report.begin(width, "Ray Tracing Progress");
+
+    // Fit the window to the image's aspect ratio, centred; only its width survives.
+    const double wWin = std::fabs(camera.window[2] - camera.window[0]);
+    const double hWin = wWin / (double(width) / double(height));
+    camera.window[0] = -0.5 * wWin;
+    camera.window[1] = -0.5 * hWin;
+    camera.window[2] = 0.5 * wWin;
+    camera.window[3] = 0.5 * hWin;
+
+    stats_ = RenderStats();
+    scene->initAccelerator(accelerator);
+    const unsigned int threads = threadCount();
+    const bool directPixels = image->format() == QImage::Format_RGB32 ||
+                              image->format() == QImage::Format_ARGB32;
+    if (mode == RENDER_WITH_RAYS || threads <= 1 || !directPixels || width <= 1)
+        renderSequential(scene, recursionDepth, image, mode, report);
+    else
+        renderParallel(scene, recursionDepth, image, report, threads);
+    scene->clearAccelerator();
+    report.end();
+}
+
+void Raytracer::renderSequential(SurfaceList* scene, unsigned int depth, QImage* image,
+                                 RenderingMode mode, RenderProgress& progress) {
+    const int width = image->width();
+    const int height = image->height();
+    const bool recording = mode == RENDER_WITH_RAYS;
+    const bool anyReceiver =
+        recording && isSignalConnected(QMetaMethod::fromSignal(&Raytracer::renderImageAndRays));
+    Counters counters;
+    for (int i = 0; i < width; ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        progress.processEvents();
+        for (int j = 0; j < height; ++j) {
+            std::unique_ptr<RayArray> rays;
+            if (recording)
+                rays = std::make_unique<RayArray>();
+            const Ray ray = camera.generateRay(i, j, width, height);
+            const Color3 c = trace(scene, ray, depth, rays.get(), counters);
+            image->setPixel(i, j, pixelValue(c));
+            if (recording && anyReceiver)
+                emit renderImageAndRays(rays.release());
+        }
+        stats_.primaryRays += std::uint64_t(height);
+        stats_.columnsTraced = i + 1;
+    }
+    stats_.secondaryRays += counters.secondary;
+    stats_.shadowRays += counters.shadow;
+}
+
+void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
+                               RenderProgress& progress, unsigned int threads) {
+    const int width = image->width();
+    const int height = image->height();
+    // Workers write their own pixels straight into the buffer: distinct words,
+    // detached once here, so no pixel is shared between threads.
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+
+    // The calling thread hands out columns in order, once per column doing the
+    // progress, cancel and event work; it stays a few columns ahead of the
+    // workers, so a cancel stops after the columns already handed out.
+    std::mutex mutex;
+    std::condition_variable workAvailable, columnDone;
+    int granted = 0;  // columns [0, granted) may be traced
+    int taken = 0;    // next column a worker takes
+    int finished = 0; // columns completed
+    bool closed = false;
+    std::vector<Counters> counters(threads);
+
+    auto worker = [&](unsigned int index) {
+        Counters& mine = counters[index];
+        for (;;) {
+            int column;
+            {
+                std::unique_lock lock(mutex);
+                workAvailable.wait(lock, [&] { return taken < granted || closed; });
+                if (taken >= granted)
+                    return;
+                column = taken++;
+            }
+            for (int j = 0; j < height; ++j) {
+                const Ray ray = camera.generateRay(column, j, width, height);
+                const Color3 c = trace(scene, ray, depth, nullptr, mine);
+                reinterpret_cast<QRgb*>(bits + j * stride)[column] = pixelValue(c);
+            }
+            {
+                std::lock_guard lock(mutex);
+                ++finished;
+            }
+            columnDone.notify_all();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned int t = 0; t < threads; ++t)
+        pool.emplace_back(worker, t);
+
+    const int lookahead = int(threads) * 2;
+    for (int i = 0; i < width; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            columnDone.wait(lock, [&] { return i < finished + lookahead; });
+        }
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        progress.processEvents();
+        {
+            std::lock_guard lock(mutex);
+            granted = i + 1;
+        }
+        workAvailable.notify_one();
+    }
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+    }
+    workAvailable.notify_all();
+    for (std::thread& t : pool)
+        t.join();
+
+    stats_.columnsTraced = granted;
+    stats_.primaryRays = std::uint64_t(granted) * std::uint64_t(height);
+    for (const Counters& c : counters) {
+        stats_.secondaryRays += c.secondary;
+        stats_.shadowRays += c.shadow;
+    }
+}
+
+void Raytracer::renderLightsGL() const {
+    glEnable(GL_LIGHTING);
+    for (size_t k = 0; k < lights.size(); ++k) {
+        // The ninth and later lights all reconfigure the last GL light.
+        const int id = GL_LIGHT0 + int(std::min<size_t>(k, 7));
+        lights[k]->renderGL(id);
+        glEnable(GLenum(id));
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/PinholeCamera.h"
+#include "scene/AcceleratorType.h"
+#include "scene/Light.h"
+#include "scene/TracingContext.h"
+
+class QImage;
+class RenderProgress;
+class SurfaceList;
+
+/// One straight segment of a traced ray, in world coordinates.
+struct GLRay {
+    Vec3 start;
+    Vec3 end;
+};
+
+/// The segments recorded for one pixel, deepest rays first (post-order).
+using RayArray = std::vector<GLRay>;
+
+enum RenderingMode {
+    RENDER_WITH_RAYS = 0, ///< record every pixel's segments and emit them
+    RENDER_TIMED = 1,     ///< record nothing; the caller measures the time
+};
+
+/// Ray counts of the last render, for statistics output.
+struct RenderStats {
+    std::uint64_t primaryRays = 0;
+    std::uint64_t secondaryRays = 0;
+    std::uint64_t shadowRays = 0;
+    int columnsTraced = 0;
+};
+
+/// The recursive Whitted-style tracer: owns the camera, the background colour
+/// and the lights, and turns a SurfaceList into an image.
+///
+/// Tracing reads the scene, the camera and the lights only, so the columns of a
+/// timed render are spread over worker threads; every pixel is computed exactly
+/// as the single-threaded walk computes it, so the image is the same bytes for
+/// any thread count.
+class Raytracer : public QObject {
+    Q_OBJECT
+
+public:
+    PinholeCamera camera;
+    Color3 backgroundColor;
+    std::vector<std::unique_ptr<Light>> lights;
+
+    explicit Raytracer(QObject* parent = nullptr);
+    ~Raytracer() override;
+
+    /// Traces the whole image, column by column, until done or cancelled through
+    /// `progress` (none: never cancelled). Refits the camera window to the image's
+    /// aspect ratio and builds the accelerator for the duration of the call.
+    void render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                RenderingMode mode, AcceleratorType accelerator,
+                RenderProgress* progress = nullptr);
+
+    /// Colour seen along `ray`; appends the traced segments to `rays` when given.
+    Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
+                    RayArray* rays) const;
+    /// Direct lighting at the hit in ctx: ambient plus every unshadowed light.
+    Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
+
+    void removeAllLights();
+    void renderLightsGL() const;
+
+    /// Worker threads for timed renders; 0 (the default) uses every hardware thread.
+    void setThreadCount(unsigned int n) { threadCount_ = n; }
+    unsigned int threadCount() const;
+    const RenderStats& lastStats() const { return stats_; }
+
+    /// 8-bit value of one colour component: truncation of x * 255 inside [0, 1],
+    /// saturation outside, and 0 for a value that is not a number.
+    static int toByte(double x) {
+        if (x < 0.0)
+            return 0;
+        if (x > 1.0)
+            return 255;
+        if (x != x)
+            return 0;
+        return static_cast<int>(x * 255.0);
+    }
+
+signals:
+    /// One pixel's segments in ray-recording mode; the receiver takes ownership.
+    void renderImageAndRays(RayArray* rays);
+
+private:
+    struct Counters {
+        std::uint64_t secondary = 0;
+        std::uint64_t shadow = 0;
+    };
+    Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
+                 Counters& counters) const;
+    Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
+    void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image,
+                          RenderingMode mode, RenderProgress& progress);
+    void renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
+                        RenderProgress& progress, unsigned int threads);
+
+    unsigned int threadCount_ = 0;
+    RenderStats stats_;
+};

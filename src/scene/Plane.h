@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scene/Surface.h"
+
+/// Infinite two-sided plane through `pos` with unit `normal`. Its box is the
+/// inverted all-space box, so any box grown by it covers all space.
+class Plane : public Surface {
+public:
+    Vec3 normal;
+    Vec3 pos;
+
+    /// `normal` becomes the given vector scaled to unit length (zero stays zero).
+    Plane(const Vec3& pos, const Vec3& normal);
+
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    AABBox getAABB() const override { return AABBox(); }
+    void renderGL() const override;
+    void translate(float x, float y, float z) override { pos = Vec3(x, y, z); }
+    /// Absolute orientation from (0, 1, 0) by the x and z angles in degrees; y is ignored.
+    void rotate(float x, float y, float z) override;
+    void getTranslation(float* x, float* y, float* z) const override;
+    /// 90 degrees minus the angles of the normal to the z and x axes, truncated.
+    void getRotation(int* x, int* y, int* z) const override;
+
+    void constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const;
+
+protected:
+    /// Plane test shared with the checkerboard: t strictly inside (tmin, tmax).
+    bool hitDistance(const Ray& ray, double tmin, double tmax, double& t) const;
+    /// Applies the preview frame: the rotations derived from `normal`, then `pos`.
+    void applyFrameGL() const;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "accel/Accelerator.h"
+#include "scene/AcceleratorType.h"
+#include "scene/Surface.h"
+
+class TriangleSoup;
+
+/// The scene container: owns every surface (each triangle of every mesh
+/// included) and every mesh, keeps their joint box, answers the tracer's
+/// nearest-hit and shadow queries and cycles the preview's selection. For the
+/// span of one render it also owns the chosen acceleration structure.
+class SurfaceList : public Surface {
+public:
+    AABBox boundingBox;
+    AcceleratorType acceleratorType = NO_ACCELERATION;
+    std::unique_ptr<Accelerator> accelerator;
+    std::vector<std::unique_ptr<Surface>> surfaces;
+    std::vector<std::unique_ptr<TriangleSoup>> triangleSoups;
+
+    SurfaceList();
+    ~SurfaceList() override;
+
+    /// Takes ownership of `s` and grows the box by its box.
+    void addSurface(Surface* s);
+    /// Takes ownership of the mesh; its triangles join `surfaces`.
+    void addSurface(TriangleSoup* m);
+    void removeAllSurfaces();
+
+    /// Builds the structure of one render. Also brings `boundingBox` up to date,
+    /// so surfaces moved in the preview since loading are not culled by the
+    /// box pre-test.
+    void initAccelerator(AcceleratorType type);
+    void clearAccelerator();
+
+    /// Recomputes `boundingBox` from the current boxes of all surfaces.
+    void updateBoundingBox();
+
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    /// Whether anything blocks the ray in (tmin, tmax); only the answer counts.
+    bool intersectShadow(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
+    /// The plain in-order nearest-hit loop (no box pre-test, no accelerator);
+    /// ctx.t must hold tmax on entry. The reference every accelerator must match.
+    bool intersectAll(const Ray& ray, double tmin, TracingContext& ctx) const;
+
+    Surface* selectNext();
+
+    AABBox getAABB() const override { return boundingBox; }
+    void renderGL() const override;
+    void translate(float x, float y, float z) override;
+    void rotate(float x, float y, float z) override;
+    void getTranslation(float* x, float* y, float* z) const override;
+    void getRotation(int* x, int* y, int* z) const override;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "geometry/AABBox.h"
+#include "geometry/VectorT.h"
+
+class Shader;
+class SurfaceList;
+class Triangle;
+
+/// A run of consecutive triangles sharing one material.
+struct ActMaterial {
+    Shader* shader = nullptr;  ///< owned by the shared material table
+    int firstTriangle = 0;     ///< index of the run's first triangle
+    int endTriangle = 0;       ///< one past its last; no lookup reads it
+};
+
+/// A triangle mesh: vertex positions and normals stored once and shared by
+/// index, the triangles, and the material runs that give each triangle its
+/// material. Drawing, selection and moves act on the mesh as a whole.
+class TriangleSoup {
+public:
+    /// Name-to-material entry used while a mesh file is read.
+    struct MaterialNode {
+        char name[1024] = {};
+        Shader* shader = nullptr;
+    };
+
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;   ///< as read, not normalised
+    std::vector<Triangle*> triangles;
+    std::vector<ActMaterial> materials; ///< file order, firstTriangle non-decreasing
+    AABBox boundingBox;
+    bool boundingBoxValid = false;
+    Shader* defaultShader = nullptr; ///< material outside every run; not owned
+    mutable bool drawn = false;      ///< already drawn in the current preview frame
+    Vec3 lastTranslation;
+    bool selected = false;
+
+    TriangleSoup();
+    /// Reads an OBJ file; library materials are appended to `shaders`.
+    TriangleSoup(const char* fileName, std::vector<Shader*>* shaders);
+    TriangleSoup(const TriangleSoup&) = delete;
+    TriangleSoup& operator=(const TriangleSoup&) = delete;
+    /// Frees the arrays and runs; the triangles too while no scene has taken them.
+    ~TriangleSoup();
+
+    /// Reads an MTL library: each material becomes a PhongShader appended to
+    /// `shaders` and an entry of `names`.
+    static void loadMaterials(const char* fileName, std::vector<Shader*>* shaders,
+                              std::list<MaterialNode>* names);
+
+    /// Hands every triangle to the scene, which owns them from then on.
+    void addTrianglesToScene(SurfaceList* list);
+    /// Appends a triangle over the given corners (the mesh owns it until handed on).
+    Triangle* addTriangle(const int* vertexIndices, const int* normalIndices);
+
+    /// Material of triangle k: the last run starting at or before k, else defaultShader.
+    Shader* getShader(int k) const;
+
+    void computeBoundingBox();
+    void scale(const Vec3& s);
+    void translate(const Vec3& d);
+    void translateRelative(const Vec3& p);
+    void moveTo(const Vec3& p);
+    /// Scales uniformly so that the largest extent becomes 1.
+    void unitizeMax();
+    /// Scales each axis so that every extent becomes 1.
+    void unitize();
+
+    /// Draws the whole mesh once per preview frame (see `drawn`).
+    void renderGL() const;
+
+private:
+    bool trianglesHandedOver_ = false;
+};

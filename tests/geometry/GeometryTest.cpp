@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
-#include <cmath>
-#include <limits>
-
 #include "geometry/AABBox.h"
 #include "geometry/Color3T.h"
 #include "geometry/GeometryUtils.h"
 #include "geometry/Ray.h"
 #include "geometry/VectorT.h"
+
+#include <cfloat>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 constexpr double kFlt = 3.4028234663852886e38;
@@ -130,10 +129,8 @@ TEST(AABBox, SlabTestCases) {
         {"clear miss", unit, Ray(Vec3(-1, 2, 0.5), Vec3(1, 0.1, 0)), false},
         {"parallel axis outside its slab is not excluded", unit,
          Ray(Vec3(-1, 5, 0.5), Vec3(1, 0, 0)), true},
-        {"NaN component is treated like zero", unit, Ray(Vec3(-1, 5, 0.5), Vec3(1, nan, 0)),
-         true},
-        {"empty box, all components non-zero", AABBox(), Ray(Vec3(0, 0, 0), Vec3(1, 2, 3)),
-         false},
+        {"NaN component is treated like zero", unit, Ray(Vec3(-1, 5, 0.5), Vec3(1, nan, 0)), true},
+        {"empty box, all components non-zero", AABBox(), Ray(Vec3(0, 0, 0), Vec3(1, 2, 3)), false},
         {"zero extent crossed obliquely", flat, Ray(Vec3(0.5, 1, 0.5), Vec3(0, -1, 0.1)), false},
         {"zero extent along its plane", flat, Ray(Vec3(-1, 0, 0.5), Vec3(1, 0, 0)), true},
         {"touching an edge is not a hit (strict)", unit, Ray(Vec3(-1, 1, 0.5), Vec3(1, 1, 0)),

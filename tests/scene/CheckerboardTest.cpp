@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "scene/Checkerboard.h"
+
+#include "support/TestShaders.h"
 
 #include <cfloat>
+#include <gtest/gtest.h>
 #include <memory>
-
-#include "scene/Checkerboard.h"
-#include "support/TestShaders.h"
 
 namespace {
 const PhongShader F = flatShader(1, 0, 0);

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
-
 #include "scene/DirectionalLight.h"
 #include "scene/PointLight.h"
+
+#include <cfloat>
+#include <gtest/gtest.h>
 
 TEST(PointLight, AimsAtTheLightWithLinearFalloff) {
     PointLight l(Vec3(0, 0, 10), Color3(1, 1, 1));

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "scene/Plane.h"
 
 #include <cfloat>
-
-#include "scene/Plane.h"
+#include <gtest/gtest.h>
 
 TEST(Plane, HitsFromBothSidesWithTheStoredNormal) {
     Plane p(Vec3(0, -1, 0), Vec3(0, 3, 0));
@@ -10,7 +9,8 @@ TEST(Plane, HitsFromBothSidesWithTheStoredNormal) {
     struct Case {
         Vec3 o, d;
         double t;
-    } cases[] = {{Vec3(0, 0, 0), Vec3(0, -1, 0), 1}, {Vec3(0, -2, 0), Vec3(0, 1, 0), 1},
+    } cases[] = {{Vec3(0, 0, 0), Vec3(0, -1, 0), 1},
+                 {Vec3(0, -2, 0), Vec3(0, 1, 0), 1},
                  {Vec3(0, 0, 0), Vec3(0, -2, 0), 0.5}};
     for (const Case& c : cases) {
         TracingContext ctx;
@@ -29,8 +29,7 @@ TEST(Plane, Misses) {
         << "in the plane";
     EXPECT_FALSE(p.intersect(Ray(Vec3(0, 0, 0), Vec3(1, -1e-7, 0)), 0.001, FLT_MAX, ctx))
         << "below 2^-23 along the normal";
-    EXPECT_FALSE(p.intersect(Ray(Vec3(0, 0, 0), Vec3(0, 1, 0)), 0.001, FLT_MAX, ctx))
-        << "behind";
+    EXPECT_FALSE(p.intersect(Ray(Vec3(0, 0, 0), Vec3(0, 1, 0)), 0.001, FLT_MAX, ctx)) << "behind";
     EXPECT_FALSE(p.intersect(Ray(Vec3(0, 0, 0), Vec3(0, -1, 0)), 0.001, 1, ctx)) << "t == tmax";
     EXPECT_FALSE(p.intersect(Ray(Vec3(0, 0, 0), Vec3(0, -1, 0)), 1, 5, ctx)) << "t == tmin";
     Plane zero(Vec3(0, 0, 0), Vec3(0, 0, 0));
@@ -42,8 +41,8 @@ TEST(Plane, RotationIsAbsoluteAndGetRotationTruncates) {
         float x, y, z;
         int rx, rz;
     } cases[] = {
-        {30, 0, 0, 30, 0}, {0, 0, 30, 0, -30}, {10, 0, 0, 9, 0}, {90, 0, 0, 89, 0},
-        {0, 45, 0, 0, 0},
+        {30, 0, 0, 30, 0}, {0, 0, 30, 0, -30}, {10, 0, 0, 9, 0},
+        {90, 0, 0, 89, 0}, {0, 45, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Plane p(Vec3(), Vec3(1, 2, 3));

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "scene/Sphere.h"
+
+#include "support/TestShaders.h"
 
 #include <cfloat>
 #include <cmath>
-
-#include "scene/Sphere.h"
-#include "support/TestShaders.h"
+#include <gtest/gtest.h>
 
 namespace {
 struct HitCase {
@@ -24,16 +24,16 @@ TEST(Sphere, IntersectionCases) {
     const HitCase cases[] = {
         {"from outside: near root, normal back to the ray", Vec3(0, 0, 0), Vec3(0, 0, -1), 0.001,
          FLT_MAX, true, 3, Vec3(0, 0, 1)},
-        {"non-unit direction counts in its lengths", Vec3(0, 0, 0), Vec3(0, 0, -2), 0.001,
-         FLT_MAX, true, 1.5, Vec3(0, 0, 1)},
+        {"non-unit direction counts in its lengths", Vec3(0, 0, 0), Vec3(0, 0, -2), 0.001, FLT_MAX,
+         true, 1.5, Vec3(0, 0, 1)},
         {"from inside: far root, normal still outward", Vec3(0, 0, -5), Vec3(0, 0, -1), 0.001,
          FLT_MAX, true, 2, Vec3(0, 0, -1)},
         {"wholly behind the origin", Vec3(0, 0, -10), Vec3(0, 0, -1), 0.001, FLT_MAX, false, 0,
          Vec3()},
         {"tangent ray misses", Vec3(2, 0, 0), Vec3(0, 0, -1), 0.001, FLT_MAX, false, 0, Vec3()},
         {"near root at or beyond tmax", Vec3(0, 0, 0), Vec3(0, 0, -1), 0.001, 3, false, 0, Vec3()},
-        {"near root at tmin falls to the far root", Vec3(0, 0, 0), Vec3(0, 0, -1), 3, FLT_MAX,
-         true, 7, Vec3(0, 0, -1)},
+        {"near root at tmin falls to the far root", Vec3(0, 0, 0), Vec3(0, 0, -1), 3, FLT_MAX, true,
+         7, Vec3(0, 0, -1)},
     };
     for (const HitCase& c : cases) {
         TracingContext ctx;

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
+#include "scene/SurfaceList.h"
 
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
-#include "scene/SurfaceList.h"
 #include "support/TestShaders.h"
+
+#include <cfloat>
+#include <gtest/gtest.h>
 
 namespace {
 constexpr double kFlt = 3.4028234663852886e38;

@@ -289,3 +289,33 @@ TEST(Raytracer, SameBytesForEveryThreadCountAndMode) {
     f.tracer.render(&f.scene, 6, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
     EXPECT_TRUE(img == reference) << "ray-recording mode";
 }
+
+TEST(Raytracer, DeepestAcceptedRecursionBetweenFacingMirrorsDoesNotOverflow) {
+    // Two parallel mirrors, the camera between them looking straight at one:
+    // every level of the recursion bounces once more, down to the last.
+    for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+        Fixture f;
+        f.tracer.setThreadCount(4);
+        const PhongShader* mirror = f.material(Color3(0.001, 0.001, 0.001), Color3(0.999, 0.999, 0.999), Color3());
+        auto* front = new Plane(Vec3(0, 0, -1), Vec3(0, 0, 1));
+        auto* back = new Plane(Vec3(0, 0, 1), Vec3(0, 0, -1));
+        front->setShader(mirror);
+        back->setShader(mirror);
+        f.scene.addSurface(front);
+        f.scene.addSurface(back);
+        f.tracer.camera.window[0] = -0.01;
+        f.tracer.camera.window[2] = 0.01;
+        RayCollector rays(f.tracer);
+        QImage img = whiteImage(4, 4);
+        f.tracer.render(&f.scene, 1000, &img, mode, NO_ACCELERATION);
+        // Ambient 0.001 per bounce, attenuated by 0.999 each: sum over 999 hits.
+        double expected = 0, weight = 1;
+        for (int k = 0; k < 1000; ++k, weight *= 0.999)
+            expected += 0.001 * weight;
+        EXPECT_NEAR(qRed(img.pixel(1, 1)), Raytracer::toByte(expected), 1);
+        if (mode == RENDER_WITH_RAYS) {
+            ASSERT_EQ(rays.arrays.size(), 16u);
+            EXPECT_EQ(rays.arrays[0]->size(), 1000u);
+        }
+    }
+}

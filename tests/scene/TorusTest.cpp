@@ -166,15 +166,17 @@ TEST_F(TorusTest, MatchesSphereTracingAndStaysInItsBox) {
         TracingContext ctx;
         const bool hit = torus.intersect(r, 0.001, FLT_MAX, ctx);
         if (!marched) {
-            if (closest > 1e-7)
+            if (closest > 1e-7) {
                 EXPECT_FALSE(hit) << "ray " << i;
+            }
             continue;
         }
         ASSERT_TRUE(hit) << "ray " << i;
         ++hitsSeen;
         const Vec3 dir = r.direction * (1.0 / len);
-        if (std::fabs(dot(ctx.normal, dir)) > 0.05)
+        if (std::fabs(dot(ctx.normal, dir)) > 0.05) {
             EXPECT_NEAR(ctx.t * len, t * len, 1e-9) << "ray " << i;
+        }
         EXPECT_NEAR(length(ctx.normal), 1.0, 1e-12);
         EXPECT_NEAR(signedDistance(ctx.hitPoint), 0.0, 1e-9);
         // Outward: a step along the normal leaves the solid.
@@ -207,10 +209,12 @@ TEST_F(TorusTest, SecondaryRaysDoNotReintersectTheirStartingPoint) {
             ++tested;
             TracingContext second;
             const bool again = torus.intersect(Ray(hit.hitPoint, d * 3.0), 1e-9, FLT_MAX, second);
-            if (cosine < 0)
+            if (cosine < 0) {
                 ASSERT_TRUE(again) << "ray " << i << " went in and never out";
-            if (again)
+            }
+            if (again) {
                 EXPECT_GT(second.t * 3.0, 1e-4) << "ray " << i << " re-hit its own start";
+            }
         }
     }
     EXPECT_GT(tested, 2000);

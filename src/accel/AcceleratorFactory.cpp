@@ -1,7 +1,25 @@
 #include "accel/AcceleratorFactory.h"
 
-// Until the spatial indices exist every type is answered by the container's
-// plain loop, which is exact by definition.
-std::unique_ptr<Accelerator> createAccelerator(AcceleratorType, const SurfaceList*) {
+#include <new>
+
+#include "accel/AABBTree.h"
+#include "accel/LightBuffer.h"
+
+std::unique_ptr<Accelerator> createAccelerator(AcceleratorType type, const SurfaceList* list) {
+    // A structure that cannot be built (memory exhausted) is no structure: the
+    // container then answers with its plain loop, which is exact by definition.
+    try {
+        switch (type) {
+        case AABB_TREE:
+            return std::make_unique<AABBTree>(list);
+        case LIGHT_BUFFER:
+            return std::make_unique<LightBuffer>(list);
+        case KD_TREE:
+        case UNIFORM_GRID:
+        case NO_ACCELERATION:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+    }
     return nullptr;
 }

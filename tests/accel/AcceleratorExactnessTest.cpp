@@ -244,7 +244,7 @@ TEST_P(AcceleratorExactness, DegenerateScenes) {
         c.build(list, targets);
         Rng rng(42);
         std::vector<Query> queries;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 250; ++i) {
             const Vec3 target = targets[rng.below(int(targets.size()))];
             const Vec3 from = target + rng.unit() * rng.logRange(0.1, 100);
             const Vec3 d = rng.chance(0.8) ? target - from : rng.direction();

@@ -13,16 +13,18 @@ namespace {
 constexpr double kUnitRoundoff = 0x1p-53;
 
 /// The triangle accepts weights down to -0.001 and sums up to 1.001, so its
-/// hits reach at most 0.002 of each edge beyond the corners; twice that leaves
-/// room for the rounding of the weights themselves.
+/// hits reach at most 0.002 of each edge beyond the corners; twice that is a margin.
 constexpr double kTriangleEdgePad = 0.004;
 
-/// Below this the weights of the triangle's 2x2 system lose too many digits to
-/// bound where it accepts hits: |D| / (uu vv) is the squared sine of the angle
-/// at corner 0, scaled by the ratio of the shorter to the longer edge there.
-/// Rounding then shifts the weights by at most about 2e-9 of their excess over
-/// the tolerance.
-constexpr double kMinTriangleCondition = 1e-6;
+/// How much rounding can move the triangle's barycentric weights: with k =
+/// |D| / (uu vv), the squared sine of the angle at corner 0, the computed
+/// weights differ from the exact ones of the hit point by at most about
+/// kWeightSlop / k times (|beta| + |gamma| |e2| / |e1|) for beta (and the same
+/// with the roles swapped for gamma). In space that is an offset of at most
+/// 2.1 kWeightSlop / k (|e1| + |e2|) beyond the tolerance, however unequal the
+/// edges. Below kMinSine2 the bound is useless and the triangle has no box.
+constexpr double kWeightSlop = 32.0 * kUnitRoundoff;
+constexpr double kMinSine2 = 1e-9;
 
 /// Rounding slop of hit points and slab tests near a box whose coordinates
 /// reach `m`: a few units of 2^-53 for triangles, the solvers' slop for others.
@@ -54,8 +56,7 @@ TriangleKind classify(const PreparedTriangle& p) {
         !std::isfinite(scale) || !std::isfinite(p.uv) || !std::isfinite(p.d) ||
         !(scale >= 1e-280))
         return TriangleKind::IllConditioned;
-    const double ratio = std::sqrt(std::min(p.uu, p.vv) / std::max(p.uu, p.vv));
-    if (!(std::fabs(p.d) / scale * ratio >= kMinTriangleCondition))
+    if (!(std::fabs(p.d) / scale >= kMinSine2))
         return TriangleKind::IllConditioned;
     return TriangleKind::Bounded;
 }
@@ -97,12 +98,15 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
             case TriangleKind::NeverHit:
                 continue;
             case TriangleKind::IllConditioned:
-                unbounded.push_back(i);
+                unboundedTriangles.push_back(p);
                 continue;
             case TriangleKind::Bounded:
                 break;
             }
-            const double coordPad = kTriangleCoordPad * largestMagnitude(box);
+            const double sine2 = std::fabs(p.d) / (p.uu * p.vv);
+            const double weightPad =
+                2.1 * kWeightSlop / sine2 * (std::sqrt(p.uu) + std::sqrt(p.vv));
+            const double coordPad = kTriangleCoordPad * largestMagnitude(box) + weightPad;
             for (int a = 0; a < 3; ++a) {
                 const double pad =
                     kTriangleEdgePad * (std::fabs(p.e1[a]) + std::fabs(p.e2[a])) + coordPad;

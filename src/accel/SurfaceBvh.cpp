@@ -113,6 +113,7 @@ SurfaceBvh::SurfaceBvh(const SurfaceList& list, BvhCosts triangleCosts, BvhCosts
     unbounded_ = std::move(set.unbounded);
     for (uint32_t i : unbounded_)
         unboundedInclusive_.push_back(PrimitiveSet::inclusive(*surfaces_[i]));
+    unboundedTriangles_ = std::move(set.unboundedTriangles);
 
     triangleTree_ = Bvh(set.triangleBoxes, triangleCosts);
     set.triangleBoxes = {};
@@ -138,6 +139,11 @@ bool SurfaceBvh::nearest(const Ray& ray, double tmin, double tmax, TracingContex
     NearestHit hit(tmin, tmax, ctx);
     for (size_t k = 0; k < unbounded_.size(); ++k)
         hit.test(*surfaces_[unbounded_[k]], unbounded_[k], unboundedInclusive_[k], ray);
+    for (const PreparedTriangle& p : unboundedTriangles_) {
+        double t;
+        if (p.hit(ray, tmin, hit.bound(), t))
+            hit.offer(t, p.index, true, *surfaces_[p.index]);
+    }
 
     if (!objects_.empty()) {
         const TraversalRay loose(ray, PrimitiveSet::kObjectRayPad);
@@ -170,6 +176,11 @@ bool SurfaceBvh::occluded(const Ray& ray, double tmin, double tmax) const {
     for (uint32_t i : unbounded_)
         if (surfaces_[i]->intersect(ray, tmin, tmax, probe))
             return true;
+    for (const PreparedTriangle& p : unboundedTriangles_) {
+        double t;
+        if (p.hit(ray, tmin, tmax, t))
+            return true;
+    }
 
     if (!objects_.empty()) {
         const TraversalRay loose(ray, PrimitiveSet::kObjectRayPad);
@@ -196,6 +207,7 @@ bool SurfaceBvh::occluded(const Ray& ray, double tmin, double tmax) const {
 size_t SurfaceBvh::memoryBytes() const {
     return sizeof(*this) + surfaces_.capacity() * sizeof(const Surface*) +
            unbounded_.capacity() * sizeof(uint32_t) + unboundedInclusive_.capacity() +
+           unboundedTriangles_.capacity() * sizeof(PreparedTriangle) +
            triangles_.capacity() * sizeof(PreparedTriangle) + triangleTree_.memoryBytes() +
            objects_.capacity() * sizeof(uint32_t) + objectInclusive_.capacity() +
            objectTree_.memoryBytes();

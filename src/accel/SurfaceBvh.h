@@ -31,13 +31,14 @@ public:
     size_t memoryBytes() const;
     const Bvh& triangleTree() const { return triangleTree_; }
     const Bvh& objectTree() const { return objectTree_; }
-    size_t unboundedCount() const { return unbounded_.size(); }
+    size_t unboundedCount() const { return unbounded_.size() + unboundedTriangles_.size(); }
 
 private:
     const SurfaceList& list_;
     std::vector<const Surface*> surfaces_;
     std::vector<uint32_t> unbounded_;
     std::vector<uint8_t> unboundedInclusive_;
+    std::vector<PreparedTriangle> unboundedTriangles_;
     std::vector<PreparedTriangle> triangles_; ///< in leaf order of triangleTree_
     Bvh triangleTree_;
     std::vector<uint32_t> objects_;           ///< in leaf order of objectTree_

@@ -98,8 +98,13 @@ TEST(PaddedBox, TrianglesFarTinyGrazingAndThin) {
          far + Vec3(0, 1e-3, 2e-4), 0.01},
         {"tiny triangle seen from far away", Vec3(1, 1, 1), Vec3(1 + 1e-4, 1, 1),
          Vec3(1, 1 + 1e-4, 1.00002), 1e5},
+        // Angle at corner 0 of 6e-5 radians, just above the limit for a box.
         {"sliver just above the conditioning limit", Vec3(0, 0, 0), Vec3(1, 0, 0),
-         Vec3(0.5, 2e-3, 0), 5},
+         Vec3(0.5, 3e-5, 1e-5), 5},
+        // One edge shorter by twelve orders of magnitude, as at the pole of a
+        // sphere whose pole vertices differ only by rounding.
+        {"edge lengths far apart", Vec3(0.25, 1, 0), Vec3(0.25 + 3e-13, 1 + 4e-13, 1e-13),
+         Vec3(0.5, 0.75, 0.1), 5},
         {"huge triangle", Vec3(-1e5, -1e5, 3), Vec3(1e5, -1e5, 3), Vec3(0, 1e5, 3.5), 1e3},
         // Flat in a coordinate plane: no edge pad across it, only the rounding pads.
         {"flat triangle seen from far away", Vec3(0.5, 0.25, 0.75), Vec3(1.5, 0.25, 0.75),

@@ -82,6 +82,8 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
     surfaces.reserve(list.surfaces.size());
     for (const auto& s : list.surfaces)
         surfaces.push_back(s.get());
+    triangles.reserve(surfaces.size());
+    triangleBoxes.reserve(surfaces.size());
 
     for (uint32_t i = 0; i < surfaces.size(); ++i) {
         const Surface& s = *surfaces[i];
@@ -93,12 +95,13 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
         const auto* triangle = dynamic_cast<const Triangle*>(&s);
         if (triangle && typeid(s) == typeid(Triangle) && triangle->mesh) {
             PreparedTriangle p;
-            p.prepare(*triangle, i);
+            p.prepare(*triangle);
             switch (classify(p)) {
             case TriangleKind::NeverHit:
                 continue;
             case TriangleKind::IllConditioned:
                 unboundedTriangles.push_back(p);
+                unboundedTriangleIndices.push_back(i);
                 continue;
             case TriangleKind::Bounded:
                 break;
@@ -113,7 +116,7 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
                 box.min[a] -= pad;
                 box.max[a] += pad;
             }
-            triangles.push_back(p);
+            triangles.push_back(i);
             triangleBoxes.push_back(box);
             continue;
         }

@@ -44,8 +44,10 @@ public:
     /// triangles among them, prepared.
     std::vector<uint32_t> unbounded;
     std::vector<PreparedTriangle> unboundedTriangles;
-    /// Triangles with a trustworthy box, prepared for the fast test.
-    std::vector<PreparedTriangle> triangles;
+    std::vector<uint32_t> unboundedTriangleIndices;
+    /// Positions of the triangles with a trustworthy box (plain Triangles, for
+    /// the prepared test), and their boxes.
+    std::vector<uint32_t> triangles;
     std::vector<AABBox> triangleBoxes;
     /// Positions of the other bounded surfaces, their boxes and whether each
     /// accepts hits on its bounds (triangles of a kind the fast test does not know).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accel/Bvh.h"
+#include "accel/PackedBvh.h"
 #include "accel/PreparedTriangle.h"
 #include "geometry/Ray.h"
 #include "scene/TracingContext.h"
@@ -29,8 +30,8 @@ public:
 
     /// Heap bytes held by the structure.
     size_t memoryBytes() const;
-    const Bvh& triangleTree() const { return triangleTree_; }
-    const Bvh& objectTree() const { return objectTree_; }
+    const PackedBvh& triangleTree() const { return triangleTree_; }
+    const PackedBvh& objectTree() const { return objectTree_; }
     size_t unboundedCount() const { return unbounded_.size() + unboundedTriangles_.size(); }
 
 private:
@@ -39,9 +40,11 @@ private:
     std::vector<uint32_t> unbounded_;
     std::vector<uint8_t> unboundedInclusive_;
     std::vector<PreparedTriangle> unboundedTriangles_;
+    std::vector<uint32_t> unboundedTriangleIndices_;
     std::vector<PreparedTriangle> triangles_; ///< in leaf order of triangleTree_
-    Bvh triangleTree_;
+    std::vector<uint32_t> triangleIndices_;   ///< their positions in the list
+    PackedBvh triangleTree_;
     std::vector<uint32_t> objects_;           ///< in leaf order of objectTree_
     std::vector<uint8_t> objectInclusive_;
-    Bvh objectTree_;
+    PackedBvh objectTree_;
 };

@@ -84,6 +84,21 @@ bool SurfaceBvh::occluded(const Ray& ray, double tmin, double tmax) const {
         ctx.t = tmax;
         return list_.intersectAll(ray, tmin, ctx);
     }
+    if (unboundedHit(ray, tmin, tmax))
+        return true;
+    if (!objects_.empty()) {
+        const TraversalRay loose(ray, PrimitiveSet::kObjectRayPad);
+        if (objectTree_.walkAny(loose, tmin, tmax, [&](uint32_t first, uint32_t count) {
+                return leafHit(true, first, count, ray, tmin, tmax);
+            }))
+            return true;
+    }
+    return triangleTree_.walkAny(tight, tmin, tmax, [&](uint32_t first, uint32_t count) {
+        return leafHit(false, first, count, ray, tmin, tmax);
+    });
+}
+
+bool SurfaceBvh::unboundedHit(const Ray& ray, double tmin, double tmax) const {
     TracingContext probe;
     for (uint32_t i : unbounded_)
         if (surfaces_[i]->intersect(ray, tmin, tmax, probe))
@@ -93,27 +108,25 @@ bool SurfaceBvh::occluded(const Ray& ray, double tmin, double tmax) const {
         if (p.hit(ray, tmin, tmax, t))
             return true;
     }
+    return false;
+}
 
-    if (!objects_.empty()) {
-        const TraversalRay loose(ray, PrimitiveSet::kObjectRayPad);
-        if (objectTree_.walkAny(loose, tmin, tmax, [&](uint32_t first, uint32_t count) {
-                for (uint32_t k = first; k < first + count; ++k)
-                    if (surfaces_[objects_[k]]->intersect(ray, tmin, tmax, probe))
-                        return true;
-                return false;
-            }))
+bool SurfaceBvh::leafHit(bool objectLeaf, uint32_t first, uint32_t count, const Ray& ray,
+                         double tmin, double tmax) const {
+    if (objectLeaf) {
+        TracingContext probe;
+        for (uint32_t k = first; k < first + count; ++k)
+            if (surfaces_[objects_[k]]->intersect(ray, tmin, tmax, probe))
+                return true;
+        return false;
+    }
+    const PreparedTriangle* triangles = triangles_.data();
+    for (uint32_t k = first; k < first + count; ++k) {
+        double t;
+        if (triangles[k].hit(ray, tmin, tmax, t))
             return true;
     }
-
-    const PreparedTriangle* triangles = triangles_.data();
-    return triangleTree_.walkAny(tight, tmin, tmax, [&](uint32_t first, uint32_t count) {
-        for (uint32_t k = first; k < first + count; ++k) {
-            double t;
-            if (triangles[k].hit(ray, tmin, tmax, t))
-                return true;
-        }
-        return false;
-    });
+    return false;
 }
 
 size_t SurfaceBvh::memoryBytes() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accel/PreparedTriangle.h"
 #include "accel/PrimitiveSet.h"
 #include "accel/SurfaceBvh.h"
 
@@ -15,8 +16,21 @@ constexpr double kNearShare = 1e-6;
 constexpr size_t kWideCells = 256;
 /// Beyond these the scene does not suit a light buffer; the hierarchy answers.
 constexpr size_t kMaxAlways = 512;
-constexpr size_t kEntriesPerLeaf = 64;
+constexpr size_t kEntriesPerItem = 64;
 constexpr int kMaxCellsPerAxis = 2048;
+/// Corners (beta, gamma) of the region a triangle's tolerance accepts.
+constexpr double kRegion[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0.0}, {-0.001, 1.002}};
+
+/// What one item covers on one face: a rectangle of face coordinates, or a
+/// convex polygon (the projection of a triangle's region) grown by `grow`.
+struct Piece {
+    uint32_t item;
+    int face;
+    double rect[4]; ///< u0, u1, v0, v1: bounds of all it covers
+    int corners;    ///< 0 for a plain rectangle
+    double poly[4][2];
+    double grow;
+};
 
 double largest(const Vec3& v) { return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}); }
 
@@ -44,6 +58,65 @@ bool faceRect(const double* lo, const double* hi, int k, double tau, double marg
     out[2] = std::max(out[2], -edge);
     out[3] = std::min(out[3], edge);
     return out[0] <= out[1] && out[2] <= out[3];
+}
+
+/// The projection onto face k of a triangle's region with corners `c` (relative
+/// to the apex), each point of which may lie `pad` off in any axis; false if a
+/// corner comes nearer than tau along the face's axis (the caller then falls
+/// back to the region's box) or nothing of it is seen on the face.
+bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Piece& p) {
+    const int f = k >> 1, b = (f + 1) % 3, e = (f + 2) % 3;
+    const double sign = k & 1 ? -1.0 : 1.0;
+    double zmin = INFINITY, extent = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const double z = sign * c[i][f];
+        if (!(z - pad >= tau))
+            return false;
+        zmin = std::min(zmin, z);
+        p.poly[i][0] = c[i][b] / z;
+        p.poly[i][1] = c[i][e] / z;
+        extent = std::max({extent, std::fabs(p.poly[i][0]), std::fabs(p.poly[i][1])});
+    }
+    // An offset of at most pad per axis moves x_b / x_f by at most
+    // pad (1 + |u|) / (x_f - pad), and (u, v) of the points in between stay
+    // in the hull of the corners' (projection keeps lines straight).
+    p.grow = margin + 2.0 * pad * (1.0 + extent) / (zmin - pad) + 1e-12 * (1.0 + extent);
+    p.corners = 4;
+    p.rect[0] = p.rect[2] = INFINITY;
+    p.rect[1] = p.rect[3] = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        p.rect[0] = std::min(p.rect[0], p.poly[i][0] - p.grow);
+        p.rect[1] = std::max(p.rect[1], p.poly[i][0] + p.grow);
+        p.rect[2] = std::min(p.rect[2], p.poly[i][1] - p.grow);
+        p.rect[3] = std::max(p.rect[3], p.poly[i][1] + p.grow);
+    }
+    const double edge = 1.0 + 2.0 * margin;
+    p.rect[0] = std::max(p.rect[0], -edge);
+    p.rect[1] = std::min(p.rect[1], edge);
+    p.rect[2] = std::max(p.rect[2], -edge);
+    p.rect[3] = std::min(p.rect[3], edge);
+    return p.rect[0] <= p.rect[1] && p.rect[2] <= p.rect[3];
+}
+
+/// The u extent of a convex polygon within the band lo <= v <= hi; false if
+/// it does not reach into the band.
+bool bandExtent(const double (*poly)[2], int n, double lo, double hi, double& umin, double& umax) {
+    umin = INFINITY;
+    umax = -INFINITY;
+    auto take = [&](double u) {
+        umin = std::min(umin, u);
+        umax = std::max(umax, u);
+    };
+    for (int i = 0; i < n; ++i) {
+        const double* a = poly[i];
+        const double* b = poly[(i + 1) % n];
+        if (a[1] >= lo && a[1] <= hi)
+            take(a[0]);
+        for (double line : {lo, hi})
+            if ((a[1] < line) != (b[1] < line)) // the edge crosses the line
+                take(a[0] + (line - a[1]) * (b[0] - a[0]) / (b[1] - a[1]));
+    }
+    return umin <= umax;
 }
 
 int cellOf(double x, double origin, double scale, int cells) {
@@ -79,37 +152,80 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
     const double triangleRayPad = PrimitiveSet::kTriangleRayPad * originLimit_;
     const double objectRayPad = PrimitiveSet::kObjectRayPad * originLimit_;
 
-    struct Piece {
-        uint32_t leaf;
-        int face;
-        double rect[4];
-    };
     std::vector<Piece> pieces;
-    bvh.forEachLeaf([&](bool object, uint32_t first, uint32_t count, const double* box) {
-        const uint32_t id = uint32_t(leaves_.size());
-        const double pad = object ? objectRayPad : triangleRayPad;
-        double lo[3], hi[3], gap2 = 0.0;
-        bool finite = true;
+    auto addBoxPieces = [&](uint32_t id, const double* lo, const double* hi) {
+        for (int k = 0; k < 6; ++k) {
+            Piece p{id, k, {}, 0, {}, 0.0};
+            if (faceRect(lo, hi, k, tau, margin, p.rect))
+                pieces.push_back(p);
+        }
+    };
+    // Distance from the apex to a box relative to it (rounded down); false if
+    // the box is not finite or comes within r0 (then it is tested always).
+    auto placeBox = [&](const double* lo, const double* hi, double& distance) {
+        double gap2 = 0.0;
         for (int a = 0; a < 3; ++a) {
-            // Relative to the apex, widened by the ray pad and the rounding of the difference.
-            lo[a] = box[a] - apex[a];
-            hi[a] = box[3 + a] - apex[a];
-            lo[a] -= pad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a]));
-            hi[a] += pad + 4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a]));
-            finite = finite && std::isfinite(lo[a]) && std::isfinite(hi[a]);
+            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+                return false;
             const double gap = std::max({lo[a], -hi[a], 0.0});
             gap2 += gap * gap;
         }
-        const double distance = finite ? std::sqrt(gap2) * (1.0 - 1e-12) : 0.0;
-        leaves_.push_back({distance, first, count, object});
-        if (!finite || distance <= nearRadius_) {
-            always_.push_back(id);
+        distance = std::sqrt(gap2) * (1.0 - 1e-12);
+        return distance > nearRadius_;
+    };
+    bvh.forEachLeaf([&](bool object, uint32_t first, uint32_t count, const double* box) {
+        if (object) {
+            // Relative to the apex, widened by the ray pad and the rounding of the difference.
+            double lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = box[a] - apex[a] -
+                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a])));
+                hi[a] = box[3 + a] - apex[a] +
+                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a])));
+            }
+            const uint32_t id = uint32_t(items_.size());
+            double distance = 0.0;
+            const bool placed = placeBox(lo, hi, distance);
+            items_.push_back({placed ? distance : 0.0, first, count, true});
+            if (placed)
+                addBoxPieces(id, lo, hi);
+            else
+                always_.push_back(id);
             return;
         }
-        for (int k = 0; k < 6; ++k) {
-            Piece p{id, k, {}};
-            if (faceRect(lo, hi, k, tau, margin, p.rect))
-                pieces.push_back(p);
+        // Triangles one by one, each by the projection of the region it accepts.
+        for (uint32_t t = first; t < first + count; ++t) {
+            const PreparedTriangle& tri = bvh.triangle(t);
+            Vec3 corner[4];
+            double size = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
+                size = std::max(size, largest(corner[i]));
+            }
+            const double pad = PrimitiveSet::triangleRoundingPad(tri, size) + triangleRayPad +
+                               8.0 * kUnitRoundoff * (size + apexSize);
+            double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+            for (int i = 0; i < 4; ++i) {
+                corner[i] = corner[i] - apex;
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = std::min(lo[a], corner[i][a] - pad);
+                    hi[a] = std::max(hi[a], corner[i][a] + pad);
+                }
+            }
+            const uint32_t id = uint32_t(items_.size());
+            double distance = 0.0;
+            const bool placed = placeBox(lo, hi, distance);
+            items_.push_back({placed ? distance : 0.0, t, 1, false});
+            if (!placed) {
+                always_.push_back(id);
+                continue;
+            }
+            for (int k = 0; k < 6; ++k) {
+                Piece p{id, k, {}, 0, {}, 0.0};
+                if (facePolygon(corner, pad, k, tau, margin, p) || faceRect(lo, hi, k, tau, margin, p.rect)) {
+                    pieces.push_back(p);
+                }
+            }
         }
     });
 
@@ -140,68 +256,70 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
         cells += uint32_t(f.nu) * uint32_t(f.nv);
     }
 
-    // Which cells each piece covers; too many and its leaf is tested always.
-    std::vector<uint8_t> wide(leaves_.size(), 0);
-    auto cover = [&](const Piece& p, int* r) {
+    // The cells a piece covers: all of its rectangle, or row by row the part of
+    // the grown polygon in the row's band. The bands are widened a little for
+    // the rounding of the lookup's cell formula.
+    auto forEachCell = [&](const Piece& p, auto&& visit) {
         const Face& f = faces_[p.face];
-        r[0] = cellOf(p.rect[0], f.u0, f.su, f.nu);
-        r[1] = cellOf(p.rect[1], f.u0, f.su, f.nu);
-        r[2] = cellOf(p.rect[2], f.v0, f.sv, f.nv);
-        r[3] = cellOf(p.rect[3], f.v0, f.sv, f.nv);
-        return size_t(r[1] - r[0] + 1) * size_t(r[3] - r[2] + 1);
+        const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu), i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
+        const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv), j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
+        for (int j = j0; j <= j1; ++j) {
+            int a = i0, b = i1;
+            if (p.corners && f.sv > 0.0) {
+                const double slack = p.grow + 1e-9 / f.sv;
+                const double lo = j == 0 ? -INFINITY : f.v0 + j / f.sv - slack;
+                const double hi = j == f.nv - 1 ? INFINITY : f.v0 + (j + 1) / f.sv + slack;
+                double umin, umax;
+                if (!bandExtent(p.poly, p.corners, lo, hi, umin, umax))
+                    continue;
+                a = std::max(a, cellOf(umin - p.grow, f.u0, f.su, f.nu));
+                b = std::min(b, cellOf(umax + p.grow, f.u0, f.su, f.nu));
+            }
+            for (int i = a; i <= b; ++i)
+                visit(f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i));
+        }
     };
+
+    // Too many cells and the item is tested always instead.
+    std::vector<uint8_t> wide(items_.size(), 0);
     size_t entries = 0;
     for (const Piece& p : pieces) {
-        int r[4];
-        const size_t n = cover(p, r);
-        if (n > kWideCells && !wide[p.leaf]) {
-            wide[p.leaf] = 1;
-            always_.push_back(p.leaf);
+        size_t n = 0;
+        forEachCell(p, [&n](uint32_t) { ++n; });
+        if (n > kWideCells && !wide[p.item]) {
+            wide[p.item] = 1;
+            always_.push_back(p.item);
         }
         entries += n;
     }
-    if (always_.size() > kMaxAlways || entries > kEntriesPerLeaf * leaves_.size() + 1024) {
+    if (always_.size() > kMaxAlways || entries > kEntriesPerItem * items_.size() + 1024) {
         usable_ = false;
         return;
     }
 
     cellStart_.assign(size_t(cells) + 1, 0);
-    for (const Piece& p : pieces) {
-        int r[4];
-        if (wide[p.leaf])
-            continue;
-        cover(p, r);
-        const Face& f = faces_[p.face];
-        for (int j = r[2]; j <= r[3]; ++j)
-            for (int i = r[0]; i <= r[1]; ++i)
-                ++cellStart_[f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i) + 1];
-    }
+    for (const Piece& p : pieces)
+        if (!wide[p.item])
+            forEachCell(p, [this](uint32_t cell) { ++cellStart_[cell + 1]; });
     for (size_t k = 1; k < cellStart_.size(); ++k)
         cellStart_[k] += cellStart_[k - 1];
-    cellLeaves_.resize(cellStart_.back());
+    cellItems_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (const Piece& p : pieces) {
-        int r[4];
-        if (wide[p.leaf])
-            continue;
-        cover(p, r);
-        const Face& f = faces_[p.face];
-        for (int j = r[2]; j <= r[3]; ++j)
-            for (int i = r[0]; i <= r[1]; ++i)
-                cellLeaves_[fill[f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i)]++] = p.leaf;
-    }
-    // Nearest to the light first, so a query stops at the first leaf beyond its origin.
+    for (const Piece& p : pieces)
+        if (!wide[p.item])
+            forEachCell(p, [&](uint32_t cell) { cellItems_[fill[cell]++] = p.item; });
+    // Nearest to the light first, so a query stops at the first item beyond its origin.
     for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
-        std::sort(cellLeaves_.begin() + cellStart_[k], cellLeaves_.begin() + cellStart_[k + 1],
+        std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],
                   [this](uint32_t a, uint32_t b) {
-                      return leaves_[a].distance < leaves_[b].distance ||
-                             (leaves_[a].distance == leaves_[b].distance && a < b);
+                      return items_[a].distance < items_[b].distance ||
+                             (items_[a].distance == items_[b].distance && a < b);
                   });
 }
 
-bool LightCube::leafBlocks(uint32_t leaf, const Ray& ray, double tmin, double tmax) const {
-    const Leaf& l = leaves_[leaf];
-    return bvh_.leafHit(l.object, l.first, l.count, ray, tmin, tmax);
+bool LightCube::itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const {
+    const Item& i = items_[item];
+    return bvh_.leafHit(i.object, i.first, i.count, ray, tmin, tmax);
 }
 
 LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) const {
@@ -221,8 +339,8 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
 
     if (bvh_.unboundedHit(ray, tmin, tmax))
         return Answer::Blocked;
-    for (uint32_t leaf : always_)
-        if (leafBlocks(leaf, ray, tmin, tmax))
+    for (uint32_t item : always_)
+        if (itemBlocks(item, ray, tmin, tmax))
             return Answer::Blocked;
 
     // The segment's points lie no farther from the apex than this.
@@ -247,16 +365,16 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
                           uint32_t(cellOf(v, face.v0, face.sv, face.nv)) * uint32_t(face.nu) +
                           uint32_t(cellOf(u, face.u0, face.su, face.nu));
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const uint32_t leaf = cellLeaves_[k];
-        if (leaves_[leaf].distance > reach)
+        const uint32_t item = cellItems_[k];
+        if (items_[item].distance > reach)
             break;
-        if (leafBlocks(leaf, ray, tmin, tmax))
+        if (itemBlocks(item, ray, tmin, tmax))
             return Answer::Blocked;
     }
     return Answer::Clear;
 }
 
 size_t LightCube::memoryBytes() const {
-    return sizeof(*this) + leaves_.capacity() * sizeof(Leaf) + always_.capacity() * sizeof(uint32_t) +
-           cellStart_.capacity() * sizeof(uint32_t) + cellLeaves_.capacity() * sizeof(uint32_t);
+    return sizeof(*this) + items_.capacity() * sizeof(Item) + always_.capacity() * sizeof(uint32_t) +
+           cellStart_.capacity() * sizeof(uint32_t) + cellItems_.capacity() * sizeof(uint32_t);
 }

@@ -44,8 +44,10 @@ public:
     size_t cellCount() const { return cellStart_.empty() ? 0 : cellStart_.size() - 1; }
 
 private:
-    struct Leaf {
-        double distance; ///< from the apex to the leaf's box, rounded down
+    /// What a cell lists: one triangle (projected as the region it accepts) or
+    /// a leaf of other surfaces (projected as its box).
+    struct Item {
+        double distance; ///< from the apex to the item's box, rounded down
         uint32_t first;
         uint32_t count;
         bool object;
@@ -59,7 +61,7 @@ private:
         uint32_t firstCell = 0;
     };
 
-    bool leafBlocks(uint32_t leaf, const Ray& ray, double tmin, double tmax) const;
+    bool itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const;
 
     const SurfaceBvh& bvh_;
     Vec3 apex_;
@@ -68,9 +70,9 @@ private:
     double nearRadius_ = 0;  ///< r0
     double originLimit_ = 0; ///< largest |origin.x| + |origin.y| + |origin.z| handled
     bool usable_ = true;
-    std::vector<Leaf> leaves_;
-    std::vector<uint32_t> always_; ///< leaves near the apex or too wide for cells
+    std::vector<Item> items_;
+    std::vector<uint32_t> always_; ///< items near the apex or too wide for cells
     Face faces_[6];
-    std::vector<uint32_t> cellStart_; ///< cell k lists cellLeaves_[cellStart_[k] ... cellStart_[k+1])
-    std::vector<uint32_t> cellLeaves_;
+    std::vector<uint32_t> cellStart_; ///< cell k lists cellItems_[cellStart_[k] ... cellStart_[k+1])
+    std::vector<uint32_t> cellItems_;
 };

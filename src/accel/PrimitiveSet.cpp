@@ -63,6 +63,12 @@ TriangleKind classify(const PreparedTriangle& p) {
 
 } // namespace
 
+double PrimitiveSet::triangleRoundingPad(const PreparedTriangle& p, double magnitude) {
+    const double sine2 = std::fabs(p.d) / (p.uu * p.vv);
+    const double weightPad = 2.1 * kWeightSlop / sine2 * (std::sqrt(p.uu) + std::sqrt(p.vv));
+    return kTriangleCoordPad * magnitude + weightPad;
+}
+
 bool PrimitiveSet::inclusive(const Surface& s) { return dynamic_cast<const Triangle*>(&s); }
 
 bool PrimitiveSet::finiteBox(const AABBox& box, AABBox& out) {
@@ -106,10 +112,7 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
             case TriangleKind::Bounded:
                 break;
             }
-            const double sine2 = std::fabs(p.d) / (p.uu * p.vv);
-            const double weightPad =
-                2.1 * kWeightSlop / sine2 * (std::sqrt(p.uu) + std::sqrt(p.vv));
-            const double coordPad = kTriangleCoordPad * largestMagnitude(box) + weightPad;
+            const double coordPad = triangleRoundingPad(p, largestMagnitude(box));
             for (int a = 0; a < 3; ++a) {
                 const double pad =
                     kTriangleEdgePad * (std::fabs(p.e1[a]) + std::fabs(p.e2[a])) + coordPad;

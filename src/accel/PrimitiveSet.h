@@ -55,6 +55,10 @@ public:
     std::vector<AABBox> objectBoxes;
     std::vector<bool> objectInclusive;
 
+    /// How far beyond the region its tolerance accepts (0.001 around the
+    /// corners, barycentric) a bounded triangle's hit points can lie through
+    /// rounding, except the ray-dependent part; `magnitude` bounds its coordinates.
+    static double triangleRoundingPad(const PreparedTriangle& p, double magnitude);
     /// Whether the surface accepts hits on its interval bounds (triangles do).
     static bool inclusive(const Surface& s);
     /// `box` with each axis put in order (an inverted finite box, e.g. of a

@@ -43,6 +43,8 @@ public:
                     visit(kind == 1, node.index[c], node.count[c], box);
                 }
     }
+    /// The k-th triangle of the triangle tree's leaves (k as forEachLeaf gives it).
+    const PreparedTriangle& triangle(uint32_t k) const { return triangles_[k]; }
     /// Whether a primitive of the leaf is hit in the interval (triangles inclusive).
     bool leafHit(bool objectLeaf, uint32_t first, uint32_t count, const Ray& ray, double tmin,
                  double tmax) const;

@@ -1,6 +1,7 @@
 #include "accel/LightCube.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "accel/PreparedTriangle.h"
@@ -117,6 +118,12 @@ bool bandExtent(const double (*poly)[2], int n, double lo, double hi, double& um
                 take(a[0] + (line - a[1]) * (b[0] - a[0]) / (b[1] - a[1]));
     }
     return umin <= umax;
+}
+
+/// The largest float not above a non-negative finite v.
+float floatBelow(double v) {
+    const float f = float(std::min(v, double(FLT_MAX)));
+    return double(f) > v ? std::nextafter(f, 0.0f) : f;
 }
 
 int cellOf(double x, double origin, double scale, int cells) {
@@ -307,18 +314,23 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (const Piece& p : pieces)
         if (!wide[p.item])
-            forEachCell(p, [&](uint32_t cell) { cellItems_[fill[cell]++] = p.item; });
+            forEachCell(p, [&](uint32_t cell) {
+                cellItems_[fill[cell]++] = {floatBelow(items_[p.item].distance), p.item};
+            });
     // Nearest to the light first, so a query stops at the first item beyond its origin.
     for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
         std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],
-                  [this](uint32_t a, uint32_t b) {
-                      return items_[a].distance < items_[b].distance ||
-                             (items_[a].distance == items_[b].distance && a < b);
+                  [](const Entry& a, const Entry& b) {
+                      return a.distance < b.distance || (a.distance == b.distance && a.item < b.item);
                   });
 }
 
 bool LightCube::itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const {
     const Item& i = items_[item];
+    if (!i.object && i.count == 1) {
+        double t;
+        return bvh_.triangle(i.first).hit(ray, tmin, tmax, t);
+    }
     return bvh_.leafHit(i.object, i.first, i.count, ray, tmin, tmax);
 }
 
@@ -365,10 +377,10 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
                           uint32_t(cellOf(v, face.v0, face.sv, face.nv)) * uint32_t(face.nu) +
                           uint32_t(cellOf(u, face.u0, face.su, face.nu));
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const uint32_t item = cellItems_[k];
-        if (items_[item].distance > reach)
+        const Entry& e = cellItems_[k];
+        if (double(e.distance) > reach)
             break;
-        if (itemBlocks(item, ray, tmin, tmax))
+        if (itemBlocks(e.item, ray, tmin, tmax))
             return Answer::Blocked;
     }
     return Answer::Clear;
@@ -376,5 +388,5 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
 
 size_t LightCube::memoryBytes() const {
     return sizeof(*this) + items_.capacity() * sizeof(Item) + always_.capacity() * sizeof(uint32_t) +
-           cellStart_.capacity() * sizeof(uint32_t) + cellItems_.capacity() * sizeof(uint32_t);
+           cellStart_.capacity() * sizeof(uint32_t) + cellItems_.capacity() * sizeof(Entry);
 }

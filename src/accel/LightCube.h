@@ -73,6 +73,12 @@ private:
     std::vector<Item> items_;
     std::vector<uint32_t> always_; ///< items near the apex or too wide for cells
     Face faces_[6];
+    /// A cell's entry: the item and its distance, so that the scan of a cell
+    /// reads the items it stops at from one array.
+    struct Entry {
+        float distance; ///< the item's, rounded down
+        uint32_t item;
+    };
     std::vector<uint32_t> cellStart_; ///< cell k lists cellItems_[cellStart_[k] ... cellStart_[k+1])
-    std::vector<uint32_t> cellItems_;
+    std::vector<Entry> cellItems_;
 };

@@ -16,12 +16,15 @@ constexpr double kFarthestLight = 1e30;
 } // namespace
 
 LightBuffer::LightBuffer(const SurfaceList* list, unsigned raysPerLight)
-    : Accelerator(list), bvh_(*list, kTriangleCosts, kObjectCosts), raysPerLight_(raysPerLight) {
-    bvh_.forEachLeaf([this](bool, uint32_t, uint32_t, const double* box) {
+    : Accelerator(list), bvh_(*list, kTriangleCosts, kObjectCosts) {
+    size_t bounded = 0;
+    bvh_.forEachLeaf([&](bool, uint32_t, uint32_t count, const double* box) {
+        bounded += count;
         for (int k = 0; k < 6; ++k)
             if (std::isfinite(box[k]))
                 sceneMagnitude_ = std::max(sceneMagnitude_, std::fabs(box[k]));
     });
+    raysPerLight_ = raysPerLight ? raysPerLight : unsigned(std::min<size_t>(512 + bounded, 1u << 30));
 }
 
 LightBuffer::~LightBuffer() {

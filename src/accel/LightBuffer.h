@@ -27,11 +27,15 @@
 /// left as it was given.
 class LightBuffer : public Accelerator {
 public:
-    /// Shadow rays that must end at a point before its cube is built.
-    static constexpr unsigned kRaysPerLight = 512;
     static constexpr int kMaxLights = 16;
 
-    explicit LightBuffer(const SurfaceList* list, unsigned raysPerLight = kRaysPerLight);
+    /// `raysPerLight`: shadow rays that must end at a point before its cube is
+    /// built; 0 chooses 512 plus one per bounded surface. A cube costs about as
+    /// much to build as the hierarchy takes for three shadow rays per surface,
+    /// so it is built only for a light that has already had that many rays'
+    /// worth of the cheaper start: a render then never pays much more than the
+    /// better of the two.
+    explicit LightBuffer(const SurfaceList* list, unsigned raysPerLight = 0);
     ~LightBuffer() override;
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
@@ -55,7 +59,7 @@ private:
 
     SurfaceBvh bvh_;
     double sceneMagnitude_ = 0;
-    unsigned raysPerLight_;
+    unsigned raysPerLight_ = 0;
     mutable std::mutex learning_;
     mutable std::atomic<int> lightCount_{0};
     mutable Light lights_[kMaxLights];

@@ -68,6 +68,22 @@ bool faceRect(const double* lo, const double* hi, int k, double tau, double marg
 bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Piece& p) {
     const int f = k >> 1, b = (f + 1) % 3, e = (f + 2) % 3;
     const double sign = k & 1 ? -1.0 : 1.0;
+    // Wholly beside the face: if every corner has x_b > 2 z + 3 pad, every point
+    // of the region, moved by up to pad per axis, has x_b > 2 x_f, so it is
+    // behind the face or seen at u > 2, off the face. Multiplications only;
+    // most faces end here.
+    bool beyond[4] = {true, true, true, true};
+    for (int i = 0; i < 4; ++i) {
+        const double z = sign * c[i][f];
+        beyond[0] = beyond[0] && c[i][b] > 2.0 * z + 3.0 * pad;
+        beyond[1] = beyond[1] && c[i][b] < -2.0 * z - 3.0 * pad;
+        beyond[2] = beyond[2] && c[i][e] > 2.0 * z + 3.0 * pad;
+        beyond[3] = beyond[3] && c[i][e] < -2.0 * z - 3.0 * pad;
+    }
+    if (beyond[0] || beyond[1] || beyond[2] || beyond[3]) {
+        p.corners = -1;
+        return false;
+    }
     double zmin = INFINITY, extent = 0.0;
     for (int i = 0; i < 4; ++i) {
         const double z = sign * c[i][f];
@@ -229,7 +245,9 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
             }
             for (int k = 0; k < 6; ++k) {
                 Piece p{id, k, {}, 0, {}, 0.0};
-                if (facePolygon(corner, pad, k, tau, margin, p) || faceRect(lo, hi, k, tau, margin, p.rect)) {
+                if (facePolygon(corner, pad, k, tau, margin, p)) {
+                    pieces.push_back(p);
+                } else if (p.corners == 0 && faceRect(lo, hi, k, tau, margin, p.rect)) {
                     pieces.push_back(p);
                 }
             }
@@ -254,7 +272,7 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
             continue;
         const double du = f.u1 - f.u0, dv = f.v1 - f.v0;
         const double aspect = du > 0 && dv > 0 ? du / dv : 1.0;
-        const double n = double(perFace[k]);
+        const double n = double(perFace[k]) * 1.0;
         f.nu = du > 0 ? std::clamp(int(std::sqrt(n * aspect)), 1, kMaxCellsPerAxis) : 1;
         f.nv = dv > 0 ? std::clamp(int(n / f.nu), 1, kMaxCellsPerAxis) : 1;
         f.su = du > 0 ? f.nu / du : 0.0;
@@ -287,36 +305,44 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
         }
     };
 
-    // Too many cells and the item is tested always instead.
+    // Every (cell, item) pair once; an item covering too many cells is tested
+    // always instead.
     std::vector<uint8_t> wide(items_.size(), 0);
-    size_t entries = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    pairs.reserve(pieces.size() * 4);
     for (const Piece& p : pieces) {
-        size_t n = 0;
-        forEachCell(p, [&n](uint32_t) { ++n; });
-        if (n > kWideCells && !wide[p.item]) {
+        if (wide[p.item])
+            continue;
+        const size_t before = pairs.size();
+        // Its rectangle bounds what it covers; far too large is wide unseen.
+        const Face& f = faces_[p.face];
+        const size_t bound = size_t(cellOf(p.rect[1], f.u0, f.su, f.nu) - cellOf(p.rect[0], f.u0, f.su, f.nu) + 1) *
+                             size_t(cellOf(p.rect[3], f.v0, f.sv, f.nv) - cellOf(p.rect[2], f.v0, f.sv, f.nv) + 1);
+        if (bound <= 16 * kWideCells)
+            forEachCell(p, [&](uint32_t cell) { pairs.emplace_back(cell, p.item); });
+        if (bound > 16 * kWideCells || pairs.size() - before > kWideCells) {
+            pairs.resize(before);
             wide[p.item] = 1;
             always_.push_back(p.item);
         }
-        entries += n;
+        if (always_.size() > kMaxAlways || pairs.size() > kEntriesPerItem * items_.size() + 1024) {
+            usable_ = false;
+            return;
+        }
     }
-    if (always_.size() > kMaxAlways || entries > kEntriesPerItem * items_.size() + 1024) {
-        usable_ = false;
-        return;
-    }
+    pieces = {};
 
     cellStart_.assign(size_t(cells) + 1, 0);
-    for (const Piece& p : pieces)
-        if (!wide[p.item])
-            forEachCell(p, [this](uint32_t cell) { ++cellStart_[cell + 1]; });
+    for (const auto& [cell, item] : pairs)
+        if (!wide[item])
+            ++cellStart_[cell + 1];
     for (size_t k = 1; k < cellStart_.size(); ++k)
         cellStart_[k] += cellStart_[k - 1];
     cellItems_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (const Piece& p : pieces)
-        if (!wide[p.item])
-            forEachCell(p, [&](uint32_t cell) {
-                cellItems_[fill[cell]++] = {floatBelow(items_[p.item].distance), p.item};
-            });
+    for (const auto& [cell, item] : pairs)
+        if (!wide[item])
+            cellItems_[fill[cell]++] = {floatBelow(items_[item].distance), item};
     // Nearest to the light first, so a query stops at the first item beyond its origin.
     for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
         std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],

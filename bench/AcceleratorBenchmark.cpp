@@ -7,7 +7,10 @@
 // Primary rays: one per pixel of a 512 x 512 image from a camera framing the
 // mesh, through SurfaceList::intersect as the tracer asks. Shadow rays: from
 // each primary hit towards a point light above the mesh, through
-// SurfaceList::intersectShadow. Throughput is reported as Mrays/s.
+// SurfaceList::intersectShadow; for the light buffer once it has learnt the
+// light (Shadow) and for one frame from scratch (ShadowFirstFrame).
+// Throughput is reported as Mrays/s; Build reports the heap the structure
+// holds (MiB, bytes per triangle).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "accel/AcceleratorFactory.h"
+#include "accel/LightBuffer.h"
 #include "render/PhongShader.h"
 #include "render/PinholeCamera.h"
 #include "scene/SurfaceList.h"
@@ -175,9 +179,23 @@ void primary(benchmark::State& state, const std::string& name, AcceleratorType t
     state.counters["hit%"] = 100.0 * double(hits) / double(s->primary.size());
 }
 
+size_t traceShadow(Scene* s) {
+    size_t blocked = 0;
+    for (const Ray& r : s->shadow) {
+        TracingContext ctx;
+        blocked += s->list.intersectShadow(r, kRayEpsilon, 1.0, ctx);
+    }
+    return blocked;
+}
+
+/// Steady state: the light buffer has learnt the light and built its cube
+/// (untimed passes until it has, at most 40).
 void shadow(benchmark::State& state, const std::string& name, AcceleratorType type) {
     Scene* s = scene(name);
     s->list.initAccelerator(type);
+    if (auto* buffer = dynamic_cast<const LightBuffer*>(s->list.accelerator.get()))
+        for (int pass = 0; pass < 40 && buffer->cubeCount() == 0; ++pass)
+            benchmark::DoNotOptimize(traceShadow(s));
     size_t blocked = 0;
     for (auto _ : state) {
         blocked = 0;
@@ -191,6 +209,25 @@ void shadow(benchmark::State& state, const std::string& name, AcceleratorType ty
     state.counters["Mrays/s"] = benchmark::Counter(double(s->shadow.size()) * 1e-6 * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["blocked%"] = 100.0 * double(blocked) / double(s->shadow.size());
+}
+
+/// One frame's shadow rays through a fresh structure: what a single render
+/// sees, learning and any cube building included (the hierarchy's build not).
+void shadowFirstFrame(benchmark::State& state, const std::string& name, AcceleratorType type) {
+    Scene* s = scene(name);
+    size_t blocked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s->list.initAccelerator(type);
+        state.ResumeTiming();
+        blocked = traceShadow(s);
+        benchmark::DoNotOptimize(blocked);
+        state.PauseTiming();
+        s->list.clearAccelerator();
+        state.ResumeTiming();
+    }
+    state.counters["Mrays/s"] = benchmark::Counter(double(s->shadow.size()) * 1e-6 * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
 }
 
 const char* label(AcceleratorType type) {
@@ -240,6 +277,10 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("Shadow/" + suffix).c_str(), shadow, name, type)
                 ->Unit(benchmark::kMillisecond);
+            if (type == LIGHT_BUFFER)
+                benchmark::RegisterBenchmark(("ShadowFirstFrame/" + suffix).c_str(), shadowFirstFrame,
+                                             name, type)
+                    ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::Initialize(&argc, argv);

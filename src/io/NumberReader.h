@@ -1,9 +1,9 @@
 #pragma once
 
-/// Reads numbers from attribute text the way the C library's sscanf reads
-/// "%f" and "%d", but independent of the locale (the desktop program runs with
-/// the user's locale, which may use a decimal comma). White space before each
-/// number is skipped; text after the last number read is ignored.
+/// Reads the numbers of an attribute value (NUL-terminated, possibly null) the
+/// way sscanf reads "%f %f ..." and "%d", through NumberParser, so independent
+/// of the locale (the desktop program runs with the user's locale, which may
+/// use a decimal comma). Text after the last number read is ignored.
 class NumberReader {
 public:
     /// Reads up to `count` floats separated by white space, as "%f %f ..." does:

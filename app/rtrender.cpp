@@ -36,21 +36,17 @@ constexpr int kMaxThreads = 1024;
 using Clock = std::chrono::steady_clock;
 
 /// Progress on the error stream as a one-line bar, redrawn when the percentage
-/// changes; also times the accelerator build, which the tracer performs between
-/// begin() and the first column's setValue().
+/// changes, and wiped when the render ends.
 class ConsoleProgress : public RenderProgress {
 public:
     explicit ConsoleProgress(bool draw) : draw_(draw) {}
 
-    void begin(int maximum, const char*) override {
+    void begin(int maximum, const char* label) override {
         maximum_ = maximum > 0 ? maximum : 1;
-        begun_ = Clock::now();
-        built_.reset();
+        label_ = label;
         shown_ = -1;
     }
     void setValue(int value) override {
-        if (!built_)
-            built_ = Clock::now();
         if (!draw_)
             return;
         const int percent = int(100LL * value / maximum_);
@@ -63,28 +59,21 @@ public:
         for (int k = 0; k < kWidth; ++k)
             bar[k] = k < filled ? '#' : '.';
         bar[kWidth] = '\0';
-        std::fprintf(stderr, "\rRay Tracing Progress [%s] %3d%%", bar, percent);
+        std::fprintf(stderr, "\r%s [%s] %3d%%", label_, bar, percent);
         std::fflush(stderr);
     }
     void end() override {
-        if (!built_)
-            built_ = Clock::now();
         if (draw_ && shown_ >= 0) {
             std::fprintf(stderr, "\r%*s\r", 70, "");
             std::fflush(stderr);
         }
     }
 
-    double buildMilliseconds() const {
-        return built_ ? std::chrono::duration<double, std::milli>(*built_ - begun_).count() : 0.0;
-    }
-
 private:
     bool draw_;
     int maximum_ = 1;
     int shown_ = -1;
-    Clock::time_point begun_;
-    std::optional<Clock::time_point> built_;
+    const char* label_ = "";
 };
 
 struct Options {
@@ -118,6 +107,7 @@ const char* const kUsage =
     "  -q, --quiet            no progress bar\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
+    "      --                 end of options: the next argument is the scene file\n"
     "\n"
     "Exit status: 0 done, 1 image not written, 2 usage error, 255 scene file not readable.\n";
 
@@ -152,8 +142,17 @@ bool parsePair(const std::string& text, char sep, int lo, int hi, int* a, int* b
 Options parseOptions(int argc, char** argv) {
     Options o;
     std::vector<std::string> positional;
+    bool optionsEnded = false;
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
+        if (optionsEnded) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") { // what follows is a file name even if it starts with '-'
+            optionsEnded = true;
+            continue;
+        }
         std::optional<std::string> inlineValue;
         if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
             inlineValue = arg.substr(arg.find('=') + 1);
@@ -288,7 +287,7 @@ int main(int argc, char** argv) {
     if (o.stats) {
         const RenderStats& s = tracer.lastStats();
         std::fprintf(stderr, "accelerator: %s, build %.3f ms\n", o.accelName,
-                     progress.buildMilliseconds());
+                     s.acceleratorBuildMs);
         std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n",
                      std::chrono::duration<double, std::milli>(wall1 - wall0).count(),
                      double(cpu1 - cpu0) * 1000.0 / CLOCKS_PER_SEC, tracer.threadCount());

@@ -28,13 +28,17 @@ namespace {
 // typing error rather than a table of millions of empty entries.
 constexpr int kMaxMaterialId = 65535;
 
-// Where an element stands, for warnings: "FILE line L, column C: NAME N (TYPE)".
+// Where an element stands, for warnings: "FILE line L, column C: NAME N (TYPE)",
+// N counting the elements of that name from 1; elements read once (index -1)
+// have no number.
 std::string describe(const char* path, const XmlNode& node, const char* what, int index,
                      const char* type) {
     int line, column;
     node.sourcePosition(&line, &column);
     std::string s = std::string(path) + " line " + std::to_string(line) + ", column " +
-                    std::to_string(column) + ": " + what + " " + std::to_string(index + 1);
+                    std::to_string(column) + ": " + what;
+    if (index >= 0)
+        s += " " + std::to_string(index + 1);
     if (type)
         s += std::string(" (") + type + ")";
     return s;
@@ -108,7 +112,10 @@ Shader* material(const std::vector<Shader*>& shaders, int id) {
 
 std::string noMaterial(const char* attribute, int id, std::size_t tableSize) {
     return std::string("attribute '") + attribute + "' = " + std::to_string(id) +
-           " names no material (the table has " + std::to_string(tableSize) + " entries)";
+           " names no material (" +
+           (tableSize == 0 ? std::string("the material table is empty")
+                           : "the table has ids 0 to " + std::to_string(tableSize - 1)) +
+           ")";
 }
 
 /// A mesh file named relative to the working directory that is not there is
@@ -127,7 +134,7 @@ std::string meshPath(const char* name, const char* scenePath) {
 }
 
 void readCamera(const XmlNode& camera, const char* path, PinholeCamera& cam) {
-    const std::string where = describe(path, camera, "camera", 0, nullptr);
+    const std::string where = describe(path, camera, "camera", -1, nullptr);
     auto vecField = [&](const char* name, Vec3& target) {
         Fields f{camera};
         const Vec3 v = f.vec(name);
@@ -213,7 +220,7 @@ void readMaterials(const XmlNode& materials, const char* path, Raytracer& tracer
     Fields f{background};
     const Color3 c = f.color("color");
     if (f.failed)
-        warn(describe(path, background, "background", 0, nullptr), f.problem(),
+        warn(describe(path, background, "background", -1, nullptr), f.problem(),
              "the background colour keeps its current value");
     else
         tracer.backgroundColor = c;
@@ -365,6 +372,12 @@ void readGeometry(const XmlNode& geometry, const char* path, SurfaceList& scene,
             continue; // unknown kinds are skipped without a word, as the format says
         const std::string where = describe(path, s, "surface", i, type);
         const XmlNode child = s.getChildNode(type);
+        if (child.isEmpty()) {
+            // Its values live in the child named like the type; naming the missing
+            // child says more than naming its first attribute would.
+            warn(where, std::string("it holds no '") + type + "' element", "the surface is skipped");
+            continue;
+        }
         if (std::strcmp(type, "meshfile") == 0) {
             addMesh(child, where, path, scene, shaders);
         } else if (Surface* surface = buildSurface(child, type, where, shaders)) {

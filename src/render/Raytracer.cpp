@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -130,7 +131,11 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     camera.window[3] = 0.5 * hWin;
 
     stats_ = RenderStats();
+    const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
+    stats_.acceleratorBuildMs = std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - buildStart)
+                                    .count();
     const unsigned int threads = threadCount();
     const bool directPixels = image->format() == QImage::Format_RGB32 ||
                               image->format() == QImage::Format_ARGB32;

@@ -35,6 +35,7 @@ struct RenderStats {
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
     int columnsTraced = 0;
+    double acceleratorBuildMs = 0.0; ///< wall time of initAccelerator
 };
 
 /// The recursive Whitted-style tracer: owns the camera, the background colour

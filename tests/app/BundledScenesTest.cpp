@@ -76,6 +76,25 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     }
 }
 
+// The complete example of the user document is a scene that loads as it stands.
+TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const std::string doc = readFile(source / "docs" / "scene-format.md");
+    const std::size_t begin = doc.find("```xml\n");
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = doc.find("```", begin + 7);
+    ASSERT_NE(end, std::string::npos);
+    write("example.xml", doc.substr(begin + 7, end - begin - 7));
+    std::filesystem::copy(source / "scenes" / "meshes", dir / "meshes");
+    const Result r = rtrender({"-q", "-s", "16", "example.xml"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, allowed)) << line;
+    EXPECT_NE(r.err.find(" reading Materials meshes/vase.mtl"), std::string::npos) << r.err;
+}
+
 // The refraction scene's comment names two pixels: at the first the ray inside
 // the prism is totally reflected at the long face, at the second it also passes
 // through. The long face is the plane x + z = 0.

@@ -1,7 +1,7 @@
 #include "io/XmlDocument.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "io/XmlChecker.h"
 
@@ -92,7 +92,12 @@ bool XmlDocument::open(const char* path, const char* tag) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail(kFileNotFound, 1, 1, nullptr, path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // istream::read turns a failing read (a directory opens, then reading it
+    // fails) into badbit; istreambuf_iterator would let the exception through.
+    std::string bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         return fail(kFileNotFound, 1, 1, nullptr, path);
     return parse(std::move(bytes), path, tag);

@@ -90,6 +90,7 @@ TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnStandardOutput) {
     const Case cases[] = {
         {"missing.xml",
          "XML Parsing error inside file 'missing.xml'.\nError: File not found\nAt line 1, column 1.\n"},
+        {".", "XML Parsing error inside file '.'.\nError: File not found\nAt line 1, column 1.\n"},
         {"bad.xml", "XML Parsing error inside file 'bad.xml'.\nWarning: Unmatched end tag\n"
                     "At line 3, column 1.\n"},
         {"world.xml", "XML Parsing error inside file 'world.xml'.\nError: First Tag not found\n"

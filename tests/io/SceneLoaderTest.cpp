@@ -651,6 +651,12 @@ TEST_F(SceneLoader, UnparsableFileEmptiesTheSceneAndReturnsTheReport) {
     EXPECT_EQ(status.report, "XML Parsing error inside file '" + (dir / "missing.xml").string() +
                                  "'.\nError: File not found\nAt line 1, column 1.\n");
 
+    // A folder opens but cannot be read: reported, not thrown.
+    load(dir.string());
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.report, "XML Parsing error inside file '" + dir.string() +
+                                 "'.\nError: File not found\nAt line 1, column 1.\n");
+
     const std::string other = loadText("<world>\n<camera/>\n</world>\n");
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.report, "XML Parsing error inside file '" + other +

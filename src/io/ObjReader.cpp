@@ -39,8 +39,11 @@ constexpr FaceForm kFaceForms[10] = {
 // Which forms can still match once the first corner's index has been read:
 // every pattern starts "f %d", and the character after that number must equal
 // the pattern's next literal ('/' never matches a white-space directive, and
-// %d never starts at '/'). Trying only these gives the same answer as trying
-// all ten in order, at a fraction of the cost.
+// %d never starts at '/'). Each group lists its forms in table order as pairs
+// of a four-corner form and the three-corner form that follows it, whose
+// pattern is a prefix of the four-corner one: one scan against the longer
+// pattern answers both, since matching proceeds left to right. This gives the
+// same answer as trying all ten in order, at a fraction of the cost.
 constexpr int kFormsAfterDoubleSlash[4] = {0, 2, 4, 6};
 constexpr int kFormsAfterSlash[4] = {1, 3, 5, 7};
 constexpr int kFormsAfterSpace[2] = {8, 9};
@@ -84,10 +87,14 @@ int matchFace(const char* b, const char* e, int* numbers) {
         forms = (p + 1 != e && p[1] == '/') ? kFormsAfterDoubleSlash : kFormsAfterSlash;
         count = 4;
     }
-    for (int i = 0; i < count; ++i) {
-        const FaceForm& form = kFaceForms[forms[i]];
-        if (scanInts(b, e, form.pattern, numbers) == form.corners * form.numbersPerCorner)
+    for (int i = 0; i < count; i += 2) {
+        const FaceForm& quad = kFaceForms[forms[i]];
+        const FaceForm& triangle = kFaceForms[forms[i + 1]];
+        const int read = scanInts(b, e, quad.pattern, numbers);
+        if (read == quad.corners * quad.numbersPerCorner)
             return forms[i];
+        if (read >= triangle.corners * triangle.numbersPerCorner)
+            return forms[i + 1];
     }
     return -1;
 }
@@ -148,15 +155,19 @@ ObjSizes sizeObj(std::istream& in) {
     ObjSizes sizes;
     LineReader reader(in);
     const char *b, *e;
-    Vec3 ignored;
+    float ignored;
     while (reader.next(b, e)) {
         if (b == e || *b == '#')
             continue;
+        // A vector line counts when its first number reads; the other two need
+        // not be converted here.
         if (startsWith(b, e, "v ", 2)) {
-            if (readVector(b + 2, e, ignored))
+            const char* p = b + 2;
+            if (NumberParser::parseFloat(p, e, ignored))
                 ++sizes.vertices;
         } else if (startsWith(b, e, "vn ", 3)) {
-            if (readVector(b + 3, e, ignored))
+            const char* p = b + 3;
+            if (NumberParser::parseFloat(p, e, ignored))
                 ++sizes.normals;
         } else if (startsWith(b, e, "f ", 2)) {
             // Four or more corners make two triangles; counting words is enough

@@ -189,14 +189,18 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
     // slot is contiguous, so threads on neighbouring columns do not fight over
     // the cache lines of the image's rows. The calling thread copies finished
     // columns into the image in column order and only then reuses their slot.
-    const int slotCount = int(threads) * 2;
+    // The ring is much longer than the lookahead, so that one expensive column
+    // (a glass sphere seen edge-on) does not hold up the others.
+    const int lookahead = int(threads) * 2;
+    const int slotCount = int(threads) * 16;
     std::vector<QRgb> ring(std::size_t(slotCount) * std::size_t(height));
     std::vector<char> slotDone(std::size_t(slotCount), 0);
     std::mutex mutex;
     std::condition_variable workAvailable, columnDone;
     int granted = 0; // columns [0, granted) may be traced
     int taken = 0;   // next column a worker takes
-    int flushed = 0; // columns [0, flushed) are in the image
+    int finished = 0; // columns completed
+    int flushed = 0;  // columns [0, flushed) are in the image
     bool closed = false;
     Counters total;
 
@@ -235,6 +239,7 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
             {
                 std::lock_guard lock(mutex);
                 slotDone[std::size_t(column % slotCount)] = 1;
+                ++finished;
             }
             columnDone.notify_all();
         }
@@ -255,7 +260,7 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
             std::unique_lock lock(mutex);
             for (;;) {
                 flushFinished();
-                if (i - flushed < slotCount)
+                if (i < finished + lookahead && i - flushed < slotCount)
                     break;
                 columnDone.wait(lock);
             }

@@ -76,6 +76,21 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     }
 }
 
+// The committed meshes are what the generator script writes.
+TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const Result r = runProgram("python3", {(source / "scripts" / "gen-meshes").string(), "generated"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"vase.obj", "vase.mtl", "prism.obj"}) {
+        SCOPED_TRACE(name);
+        const std::string generated = readFile(dir / "generated" / name);
+        EXPECT_FALSE(generated.empty());
+        EXPECT_TRUE(generated == readFile(source / "scenes" / "meshes" / name));
+    }
+}
+
 // The complete example of the user document is a scene that loads as it stands.
 TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
     const std::filesystem::path source(RT_SOURCE_DIR);

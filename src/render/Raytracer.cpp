@@ -136,7 +136,8 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     stats_.acceleratorBuildMs = std::chrono::duration<double, std::milli>(
                                     std::chrono::steady_clock::now() - buildStart)
                                     .count();
-    const unsigned int threads = threadCount();
+    // More workers than columns would only be started to find nothing to do.
+    const unsigned int threads = std::min(threadCount(), unsigned(std::max(width, 1)));
     const bool directPixels = image->format() == QImage::Format_RGB32 ||
                               image->format() == QImage::Format_ARGB32;
     if (mode == RENDER_WITH_RAYS || threads <= 1 || !directPixels || width <= 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <list>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     TriangleSoup();
     /// Reads an OBJ file; library materials are appended to `shaders`.
     TriangleSoup(const char* fileName, std::vector<Shader*>* shaders);
+    /// Reads OBJ text from a seekable stream (read twice, from its start), with
+    /// the messages and summary of the file reader; `fileName` names the text in
+    /// messages and its folder is where relative `mtllib` names are also looked for.
+    TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders);
     TriangleSoup(const TriangleSoup&) = delete;
     TriangleSoup& operator=(const TriangleSoup&) = delete;
     /// Frees the arrays and runs; the triangles too while no scene has taken them.
@@ -74,5 +79,8 @@ public:
     void renderGL() const;
 
 private:
+    /// Both reading passes over `in` and the summary (ObjReader.cpp).
+    void readObj(std::istream& in, const char* fileName, std::vector<Shader*>* shaders);
+
     bool trianglesHandedOver_ = false;
 };

@@ -1,0 +1,58 @@
+#include "io/LineReader.h"
+
+#include <cstring>
+
+LineReader::LineReader(std::istream& in) : in_(in), buffer_(kBlockSize + 1) {}
+
+bool LineReader::fill() {
+    if (eof_)
+        return false;
+    // Keep the partial line and make room behind it; a line longer than the
+    // whole buffer doubles it, which is the only growth there is.
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, size_ - pos_);
+        size_ -= pos_;
+        pos_ = 0;
+    }
+    if (size_ + 1 >= buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    in_.read(buffer_.data() + size_, static_cast<std::streamsize>(buffer_.size() - 1 - size_));
+    const std::streamsize got = in_.gcount();
+    if (got <= 0) {
+        eof_ = true;
+        return false;
+    }
+    size_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool LineReader::next(const char*& begin, const char*& end) {
+    std::size_t searchFrom = pos_;
+    for (;;) {
+        char* data = buffer_.data();
+        void* nl = std::memchr(data + searchFrom, '\n', size_ - searchFrom);
+        std::size_t lineEnd;
+        if (nl) {
+            lineEnd = static_cast<std::size_t>(static_cast<char*>(nl) - data);
+        } else {
+            const std::size_t scanned = size_ - pos_;
+            if (fill()) {
+                searchFrom = pos_ + scanned; // fill() moved the partial line to pos_ == 0
+                continue;
+            }
+            if (pos_ == size_)
+                return false;
+            data = buffer_.data(); // fill() may have moved the buffer
+            lineEnd = size_;       // last line without a line end
+        }
+        const std::size_t next = lineEnd < size_ ? lineEnd + 1 : size_;
+        if (lineEnd > pos_ && data[lineEnd - 1] == '\r')
+            --lineEnd;
+        data[lineEnd] = '\0';
+        begin = data + pos_;
+        end = data + lineEnd;
+        pos_ = next;
+        ++lineNumber_;
+        return true;
+    }
+}

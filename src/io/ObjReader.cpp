@@ -1,0 +1,307 @@
+// The OBJ mesh reader: the file constructors of TriangleSoup.
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <string>
+
+#include "io/LineReader.h"
+#include "io/NumberParser.h"
+#include "scene/Triangle.h"
+#include "scene/TriangleSoup.h"
+
+namespace {
+
+/// One accepted spelling of a face line, in the order they are tried.
+struct FaceForm {
+    const char* pattern; ///< scanf-style: literals, white space and %d only
+    int corners;
+    int numbersPerCorner;
+    int normalSlot;      ///< position of the normal index within a corner, -1: none
+    bool countsAsCreated; ///< counted as "normals created" in the summary
+};
+
+constexpr FaceForm kFaceForms[10] = {
+    {"f %d//%d//%d %d//%d//%d %d//%d//%d %d//%d//%d", 4, 3, 2, false},
+    {"f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d", 4, 3, 2, false},
+    {"f %d//%d//%d %d//%d//%d %d//%d//%d", 3, 3, 2, false},
+    {"f %d/%d/%d %d/%d/%d %d/%d/%d", 3, 3, 2, false},
+    {"f %d//%d %d//%d %d//%d %d//%d", 4, 2, 1, true},
+    {"f %d/%d %d/%d %d/%d %d/%d", 4, 2, -1, true},
+    {"f %d//%d %d//%d %d//%d", 3, 2, 1, true},
+    {"f %d/%d %d/%d %d/%d", 3, 2, -1, true},
+    {"f %d %d %d %d", 4, 1, -1, false},
+    {"f %d %d %d", 3, 1, -1, false},
+};
+
+// Which forms can still match once the first corner's index has been read:
+// every pattern starts "f %d", and the character after that number must equal
+// the pattern's next literal ('/' never matches a white-space directive, and
+// %d never starts at '/'). Trying only these gives the same answer as trying
+// all ten in order, at a fraction of the cost.
+constexpr int kFormsAfterDoubleSlash[4] = {0, 2, 4, 6};
+constexpr int kFormsAfterSlash[4] = {1, 3, 5, 7};
+constexpr int kFormsAfterSpace[2] = {8, 9};
+
+bool startsWith(const char* b, const char* e, const char* prefix, std::size_t n) {
+    return static_cast<std::size_t>(e - b) >= n && std::memcmp(b, prefix, n) == 0;
+}
+
+/// Matches `pattern` against [p, end) with scanf's rules for the directives the
+/// face table uses; returns how many integers were stored into `out`.
+int scanInts(const char* p, const char* end, const char* pattern, int* out) {
+    int n = 0;
+    for (const char* f = pattern; *f;) {
+        if (*f == ' ') {
+            p = NumberParser::skipSpace(p, end);
+            ++f;
+        } else if (*f == '%') {
+            if (!NumberParser::parseInt(p, end, out[n]))
+                return n;
+            ++n;
+            f += 2;
+        } else {
+            if (p == end || *p != *f)
+                return n;
+            ++p;
+            ++f;
+        }
+    }
+    return n;
+}
+
+/// The first form that reads all its numbers from the face line, or -1.
+int matchFace(const char* b, const char* e, int* numbers) {
+    const char* p = b + 1;
+    int first = 0;
+    if (!NumberParser::parseInt(p, e, first))
+        return -1;
+    const int* forms = kFormsAfterSpace;
+    int count = 2;
+    if (p != e && *p == '/') {
+        forms = (p + 1 != e && p[1] == '/') ? kFormsAfterDoubleSlash : kFormsAfterSlash;
+        count = 4;
+    }
+    for (int i = 0; i < count; ++i) {
+        const FaceForm& form = kFaceForms[forms[i]];
+        if (scanInts(b, e, form.pattern, numbers) == form.corners * form.numbersPerCorner)
+            return forms[i];
+    }
+    return -1;
+}
+
+/// OBJ index to 0-based: 1..total counts from the start of the file, -1 is the
+/// last element read so far (`readSoFar`). False for 0 and anything out of range.
+bool resolveIndex(int index, int readSoFar, int total, int& out) {
+    if (index > 0 && index <= total) {
+        out = index - 1;
+        return true;
+    }
+    if (index < 0 && index >= -readSoFar) {
+        out = readSoFar + index;
+        return true;
+    }
+    return false;
+}
+
+/// "v"/"vn" numbers: x, y, z as far as they can be read, the rest 0; false when
+/// not even x can be read.
+bool readVector(const char* p, const char* e, Vec3& out) {
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    if (!NumberParser::parseFloat(p, e, xyz[0]))
+        return false;
+    if (NumberParser::parseFloat(p, e, xyz[1]))
+        NumberParser::parseFloat(p, e, xyz[2]);
+    out = Vec3(xyz[0], xyz[1], xyz[2]);
+    return true;
+}
+
+bool canOpen(const std::string& path) { return std::ifstream(path).is_open(); }
+
+/// The library to read for an `mtllib` name: the name itself when it opens
+/// relative to the working directory; otherwise, for a relative name, the same
+/// name in the OBJ file's folder when that opens (exporters write library names
+/// relative to the OBJ file). Failing both, the name as written, so that the
+/// library reader reports it.
+std::string libraryPath(const char* objFileName, const std::string& name) {
+    if (canOpen(name) || name.empty() || name[0] == '/')
+        return name;
+    const char* slash = std::strrchr(objFileName, '/');
+    if (!slash)
+        return name;
+    std::string candidate(objFileName, static_cast<std::size_t>(slash - objFileName + 1));
+    candidate += name;
+    return canOpen(candidate) ? candidate : name;
+}
+
+/// What the sizing pass learns: exact element counts (the same tests as the
+/// reading pass) and an estimate of the triangles.
+struct ObjSizes {
+    int vertices = 0;
+    int normals = 0;
+    long triangles = 0;
+};
+
+ObjSizes sizeObj(std::istream& in) {
+    ObjSizes sizes;
+    LineReader reader(in);
+    const char *b, *e;
+    Vec3 ignored;
+    while (reader.next(b, e)) {
+        if (b == e || *b == '#')
+            continue;
+        if (startsWith(b, e, "v ", 2)) {
+            if (readVector(b + 2, e, ignored))
+                ++sizes.vertices;
+        } else if (startsWith(b, e, "vn ", 3)) {
+            if (readVector(b + 3, e, ignored))
+                ++sizes.normals;
+        } else if (startsWith(b, e, "f ", 2)) {
+            // Four or more corners make two triangles; counting words is enough
+            // for an estimate.
+            int words = 0;
+            const char* p = b + 1;
+            const char *wb, *we;
+            while (words < 4 && NumberParser::parseWord(p, e, wb, we))
+                ++words;
+            sizes.triangles += words >= 4 ? 2 : 1;
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
+TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in.is_open())
+        std::cerr << "could not read " << fileName << std::endl;
+    // An unopened stream reads as empty, so the passes still print their lines
+    // and the summary reports an empty mesh.
+    readObj(in, fileName, shaders);
+}
+
+TriangleSoup::TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders) {
+    readObj(in, fileName, shaders);
+}
+
+void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<Shader*>* shaders) {
+    const std::istream::pos_type start = in.tellg();
+
+    std::cerr << " reading " << fileName << std::endl;
+    const ObjSizes sizes = sizeObj(in);
+    vertices.reserve(static_cast<std::size_t>(sizes.vertices));
+    normals.reserve(static_cast<std::size_t>(sizes.normals));
+    triangles.reserve(static_cast<std::size_t>(sizes.triangles));
+
+    in.clear();
+    if (start != std::istream::pos_type(-1))
+        in.seekg(start);
+    std::cerr << " reading " << fileName << std::endl;
+
+    std::list<MaterialNode> names;
+    ActMaterial pending;
+    bool hasPending = false;
+    long normalsCreated = 0;
+
+    LineReader reader(in);
+    const char *b, *e;
+    while (reader.next(b, e)) {
+        if (b == e || *b == '#')
+            continue;
+        if (startsWith(b, e, "mtllib ", 7)) {
+            const char* p = b + 7;
+            const char *wb, *we;
+            if (NumberParser::parseWord(p, e, wb, we)) {
+                const std::string path = libraryPath(fileName, std::string(wb, we));
+                loadMaterials(path.c_str(), shaders, &names);
+            }
+        } else if (startsWith(b, e, "usemtl ", 7)) {
+            const int k = static_cast<int>(triangles.size());
+            if (hasPending) {
+                pending.endTriangle = k;
+                materials.push_back(pending);
+                hasPending = false;
+            }
+            const char* p = b + 7;
+            const char *wb, *we;
+            if (NumberParser::parseWord(p, e, wb, we)) {
+                // Stored names keep at most 1023 characters; compare as many.
+                const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
+                for (const MaterialNode& node : names) {
+                    if (std::strlen(node.name) == n && std::memcmp(node.name, wb, n) == 0) {
+                        pending = ActMaterial{node.shader, k, k};
+                        hasPending = true;
+                        break;
+                    }
+                }
+            }
+        } else if (startsWith(b, e, "v ", 2)) {
+            Vec3 v;
+            if (readVector(b + 2, e, v))
+                vertices.push_back(v);
+        } else if (startsWith(b, e, "vn ", 3)) {
+            Vec3 n;
+            if (readVector(b + 3, e, n))
+                normals.push_back(n);
+        } else if (startsWith(b, e, "f ", 2)) {
+            int numbers[12];
+            const int formIndex = matchFace(b, e, numbers);
+            if (formIndex < 0) {
+                std::cerr << fileName << ":" << reader.lineNumber()
+                          << ": face skipped: no known face form" << std::endl;
+                continue;
+            }
+            const FaceForm& form = kFaceForms[formIndex];
+            int vi[4], ni[4];
+            bool valid = true;
+            const int readV = static_cast<int>(vertices.size());
+            const int readN = static_cast<int>(normals.size());
+            for (int c = 0; c < form.corners && valid; ++c) {
+                const int* corner = numbers + c * form.numbersPerCorner;
+                if (!resolveIndex(corner[0], readV, sizes.vertices, vi[c])) {
+                    std::cerr << fileName << ":" << reader.lineNumber()
+                              << ": face skipped: vertex index " << corner[0]
+                              << " out of range" << std::endl;
+                    valid = false;
+                } else if (form.normalSlot < 0) {
+                    ni[c] = -1;
+                } else if (!resolveIndex(corner[form.normalSlot], readN, sizes.normals, ni[c])) {
+                    std::cerr << fileName << ":" << reader.lineNumber()
+                              << ": face skipped: normal index " << corner[form.normalSlot]
+                              << " out of range" << std::endl;
+                    valid = false;
+                }
+            }
+            if (!valid)
+                continue;
+            addTriangle(vi, ni);
+            if (form.corners == 4) {
+                // Split along the diagonal from the first to the third corner,
+                // keeping the corners' order (and so the winding).
+                const int vi2[3] = {vi[0], vi[2], vi[3]};
+                const int ni2[3] = {ni[0], ni[2], ni[3]};
+                addTriangle(vi2, ni2);
+            }
+            if (form.countsAsCreated)
+                ++normalsCreated;
+        }
+    }
+    if (hasPending) {
+        pending.endTriangle = static_cast<int>(triangles.size());
+        materials.push_back(pending);
+    }
+
+    std::cout << "vertices:        " << vertices.size() << std::endl;
+    std::cout << "normals:         " << normals.size() << std::endl;
+    std::cout << "normals created: " << normalsCreated << std::endl;
+    std::cout << "faces:           " << triangles.size() << std::endl;
+    boundingBoxValid = false;
+    computeBoundingBox();
+    std::cout << "min:   " << boundingBox.min[0] << " " << boundingBox.min[1] << " "
+              << boundingBox.min[2] << std::endl;
+    std::cout << "max:   " << boundingBox.max[0] << " " << boundingBox.max[1] << " "
+              << boundingBox.max[2] << std::endl;
+}

@@ -1,0 +1,321 @@
+#include "render/Raytracer.h"
+
+#include "render/PhongShader.h"
+#include "render/RenderProgress.h"
+#include "scene/Checkerboard.h"
+#include "scene/DirectionalLight.h"
+#include "scene/Plane.h"
+#include "scene/PointLight.h"
+#include "scene/Sphere.h"
+#include "scene/SurfaceList.h"
+
+#include <QImage>
+#include <cfloat>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QImage whiteImage(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    return img;
+}
+
+/// Collects what the tracer emits per pixel, taking ownership as a receiver must.
+struct RayCollector {
+    std::vector<std::unique_ptr<RayArray>> arrays;
+    explicit RayCollector(Raytracer& tracer) {
+        QObject::connect(&tracer, &Raytracer::renderImageAndRays,
+                         [this](RayArray* rays) { arrays.emplace_back(rays); });
+    }
+};
+
+/// A camera at the origin looking down -z: the one-pixel image samples (0, 0, -1).
+struct Fixture {
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<std::unique_ptr<PhongShader>> materials;
+
+    PhongShader* material(const Color3& ambient, const Color3& specular, const Color3& diffuse,
+                          double index = 1.0, const Color3& refractive = Color3()) {
+        materials.push_back(
+            std::make_unique<PhongShader>(ambient, specular, refractive, index, diffuse, 1.0));
+        return materials.back().get();
+    }
+    Sphere* sphere(const Vec3& c, double r, const Shader* m) {
+        auto* s = new Sphere(c, r);
+        s->setShader(m);
+        scene.addSurface(s);
+        return s;
+    }
+    QRgb renderOnePixel(unsigned int depth) {
+        QImage img = whiteImage(1, 1);
+        tracer.render(&scene, depth, &img, RENDER_TIMED, NO_ACCELERATION);
+        return img.pixel(0, 0);
+    }
+};
+
+} // namespace
+
+TEST(Raytracer, ToByteTruncatesSaturatesAndZeroesNaN) {
+    struct Case {
+        double x;
+        int b;
+    } cases[] = {{-0.5, 0},
+                 {0.0, 0},
+                 {0.999, 254},
+                 {1.0, 255},
+                 {1.5, 255},
+                 {0.5, 127},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Raytracer::toByte(c.x), c.b) << c.x;
+}
+
+TEST(Raytracer, DepthZeroIsBlackAndAnEmptySceneIsBackground) {
+    Fixture f;
+    f.tracer.backgroundColor = Color3(0.5, 0.25, 1.0);
+    EXPECT_EQ(f.renderOnePixel(0), qRgb(0, 0, 0));
+    EXPECT_EQ(f.renderOnePixel(1), qRgb(127, 63, 255));
+}
+
+TEST(Raytracer, DirectLightComputedByHand) {
+    Fixture f;
+    // ambient + N.L * diffuse with N = L = V = +z and a light of colour 4 at distance 4.
+    const PhongShader* m = f.material(Color3(0.25, 0.125, 0), Color3(), Color3(0.5, 0.25, 0.5));
+    f.sphere(Vec3(0, 0, -5), 1, m);
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(0, 0, 0), Color3(4, 4, 4)));
+    EXPECT_EQ(f.renderOnePixel(1), qRgb(191, 95, 127));
+}
+
+TEST(Raytracer, ShadowRaysStopAtThePointLight) {
+    Fixture f;
+    const PhongShader* m = f.material(Color3(0.25, 0.125, 0), Color3(), Color3(0.5, 0.25, 0.5));
+    f.sphere(Vec3(0, 0, -5), 1, m);
+    // Light at the camera, blocker behind the light: no shadow (maxT is 1).
+    f.sphere(Vec3(0, 0, 3), 1, m);
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(0, 0, 0), Color3(4, 4, 4)));
+    EXPECT_EQ(f.renderOnePixel(1), qRgb(191, 95, 127));
+    // The same blocker shadows a directional light from +z completely.
+    f.tracer.lights.clear();
+    f.tracer.lights.push_back(std::make_unique<DirectionalLight>(Vec3(0, 0, 1), Color3(1, 1, 1)));
+    EXPECT_EQ(f.renderOnePixel(1), qRgb(63, 31, 0));
+}
+
+TEST(Raytracer, MirrorReflectsTheBackgroundAndRecordsPostOrder) {
+    Fixture f;
+    f.tracer.backgroundColor = Color3(0.5, 0.25, 1.0);
+    const PhongShader* mirror = f.material(Color3(), Color3(0.5, 0.5, 0.5), Color3());
+    f.sphere(Vec3(0, 0, -5), 1, mirror);
+    EXPECT_EQ(f.renderOnePixel(2), qRgb(63, 31, 127));
+
+    RayCollector rays(f.tracer);
+    QImage img = whiteImage(1, 1);
+    f.tracer.render(&f.scene, 2, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+    ASSERT_EQ(rays.arrays.size(), 1u);
+    const RayArray& segs = *rays.arrays[0];
+    ASSERT_EQ(segs.size(), 2u);
+    EXPECT_EQ(segs[0].start, Vec3(0, 0, -4));
+    EXPECT_EQ(segs[0].end, Vec3(0, 0, -4 + 10000.0));
+    EXPECT_EQ(segs[1].start, Vec3(0, 0, 0));
+    EXPECT_EQ(segs[1].end, Vec3(0, 0, -4));
+
+    // Depth 1: direct light only, the reflection is neither traced nor recorded.
+    rays.arrays.clear();
+    f.tracer.render(&f.scene, 1, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+    ASSERT_EQ(rays.arrays.size(), 1u);
+    EXPECT_EQ(rays.arrays[0]->size(), 1u);
+    EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+TEST(Raytracer, MissRecordsOneLongSegmentPerPixel) {
+    Fixture f;
+    RayCollector rays(f.tracer);
+    QImage img = whiteImage(2, 2);
+    f.tracer.render(&f.scene, 3, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+    ASSERT_EQ(rays.arrays.size(), 4u);
+    for (const auto& a : rays.arrays) {
+        ASSERT_EQ(a->size(), 1u);
+        EXPECT_EQ(a->front().start, Vec3(0, 0, 0));
+    }
+    // Column 0, row 0 of a 2 x 2 image samples the window centre.
+    EXPECT_EQ(rays.arrays[0]->front().end, Vec3(0, 0, -10000));
+}
+
+TEST(Raytracer, RefractionWindowAroundOne) {
+    struct Case {
+        double index;
+        size_t segments;
+    } cases[] = {{1.0, 1}, {1.0000005, 1}, {0.9999, 3}, {1.5, 3}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const PhongShader* glass =
+            f.material(Color3(), Color3(), Color3(), c.index, Color3(1, 1, 1));
+        f.sphere(Vec3(0, 0, -5), 1, glass);
+        RayCollector rays(f.tracer);
+        QImage img = whiteImage(1, 1);
+        // Head-on through the centre: in, through, out into empty space.
+        f.tracer.render(&f.scene, 5, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+        ASSERT_EQ(rays.arrays.size(), 1u);
+        EXPECT_EQ(rays.arrays[0]->size(), c.segments) << c.index;
+    }
+}
+
+TEST(Raytracer, TotalInternalReflectionTracesNoRefraction) {
+    Fixture f;
+    const PhongShader* glass = f.material(Color3(), Color3(), Color3(), 1.5, Color3(1, 1, 1));
+    // Inside a glass sphere, meeting the surface at 60 degrees from the normal.
+    f.sphere(Vec3(0, 0, 0), 1, glass);
+    const double s = std::sin(1.0472), c = std::cos(1.0472);
+    const Vec3 hit(0, 0, -1);
+    const Ray r(hit - Vec3(-s, 0, -c) * 0.5, Vec3(-s, 0, -c));
+    RayArray segs;
+    f.tracer.traceRay(&f.scene, r, 2, &segs);
+    EXPECT_EQ(segs.size(), 1u);
+}
+
+TEST(Raytracer, WindowIsRefitToTheAspectRatio) {
+    Fixture f;
+    f.tracer.camera.window[0] = -3; // width 2 survives, centred
+    f.tracer.camera.window[2] = -1;
+    QImage img = whiteImage(4, 2);
+    f.tracer.render(&f.scene, 1, &img, RENDER_TIMED, NO_ACCELERATION);
+    const double expected[4] = {-1, -0.5, 1, 0.5};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(f.tracer.camera.window[k], expected[k]);
+}
+
+TEST(Raytracer, ComponentsSaturateIndependently) {
+    Fixture f;
+    f.tracer.backgroundColor = Color3(3.0, 0.5, -1.0);
+    EXPECT_EQ(f.renderOnePixel(1), qRgb(255, 127, 0));
+}
+
+TEST(Raytracer, HitWithoutMaterialIsShadedBlack) {
+    Fixture f;
+    f.tracer.backgroundColor = Color3(1, 1, 1);
+    f.sphere(Vec3(0, 0, -5), 1, nullptr);
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(0, 0, 0), Color3(1, 1, 1)));
+    EXPECT_EQ(f.renderOnePixel(3), qRgb(0, 0, 0));
+}
+
+namespace {
+/// Cancels when told the column `stopAt`, and records the calls it receives.
+class CancelAt : public RenderProgress {
+public:
+    explicit CancelAt(int stopAt) : stopAt_(stopAt) {}
+    void begin(int maximum, const char* label) override {
+        maximum_ = maximum;
+        label_ = label;
+    }
+    void setValue(int v) override {
+        values.push_back(v);
+        if (v == stopAt_)
+            canceled_ = true;
+    }
+    bool wasCanceled() const override { return canceled_; }
+    void processEvents() override { ++pumps; }
+    std::vector<int> values;
+    int pumps = 0;
+    int maximum_ = -1;
+    std::string label_;
+
+private:
+    int stopAt_;
+    bool canceled_ = false;
+};
+
+void buildDemo(Fixture& f) {
+    f.tracer.backgroundColor = Color3(0.2, 0.3, 0.5);
+    f.tracer.camera.position = Vec3(0, 1, 4);
+    f.tracer.camera.lookAt = Vec3(0, 0, -1);
+    f.tracer.camera.MakeONB();
+    const PhongShader* red =
+        f.material(Color3(0.1, 0, 0), Color3(0.3, 0.3, 0.3), Color3(0.8, 0.1, 0.1));
+    const PhongShader* glass =
+        f.material(Color3(), Color3(0.1, 0.1, 0.1), Color3(), 1.5, Color3(0.9, 0.9, 0.9));
+    const PhongShader* white = f.material(Color3(0.1, 0.1, 0.1), Color3(), Color3(0.9, 0.9, 0.9));
+    const PhongShader* black = f.material(Color3(), Color3(0.2, 0.2, 0.2), Color3(0.1, 0.1, 0.1));
+    f.sphere(Vec3(-1, 0, -1), 1, red);
+    f.sphere(Vec3(1.2, 0, 0), 0.8, glass);
+    auto* board = new Checkerboard(Vec3(0, -1, 0), Vec3(0, -1, 1), Vec3(1, -1, 0), 1, 1);
+    board->setShader(white);
+    board->setShader2(black);
+    f.scene.addSurface(board);
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(3, 5, 3), Color3(6, 6, 6)));
+    f.tracer.lights.push_back(
+        std::make_unique<DirectionalLight>(Vec3(-1, 1, 1), Color3(0.3, 0.3, 0.3)));
+}
+} // namespace
+
+TEST(Raytracer, ProgressIsReportedPerColumnAndCancelKeepsWhiteColumns) {
+    for (unsigned int threads : {1u, 4u}) {
+        Fixture f;
+        buildDemo(f);
+        f.tracer.setThreadCount(threads);
+        QImage img = whiteImage(6, 5);
+        CancelAt progress(3);
+        f.tracer.render(&f.scene, 4, &img, RENDER_TIMED, NO_ACCELERATION, &progress);
+        EXPECT_EQ(progress.maximum_, 6);
+        EXPECT_EQ(progress.label_, "Ray Tracing Progress");
+        EXPECT_EQ(progress.values, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(progress.pumps, 3);
+        EXPECT_EQ(f.scene.accelerator, nullptr);
+        for (int i = 3; i < 6; ++i)
+            for (int j = 0; j < 5; ++j)
+                EXPECT_EQ(img.pixel(i, j), qRgb(255, 255, 255)) << threads << ": " << i << "," << j;
+        EXPECT_NE(img.pixel(0, 4), qRgb(255, 255, 255)) << "traced columns hold the floor";
+    }
+}
+
+TEST(Raytracer, SameBytesForEveryThreadCountAndMode) {
+    QImage reference;
+    for (unsigned int threads : {1u, 2u, 3u, 8u}) {
+        Fixture f;
+        buildDemo(f);
+        f.tracer.setThreadCount(threads);
+        QImage img = whiteImage(37, 23);
+        f.tracer.render(&f.scene, 6, &img, RENDER_TIMED, NO_ACCELERATION);
+        if (reference.isNull())
+            reference = img;
+        else
+            EXPECT_TRUE(img == reference) << threads << " threads";
+    }
+    Fixture f;
+    buildDemo(f);
+    QImage img = whiteImage(37, 23);
+    f.tracer.render(&f.scene, 6, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+    EXPECT_TRUE(img == reference) << "ray-recording mode";
+}
+
+TEST(Raytracer, DeepestAcceptedRecursionBetweenFacingMirrorsDoesNotOverflow) {
+    // Two parallel mirrors, the camera between them looking straight at one:
+    // every level of the recursion bounces once more, down to the last.
+    for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+        Fixture f;
+        f.tracer.setThreadCount(4);
+        const PhongShader* mirror = f.material(Color3(0.001, 0.001, 0.001), Color3(0.999, 0.999, 0.999), Color3());
+        auto* front = new Plane(Vec3(0, 0, -1), Vec3(0, 0, 1));
+        auto* back = new Plane(Vec3(0, 0, 1), Vec3(0, 0, -1));
+        front->setShader(mirror);
+        back->setShader(mirror);
+        f.scene.addSurface(front);
+        f.scene.addSurface(back);
+        f.tracer.camera.window[0] = -0.01;
+        f.tracer.camera.window[2] = 0.01;
+        RayCollector rays(f.tracer);
+        QImage img = whiteImage(4, 4);
+        f.tracer.render(&f.scene, 1000, &img, mode, NO_ACCELERATION);
+        // Ambient 0.001 per bounce, attenuated by 0.999 each: sum over 999 hits.
+        double expected = 0, weight = 1;
+        for (int k = 0; k < 1000; ++k, weight *= 0.999)
+            expected += 0.001 * weight;
+        EXPECT_NEAR(qRed(img.pixel(1, 1)), Raytracer::toByte(expected), 1);
+        if (mode == RENDER_WITH_RAYS) {
+            ASSERT_EQ(rays.arrays.size(), 16u);
+            EXPECT_EQ(rays.arrays[0]->size(), 1000u);
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "scene/SurfaceList.h"
+
+#include "scene/Plane.h"
+#include "scene/Sphere.h"
+#include "support/TestShaders.h"
+
+#include <cfloat>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr double kFlt = 3.4028234663852886e38;
+}
+
+TEST(SurfaceList, EmptySceneNeverHits) {
+    SurfaceList list;
+    TracingContext ctx;
+    const Ray r(Vec3(0, 0, 0), Vec3(0, 0, -1));
+    EXPECT_FALSE(list.intersect(r, 0.001, FLT_MAX, ctx));
+    EXPECT_FALSE(list.intersectShadow(r, 0.001, FLT_MAX, ctx));
+    EXPECT_EQ(list.selectNext(), nullptr);
+    EXPECT_EQ(list.getAABB().min, Vec3(kFlt, kFlt, kFlt));
+}
+
+TEST(SurfaceList, NearestHitWinsAndTheEarlierSurfaceWinsATie) {
+    const PhongShader a = flatShader(1, 0, 0), b = flatShader(0, 1, 0), c = flatShader(0, 0, 1);
+    SurfaceList list;
+    auto* far = new Sphere(Vec3(0, 0, -10), 1);
+    auto* tieFirst = new Sphere(Vec3(0, 0, -5), 1);
+    auto* tieSecond = new Sphere(Vec3(0, 0, -5), 1);
+    far->setShader(&a);
+    tieFirst->setShader(&b);
+    tieSecond->setShader(&c);
+    list.addSurface(far);
+    list.addSurface(tieFirst);
+    list.addSurface(tieSecond);
+    TracingContext ctx;
+    ASSERT_TRUE(list.intersect(Ray(Vec3(0, 0, 0), Vec3(0, 0, -1)), 0.001, FLT_MAX, ctx));
+    EXPECT_EQ(ctx.t, 4.0);
+    EXPECT_EQ(ctx.shader, &b);
+}
+
+TEST(SurfaceList, BoxPreTestCullsMissesAndAPlaneMakesItAllSpace) {
+    SurfaceList list;
+    list.addSurface(new Sphere(Vec3(0, 0, -5), 1));
+    TracingContext ctx;
+    ctx.t = 123.0;
+    EXPECT_FALSE(list.intersect(Ray(Vec3(0, 10, 0), Vec3(0.1, 0.1, -1)), 0.001, 50, ctx));
+    EXPECT_EQ(ctx.t, 123.0) << "a culled ray leaves the context alone";
+    list.addSurface(new Plane(Vec3(0, -1, 0), Vec3(0, 2, 0)));
+    EXPECT_EQ(list.getAABB().min, Vec3(-kFlt, -kFlt, -kFlt));
+    EXPECT_EQ(list.getAABB().max, Vec3(kFlt, kFlt, kFlt));
+    ASSERT_TRUE(list.intersect(Ray(Vec3(0, 10, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
+    EXPECT_EQ(ctx.t, 11.0);
+}
+
+TEST(SurfaceList, ShadowRaysRespectTheirInterval) {
+    SurfaceList list;
+    list.addSurface(new Sphere(Vec3(0, 0, -5), 1)); // surface at t = 4 and 6
+    TracingContext ctx;
+    const Ray r(Vec3(0, 0, 0), Vec3(0, 0, -1));
+    EXPECT_TRUE(list.intersectShadow(r, 0.001, 5, ctx));
+    EXPECT_FALSE(list.intersectShadow(r, 0.001, 3.5, ctx)) << "blocker beyond tmax";
+    EXPECT_FALSE(list.intersectShadow(r, 6.5, 100, ctx)) << "blocker before tmin";
+}
+
+TEST(SurfaceList, ChoosingAStructureStillAnswersLikeThePlainLoop) {
+    const PhongShader s = flatShader(1, 1, 1);
+    for (AcceleratorType type : {AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+        SurfaceList list;
+        for (int i = 0; i < 5; ++i) {
+            auto* sphere = new Sphere(Vec3(i * 3.0, 0, -5), 1);
+            sphere->setShader(&s);
+            list.addSurface(sphere);
+        }
+        list.addSurface(new Plane(Vec3(0, -1, 0), Vec3(0, 1, 0)));
+        list.initAccelerator(type);
+        TracingContext ctx;
+        ASSERT_TRUE(list.intersect(Ray(Vec3(6, 0, 0), Vec3(0, 0, -1)), 0.001, FLT_MAX, ctx));
+        EXPECT_EQ(ctx.t, 4.0);
+        EXPECT_TRUE(list.intersectShadow(Ray(Vec3(6, 0, 0), Vec3(0, 0, -1)), 0.001, 10, ctx));
+        EXPECT_FALSE(list.intersectShadow(Ray(Vec3(6, 0, 0), Vec3(0, 0, 1)), 0.001, 10, ctx));
+        list.clearAccelerator();
+        EXPECT_EQ(list.accelerator, nullptr);
+        EXPECT_EQ(list.acceleratorType, type) << "the type of the last render stays";
+    }
+}
+
+TEST(SurfaceList, MovedSurfacesAreNotLostToTheBoxPreTest) {
+    SurfaceList list;
+    auto* sphere = new Sphere(Vec3(0, 0, -5), 1);
+    list.addSurface(sphere);
+    sphere->translate(20, 0, -5);
+    list.initAccelerator(NO_ACCELERATION);
+    TracingContext ctx;
+    EXPECT_TRUE(list.intersect(Ray(Vec3(20, 0, 0), Vec3(0, 0, -1)), 0.001, FLT_MAX, ctx));
+    list.clearAccelerator();
+}
+
+TEST(SurfaceList, SelectNextCyclesWithExactlyOneSelected) {
+    SurfaceList list;
+    Surface* s[3];
+    for (int i = 0; i < 3; ++i) {
+        s[i] = new Sphere(Vec3(i, 0, 0), 1);
+        list.addSurface(s[i]);
+    }
+    const int expected[] = {0, 1, 2, 0, 1};
+    for (int k : expected) {
+        EXPECT_EQ(list.selectNext(), s[k]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s[i]->getSelected(), i == k);
+    }
+}
+
+TEST(SurfaceList, ForwardsMovesAndReportsZeros) {
+    SurfaceList list;
+    auto* a = new Sphere(Vec3(0, 0, 0), 1);
+    auto* b = new Plane(Vec3(0, 0, 0), Vec3(0, 1, 0));
+    list.addSurface(a);
+    list.addSurface(b);
+    list.translate(1, 2, 3);
+    list.rotate(30, 0, 0);
+    EXPECT_EQ(a->center, Vec3(1, 2, 3));
+    EXPECT_EQ(b->pos, Vec3(1, 2, 3));
+    EXPECT_NEAR(b->normal[2], 0.5, 1e-7);
+    float x = 9, y = 9, z = 9;
+    int rx = 9, ry = 9, rz = 9;
+    list.getTranslation(&x, &y, &z);
+    list.getRotation(&rx, &ry, &rz);
+    EXPECT_EQ(x + y + z, 0.0f);
+    EXPECT_EQ(rx + ry + rz, 0);
+    list.removeAllSurfaces();
+    EXPECT_TRUE(list.surfaces.empty());
+    EXPECT_EQ(list.getAABB().min, Vec3(kFlt, kFlt, kFlt));
+}

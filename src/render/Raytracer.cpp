@@ -178,56 +178,84 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
                                RenderProgress& progress, unsigned int threads) {
     const int width = image->width();
     const int height = image->height();
-    // Workers write their own pixels straight into the buffer: distinct words,
-    // detached once here, so no pixel is shared between threads.
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-
     // The calling thread hands out columns in order, once per column doing the
     // progress, cancel and event work; it stays a few columns ahead of the
     // workers, so a cancel stops after the columns already handed out.
+    //
+    // Workers trace into a ring of column slots rather than into the image: a
+    // slot is contiguous, so threads on neighbouring columns do not fight over
+    // the cache lines of the image's rows. The calling thread copies finished
+    // columns into the image in column order and only then reuses their slot.
+    const int slotCount = int(threads) * 2;
+    std::vector<QRgb> ring(std::size_t(slotCount) * std::size_t(height));
+    std::vector<char> slotDone(std::size_t(slotCount), 0);
     std::mutex mutex;
     std::condition_variable workAvailable, columnDone;
-    int granted = 0;  // columns [0, granted) may be traced
-    int taken = 0;    // next column a worker takes
-    int finished = 0; // columns completed
+    int granted = 0; // columns [0, granted) may be traced
+    int taken = 0;   // next column a worker takes
+    int flushed = 0; // columns [0, flushed) are in the image
     bool closed = false;
-    std::vector<Counters> counters(threads);
+    Counters total;
 
-    auto worker = [&](unsigned int index) {
-        Counters& mine = counters[index];
+    auto slotOf = [&](int column) {
+        return ring.data() + std::size_t(column % slotCount) * std::size_t(height);
+    };
+    // Called with the mutex held.
+    auto flushFinished = [&] {
+        while (flushed < granted && slotDone[std::size_t(flushed % slotCount)]) {
+            const QRgb* in = slotOf(flushed);
+            for (int j = 0; j < height; ++j)
+                reinterpret_cast<QRgb*>(image->scanLine(j))[flushed] = in[j];
+            slotDone[std::size_t(flushed % slotCount)] = 0;
+            ++flushed;
+        }
+    };
+
+    auto worker = [&] {
+        // Counted on the worker's own stack and summed once: counters of
+        // different threads side by side would share a cache line per ray.
+        Counters mine;
         for (;;) {
             int column;
             {
                 std::unique_lock lock(mutex);
                 workAvailable.wait(lock, [&] { return taken < granted || closed; });
                 if (taken >= granted)
-                    return;
+                    break;
                 column = taken++;
             }
+            QRgb* out = slotOf(column);
             for (int j = 0; j < height; ++j) {
                 const Ray ray = camera.generateRay(column, j, width, height);
-                const Color3 c = trace(scene, ray, depth, nullptr, mine);
-                reinterpret_cast<QRgb*>(bits + j * stride)[column] = pixelValue(c);
+                out[j] = pixelValue(trace(scene, ray, depth, nullptr, mine));
             }
             {
                 std::lock_guard lock(mutex);
-                ++finished;
+                slotDone[std::size_t(column % slotCount)] = 1;
             }
             columnDone.notify_all();
         }
+        std::lock_guard lock(mutex);
+        total.secondary += mine.secondary;
+        total.shadow += mine.shadow;
     };
 
+    // scanLine() of a shared image detaches; do it once here, not under the lock.
+    image->bits();
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned int t = 0; t < threads; ++t)
-        pool.emplace_back(worker, t);
+        pool.emplace_back(worker);
 
-    const int lookahead = int(threads) * 2;
     for (int i = 0; i < width; ++i) {
         {
             std::unique_lock lock(mutex);
-            columnDone.wait(lock, [&] { return i < finished + lookahead; });
+            for (;;) {
+                flushFinished();
+                if (i - flushed < slotCount)
+                    break;
+                columnDone.wait(lock);
+            }
         }
         progress.setValue(i);
         if (progress.wasCanceled())
@@ -246,13 +274,12 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
     workAvailable.notify_all();
     for (std::thread& t : pool)
         t.join();
+    flushFinished();
 
     stats_.columnsTraced = granted;
     stats_.primaryRays = std::uint64_t(granted) * std::uint64_t(height);
-    for (const Counters& c : counters) {
-        stats_.secondaryRays += c.secondary;
-        stats_.shadowRays += c.shadow;
-    }
+    stats_.secondaryRays = total.secondary;
+    stats_.shadowRays = total.shadow;
 }
 
 void Raytracer::renderLightsGL() const {

@@ -17,6 +17,9 @@
 GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) { setFocusPolicy(Qt::ClickFocus); }
 
 GLWidget::~GLWidget() {
+    // The base class destroys the context after this body has run; its
+    // aboutToBeDestroyed must not reach a half-destroyed GLWidget.
+    disconnect(contextConnection_);
     makeCurrent();
     glRays.reset();
     releaseTexture();
@@ -34,7 +37,8 @@ void GLWidget::releaseTexture() {
 void GLWidget::initializeGL() {
     // A new context has none of the old one's objects.
     texture_ = 0;
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(contextConnection_);
+    contextConnection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseTexture();
         doneCurrent();

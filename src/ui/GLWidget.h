@@ -105,4 +105,5 @@ private:
     View view_;
     bool overview_ = false;
     unsigned int texture_ = 0; ///< in the current context; 0 while none
+    QMetaObject::Connection contextConnection_;
 };

@@ -51,6 +51,8 @@ inline bool openGLAvailable() {
     int main(int argc, char** argv) {                                                               \
         prepareUiTestEnvironment();                                                                 \
         QApplication app(argc, argv);                                                               \
+        /* A test closes windows without an event loop to end. */                                   \
+        app.setQuitOnLastWindowClosed(false);                                                       \
         TestClass test;                                                                             \
         return QTest::qExec(&test, argc, argv);                                                     \
     }

@@ -78,7 +78,10 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        gl_ = openGLAvailable();
+    }
 
     void menusAndActions() {
         MainWindow window;
@@ -243,6 +246,9 @@ private slots:
     }
 
     void controlsReachTheViews() {
+        // A shown window holds the OpenGL preview, which needs a context.
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -267,6 +273,9 @@ private slots:
     }
 
     void shortcutAndButtonStartTheSameTrace() {
+        // A shown window holds the OpenGL preview, which needs a context.
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -297,6 +306,9 @@ private slots:
         QTest::newRow("timed") << 2;
     }
     void closingDuringATraceEndsIt() {
+        // A shown window holds the OpenGL preview, which needs a context.
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
         QFETCH(int, displayMode);
         auto window = std::make_unique<MainWindow>();
         window->show();
@@ -322,6 +334,7 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    bool gl_ = false;
 };
 
 RT_UI_TEST_MAIN(MainWindowTest)

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -124,8 +125,11 @@ void RaytracingArea::render() {
 
     ProgressDialogReporter progress;
     progress_ = &progress;
-    pixelsReceived_ = 0;
-    lastPresent_.invalidate();
+    const QScreen* s = screen();
+    refreshNs_ = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
+    traceClock_.start();
+    // The first frame waits as the last frame of the previous trace says.
+    nextFrameNs_ = std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &progress);
     progress_ = nullptr;
@@ -136,30 +140,40 @@ void RaytracingArea::render() {
         const long long msec = static_cast<long long>(ticks) * 1000 / CLOCKS_PER_SEC;
         QMessageBox::about(this, tr("Timings"), tr("Time for Raytracing: %1 msec").arg(msec));
     }
+    // The preview's frame for the camera view also shows the finished image
+    // when it is marked first; the view paints itself only if no frame came.
+    update();
+    paintedSince_ = false;
     emit resetGL();
-    paintNow(this);
+    if (!paintedSince_)
+        presentNow();
     tracing_ = false;
 }
 
 void RaytracingArea::renderImage(RayArray* glRays) {
     std::unique_ptr<RayArray> rays(glRays);
-    ++pixelsReceived_;
     if (timingMode == RENDER_TIMED)
         return;
-    // Marked first, so that a preview frame composed for these rays shows the
-    // pixel just written as well.
-    update();
+    const qint64 before = traceClock_.nsecsElapsed();
     if (isSignalConnected(QMetaMethod::fromSignal(&RaytracingArea::renderRaysGL)))
         emit renderRaysGL(rays.release());
-    // One repaint per screen refresh is all the eye can see; the end of every
-    // column is always shown, so the image fills in column by column.
-    const bool columnEnd = pixelsReceived_ % image->height() == 0;
-    const QScreen* s = screen();
-    const double refresh = s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0;
-    if (columnEnd || !lastPresent_.isValid() || double(lastPresent_.elapsed()) >= 1000.0 / refresh) {
-        paintNow(this);
-        lastPresent_.start();
-    }
+    const qint64 after = traceClock_.nsecsElapsed();
+    // A preview that shows the rays has just put a frame on screen and paused:
+    // the view keeps pace with it pixel by pixel. Otherwise the eye sees at most
+    // one frame per screen refresh, and a frame can cost more than tracing a
+    // column (the whole window is composed again), so the next frame waits both
+    // a refresh interval and several times what the last one cost: the display
+    // takes a bounded share of the trace.
+    if (after - before >= refreshNs_ || after >= nextFrameNs_)
+        presentNow();
+}
+
+void RaytracingArea::presentNow() {
+    const qint64 start = traceClock_.nsecsElapsed();
+    paintNow(this);
+    const qint64 end = traceClock_.nsecsElapsed();
+    frameCostNs_ = end - start;
+    nextFrameNs_ = end + std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
 }
 
 void RaytracingArea::updateImageSize(int size) {
@@ -200,6 +214,7 @@ void RaytracingArea::setAccelerator(const QString& text) {
 }
 
 void RaytracingArea::paintEvent(QPaintEvent*) {
+    paintedSince_ = true;
     QPainter painter(this);
     // The painter's default transformation: no smoothing, each pixel a block.
     painter.drawImage(QRect(0, 0, width(), height()), *image,

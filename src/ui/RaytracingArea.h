@@ -73,6 +73,11 @@ private:
     /// While a trace runs, refuses a request with a status-bar message.
     bool refuseWhileTracing();
     void fillWhite();
+    /// Puts the image on screen before returning and schedules the next frame.
+    void presentNow();
+    /// A frame during a trace follows the previous one by at least this many
+    /// times its cost, so display work stays below a sixteenth of the trace.
+    static constexpr double kFrameCostShare = 16.0;
     void emptyScene();
 
     std::unique_ptr<Raytracer> raytracer;
@@ -87,6 +92,9 @@ private:
 
     bool tracing_ = false;
     ProgressDialogReporter* progress_ = nullptr; ///< the running trace's, not owned
-    long long pixelsReceived_ = 0;               ///< of the running trace
-    QElapsedTimer lastPresent_;                  ///< when the view last reached the screen
+    QElapsedTimer traceClock_;  ///< started with each trace
+    qint64 refreshNs_ = 0;      ///< the screen's refresh interval
+    qint64 nextFrameNs_ = 0;    ///< on traceClock_, when the view may next reach the screen
+    qint64 frameCostNs_ = 0;    ///< what the view's last frame during a trace cost
+    bool paintedSince_ = false; ///< paintEvent ran since this was last cleared
 };

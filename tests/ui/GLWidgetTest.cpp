@@ -49,6 +49,19 @@ QSlider* slider(MainWindow& w, const char* name) {
     return w.findChild<QSlider*>(QLatin1String(name));
 }
 
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 enum Kind { Background, First, Second };
 
 /// Background blue, the first material red, the second green; whatever the
@@ -298,7 +311,9 @@ private slots:
         QVERIFY(preview->showsRays());
 
         QSignalSpy swapped(preview, &GLWidget::frameSwapped);
+        PaintCounter viewPaints(view);
         int pixels = 0, held = 0, shownInTime = 0, overview = 0, lastSwaps = 0;
+        int viewKeptPace = 0, lastViewPaints = 0;
         bool whiteRays = false;
         // Runs after the preview's own slot (connected first, by the window).
         connect(view, &RaytracingArea::renderRaysGL, this, [&](RayArray* rays) {
@@ -307,6 +322,9 @@ private slots:
             overview += preview->inOverview();
             shownInTime += swapped.count() > lastSwaps;
             lastSwaps = swapped.count();
+            // The view showed the previous pixel before this one was traced.
+            viewKeptPace += pixels > 1 && viewPaints.count > lastViewPaints;
+            lastViewPaints = viewPaints.count;
             if (pixels == 5) { // the middle pixel looks at the sphere
                 const QImage frame = preview->grabFramebuffer();
                 for (int y = 0; y < frame.height() && !whiteRays; ++y)
@@ -320,6 +338,7 @@ private slots:
         QCOMPARE(held, 9);
         QCOMPARE(overview, 9);
         QCOMPARE(shownInTime, 9);
+        QCOMPARE(viewKeptPace, 8);
         QVERIFY(whiteRays);
         QVERIFY(!preview->heldRays());
         QVERIFY(!preview->inOverview());

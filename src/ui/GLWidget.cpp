@@ -1,20 +1,20 @@
 #include "ui/GLWidget.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
-#include <QKeyEvent>
-#include <QOpenGLContext>
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "ui/PaintNow.h"
 
-GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) { setFocusPolicy(Qt::ClickFocus); }
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 GLWidget::~GLWidget() {
     // The base class destroys the context after this body has run; its
@@ -93,7 +93,9 @@ void GLWidget::applyView() {
               view_.centre[2], view_.up[0], view_.up[1], view_.up[2]);
 }
 
-void GLWidget::repaintNow() { paintNow(this); }
+void GLWidget::repaintNow() {
+    paintNow(this);
+}
 
 void GLWidget::setScene(Raytracer* rt, SurfaceList* sc) {
     raytracer = rt;
@@ -257,8 +259,9 @@ bool GLWidget::validSelection() const {
     if (!selectedSurface || !scene)
         return false;
     const auto& all = scene->surfaces;
-    return std::any_of(all.begin(), all.end(),
-                       [this](const std::unique_ptr<Surface>& s) { return s.get() == selectedSurface; });
+    return std::any_of(all.begin(), all.end(), [this](const std::unique_ptr<Surface>& s) {
+        return s.get() == selectedSurface;
+    });
 }
 
 bool GLWidget::canMove() const {
@@ -289,14 +292,21 @@ void GLWidget::setZRotation(int angle) {
 void GLWidget::setTranslation(int axis, int trans) {
     if (!canMove())
         return;
-    translation[axis] = float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
+    translation[axis] =
+        float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
     selectedSurface->translate(translation[0], translation[1], translation[2]);
     repaintNow();
 }
 
-void GLWidget::setXTranslation(int trans) { setTranslation(0, trans); }
-void GLWidget::setYTranslation(int trans) { setTranslation(1, trans); }
-void GLWidget::setZTranslation(int trans) { setTranslation(2, trans); }
+void GLWidget::setXTranslation(int trans) {
+    setTranslation(0, trans);
+}
+void GLWidget::setYTranslation(int trans) {
+    setTranslation(1, trans);
+}
+void GLWidget::setZTranslation(int trans) {
+    setTranslation(2, trans);
+}
 
 void GLWidget::selectNextObject() {
     if (!scene || (raytracer && raytracer->isRendering()))

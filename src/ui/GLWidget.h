@@ -1,11 +1,10 @@
 #pragma once
 
+#include "render/Raytracer.h"
+
 #include <QImage>
 #include <QOpenGLWidget>
-
 #include <memory>
-
-#include "render/Raytracer.h"
 
 class Surface;
 class SurfaceList;

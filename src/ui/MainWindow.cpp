@@ -1,5 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "ui/GLWidget.h"
+#include "ui/RaytracingArea.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,9 +23,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "ui/GLWidget.h"
-#include "ui/RaytracingArea.h"
-
 MainWindow::MainWindow() {
     createStatusBar();
     createSliders();
@@ -32,7 +32,9 @@ MainWindow::MainWindow() {
     readsettings();
 }
 
-void MainWindow::createStatusBar() { statusBar()->showMessage(tr("Ready")); }
+void MainWindow::createStatusBar() {
+    statusBar()->showMessage(tr("Ready"));
+}
 
 QSlider* MainWindow::createSlider(int min, int max) {
     auto* slider = new QSlider(Qt::Vertical);
@@ -46,7 +48,8 @@ QSlider* MainWindow::createSlider(int min, int max) {
 
 void MainWindow::createSliders() {
     QSlider** sliders[6] = {&xSlider, &ySlider, &zSlider, &xRotSlider, &yRotSlider, &zRotSlider};
-    const char* names[6] = {"xSlider", "ySlider", "zSlider", "xRotSlider", "yRotSlider", "zRotSlider"};
+    const char* names[6] = {"xSlider",    "ySlider",    "zSlider",
+                            "xRotSlider", "yRotSlider", "zRotSlider"};
     const char* labels[6] = {"x", "y", "z", "x-Rot", "y-Rot", "z-Rot"};
     for (int k = 0; k < 6; ++k) {
         const bool rotation = k >= 3;
@@ -197,7 +200,8 @@ void MainWindow::createActions() {
     connect(setImageSizeButton, SIGNAL(clicked()), this, SLOT(setImageSize()));
     connect(this, SIGNAL(updateImageSizeRT(int)), raytracingArea, SLOT(updateImageSize(int)));
     connect(setRecursionDepthButton, SIGNAL(clicked()), this, SLOT(setRecursionDepth()));
-    connect(this, SIGNAL(updateRecursionDepthRT(int)), raytracingArea, SLOT(updateRecursionDepth(int)));
+    connect(this, SIGNAL(updateRecursionDepthRT(int)), raytracingArea,
+            SLOT(updateRecursionDepth(int)));
     // Qt 6 reports the chosen item's text through textActivated.
     connect(acceleratorComboBox, SIGNAL(textActivated(QString)), raytracingArea,
             SLOT(setAccelerator(QString)));

@@ -23,6 +23,10 @@ bool ProgressDialogReporter::wasCanceled() const {
     return aborted_ || (dialog_ && dialog_->wasCanceled());
 }
 
-void ProgressDialogReporter::processEvents() { QCoreApplication::processEvents(); }
+void ProgressDialogReporter::processEvents() {
+    QCoreApplication::processEvents();
+}
 
-void ProgressDialogReporter::end() { dialog_.reset(); }
+void ProgressDialogReporter::end() {
+    dialog_.reset();
+}

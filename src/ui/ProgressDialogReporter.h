@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "render/RenderProgress.h"
+
+#include <memory>
 
 class QProgressDialog;
 

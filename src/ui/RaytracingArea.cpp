@@ -1,5 +1,11 @@
 #include "ui/RaytracingArea.h"
 
+#include "io/SceneLoader.h"
+#include "scene/Shader.h"
+#include "scene/SurfaceList.h"
+#include "ui/PaintNow.h"
+#include "ui/ProgressDialogReporter.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -8,16 +14,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-
-#include "io/SceneLoader.h"
-#include "scene/Shader.h"
-#include "scene/SurfaceList.h"
-#include "ui/PaintNow.h"
-#include "ui/ProgressDialogReporter.h"
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
@@ -47,7 +46,9 @@ RaytracingArea::~RaytracingArea() {
     releaseMaterials(*shaders);
 }
 
-void RaytracingArea::fillWhite() { image->fill(qRgba(255, 255, 255, 255)); }
+void RaytracingArea::fillWhite() {
+    image->fill(qRgba(255, 255, 255, 255));
+}
 
 void RaytracingArea::emptyScene() {
     raytracer->removeAllLights();
@@ -191,7 +192,9 @@ void RaytracingArea::updateImageSize(int size) {
     paintNow(this);
 }
 
-void RaytracingArea::updateRecursionDepth(int depth) { recursionDepth = depth; }
+void RaytracingArea::updateRecursionDepth(int depth) {
+    recursionDepth = depth;
+}
 
 void RaytracingArea::setDisplayMode(int mode) {
     if (mode == 0)

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "render/Raytracer.h"
+#include "scene/AcceleratorType.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <vector>
-
-#include "render/Raytracer.h"
-#include "scene/AcceleratorType.h"
 
 class ProgressDialogReporter;
 class Shader;
@@ -92,8 +91,8 @@ private:
 
     bool tracing_ = false;
     ProgressDialogReporter* progress_ = nullptr; ///< the running trace's, not owned
-    QElapsedTimer traceClock_;  ///< started with each trace
-    qint64 refreshNs_ = 0;      ///< the screen's refresh interval
+    QElapsedTimer traceClock_;                   ///< started with each trace
+    qint64 refreshNs_ = 0;                       ///< the screen's refresh interval
     qint64 nextFrameNs_ = 0;    ///< on traceClock_, when the view may next reach the screen
     qint64 frameCostNs_ = 0;    ///< what the view's last frame during a trace cost
     bool paintedSince_ = false; ///< paintEvent ran since this was last cleared

@@ -1,11 +1,4 @@
-#include <QCheckBox>
-#include <QOpenGLContext>
-#include <QSignalSpy>
-#include <QSlider>
-#include <QTemporaryDir>
-
-#include <cmath>
-#include <memory>
+#include "ui/GLWidget.h"
 
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
@@ -15,9 +8,16 @@
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
-#include "ui/GLWidget.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
+
+#include <QCheckBox>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
 
 namespace {
 /// A surface that only records what the preview asks of it.
@@ -125,12 +125,18 @@ private slots:
         view->scene()->addSurface(recorder);
         GLWidget* preview = window.preview();
         QStringList order;
-        connect(preview, &GLWidget::xRotationChanged, this, [&](int v) { order << QStringLiteral("xr%1").arg(v); });
-        connect(preview, &GLWidget::yRotationChanged, this, [&](int v) { order << QStringLiteral("yr%1").arg(v); });
-        connect(preview, &GLWidget::zRotationChanged, this, [&](int v) { order << QStringLiteral("zr%1").arg(v); });
-        connect(preview, &GLWidget::xTranslationChanged, this, [&](int v) { order << QStringLiteral("x%1").arg(v); });
-        connect(preview, &GLWidget::yTranslationChanged, this, [&](int v) { order << QStringLiteral("y%1").arg(v); });
-        connect(preview, &GLWidget::zTranslationChanged, this, [&](int v) { order << QStringLiteral("z%1").arg(v); });
+        connect(preview, &GLWidget::xRotationChanged, this,
+                [&](int v) { order << QStringLiteral("xr%1").arg(v); });
+        connect(preview, &GLWidget::yRotationChanged, this,
+                [&](int v) { order << QStringLiteral("yr%1").arg(v); });
+        connect(preview, &GLWidget::zRotationChanged, this,
+                [&](int v) { order << QStringLiteral("zr%1").arg(v); });
+        connect(preview, &GLWidget::xTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("x%1").arg(v); });
+        connect(preview, &GLWidget::yTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("y%1").arg(v); });
+        connect(preview, &GLWidget::zTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("z%1").arg(v); });
 
         preview->selectNextObject(); // the sphere
         preview->selectNextObject(); // the recorder
@@ -159,10 +165,11 @@ private slots:
     void sliderMovesTheSelectedSphere() {
         MainWindow window;
         RaytracingArea* view = window.view();
-        view->openScene(testscenes::write(
-            dir_, "spheres.xml",
-            testscenes::scene("0 3 4", testscenes::flatMaterial(0, "1 0 0"),
-                              testscenes::sphere("1 0.5 -2", 1, 0) + testscenes::sphere("0 0 0", 1, 0))));
+        view->openScene(
+            testscenes::write(dir_, "spheres.xml",
+                              testscenes::scene("0 3 4", testscenes::flatMaterial(0, "1 0 0"),
+                                                testscenes::sphere("1 0.5 -2", 1, 0) +
+                                                    testscenes::sphere("0 0 0", 1, 0))));
         GLWidget* preview = window.preview();
         QCOMPARE(preview->distanceToLookAt(), 5.0f);
         preview->selectNextObject();
@@ -198,7 +205,8 @@ private slots:
         window.preview()->selectNextObject();
         QVERIFY(window.preview()->selection());
         MessageBoxCloser closer;
-        view->openScene(next.isNull() ? QStringLiteral("") : testscenes::write(dir_, "next.xml", next));
+        view->openScene(next.isNull() ? QStringLiteral("")
+                                      : testscenes::write(dir_, "next.xml", next));
         QVERIFY(!window.preview()->selection());
         // Sliders now reach nothing (a dangling surface would be written here).
         slider(window, "xSlider")->setValue(70);
@@ -213,14 +221,17 @@ private slots:
         QTest::addColumn<QString>("eye");
         QTest::addColumn<QString>("surface");
         QTest::addColumn<bool>("horizon");
-        QTest::newRow("plane") << "0 1.5 5" << testscenes::plane("0.5 -3 0.2", "0.3 1 -0.1", 0) << true;
+        QTest::newRow("plane") << "0 1.5 5" << testscenes::plane("0.5 -3 0.2", "0.3 1 -0.1", 0)
+                               << true;
         QTest::newRow("plane seen from below")
             << "0 1.5 5" << testscenes::plane("0 2 0", "-0.3 -1 0.5", 0) << true;
         QTest::newRow("checkerboard")
-            << "0 4 3" << testscenes::checkerboard("0 -1 0", "0.3 -0.9 0.8", "0.8 -1.2 -0.3", 0, 1, 1, 1)
+            << "0 4 3"
+            << testscenes::checkerboard("0 -1 0", "0.3 -0.9 0.8", "0.8 -1.2 -0.3", 0, 1, 1, 1)
             << false;
         QTest::newRow("checkerboard, dense")
-            << "1 5 2" << testscenes::checkerboard("0.2 -1.5 0", "0.2 -1.3 1", "1.2 -1.5 0", 0, 1, 3, 2)
+            << "1 5 2"
+            << testscenes::checkerboard("0.2 -1.5 0", "0.2 -1.3 1", "1.2 -1.5 0", 0, 1, 3, 2)
             << false;
     }
     // The square the preview draws lies on the traced plane, for any normal;
@@ -242,8 +253,8 @@ private slots:
         QTRY_VERIFY(preview.isValid());
         const QString materials =
             testscenes::flatMaterial(0, "1 0 0") + testscenes::flatMaterial(1, "0 1 0");
-        view.openScene(testscenes::write(dir_, "plane.xml",
-                                         testscenes::scene(eye.toLatin1().constData(), materials, surface)));
+        view.openScene(testscenes::write(
+            dir_, "plane.xml", testscenes::scene(eye.toLatin1().constData(), materials, surface)));
         view.updateImageSize(side);
         view.setDisplayMode(2);
         MessageBoxCloser closer;
@@ -277,7 +288,8 @@ private slots:
             QCOMPARE(planePixels, inner);
         // Near the horizon the preview's far plane (100 focal lengths) cuts a
         // few rows off that the tracer still sees.
-        QVERIFY2(agrees > inner * 96 / 100, qPrintable(QStringLiteral("%1 of %2").arg(agrees).arg(inner)));
+        QVERIFY2(agrees > inner * 96 / 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(agrees).arg(inner)));
     }
 
     // However dense the pattern, the preview field stays a few thousand squares.

@@ -1,3 +1,12 @@
+#include "ui/MainWindow.h"
+
+#include "MessageBoxCloser.h"
+#include "TestScenes.h"
+#include "UiTestSupport.h"
+#include "render/Raytracer.h"
+#include "ui/GLWidget.h"
+#include "ui/RaytracingArea.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,14 +22,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include "MessageBoxCloser.h"
-#include "TestScenes.h"
-#include "UiTestSupport.h"
-#include "render/Raytracer.h"
-#include "ui/GLWidget.h"
-#include "ui/MainWindow.h"
-#include "ui/RaytracingArea.h"
 
 namespace {
 QStringList entryTexts(const QMenu* menu) {
@@ -126,7 +127,8 @@ private slots:
         QCOMPARE(window.size(), QSize(800, 800));
         QCOMPARE(window.pos(), QPoint(200, 200));
 
-        const char* names[] = {"xSlider", "ySlider", "zSlider", "xRotSlider", "yRotSlider", "zRotSlider"};
+        const char* names[] = {"xSlider",    "ySlider",    "zSlider",
+                               "xRotSlider", "yRotSlider", "zRotSlider"};
         const char* labels[] = {"x", "y", "z", "x-Rot", "y-Rot", "z-Rot"};
         QGroupBox* move = groupBox(&window, QStringLiteral("Move Objects"));
         QVERIFY(move);
@@ -156,7 +158,8 @@ private slots:
         QVERIFY(grid);
         const QString cells[5][4] = {
             {"button:Select next Object", "", "label:Show rays:", "check:showRaysCheckBox"},
-            {"label:Image Width and Height in #Pixels:", "edit:imageSizeEdit", "button:Set Image Size", ""},
+            {"label:Image Width and Height in #Pixels:", "edit:imageSizeEdit",
+             "button:Set Image Size", ""},
             {"label:Recursion Depth:", "edit:recursionDepthEdit", "button:Set Recursion Depth", ""},
             {"button:Raytrace", "", "label:Enable Timing", "check:timingCheckBox"},
             {"combo:acceleratorComboBox", "", "", ""},
@@ -170,7 +173,8 @@ private slots:
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
-        QCOMPARE(items, (QStringList{"No Acceleration", "Grid", "KD-Tree", "AABB-Tree", "Lightbuffer"}));
+        QCOMPARE(items,
+                 (QStringList{"No Acceleration", "Grid", "KD-Tree", "AABB-Tree", "Lightbuffer"}));
         QCOMPARE(combo->currentIndex(), 0);
         for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
             QVERIFY(!box->isChecked());
@@ -203,19 +207,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected"); // 0: unchanged
         QTest::addColumn<bool>("message");
-        QTest::newRow("size 12") << "imageSize" << "12" << 12 << false;
-        QTest::newRow("size letters") << "imageSize" << "abc" << 0 << false;
-        QTest::newRow("size 12abc") << "imageSize" << "12abc" << 0 << false;
-        QTest::newRow("size 0") << "imageSize" << "0" << 0 << false;
-        QTest::newRow("size -5") << "imageSize" << "-5" << 0 << false;
-        QTest::newRow("size empty") << "imageSize" << "" << 0 << false;
-        QTest::newRow("size 2.5") << "imageSize" << "2.5" << 0 << false;
-        QTest::newRow("size above bound") << "imageSize" << "16385" << 0 << true;
-        QTest::newRow("size beyond int") << "imageSize" << "99999999999" << 0 << true;
-        QTest::newRow("depth 3") << "recursionDepth" << "3" << 3 << false;
-        QTest::newRow("depth -1") << "recursionDepth" << "-1" << 0 << false;
-        QTest::newRow("depth at bound") << "recursionDepth" << "1000" << 1000 << false;
-        QTest::newRow("depth above bound") << "recursionDepth" << "1001" << 0 << true;
+        QTest::newRow("size 12") << "imageSize"
+                                 << "12" << 12 << false;
+        QTest::newRow("size letters") << "imageSize"
+                                      << "abc" << 0 << false;
+        QTest::newRow("size 12abc") << "imageSize"
+                                    << "12abc" << 0 << false;
+        QTest::newRow("size 0") << "imageSize"
+                                << "0" << 0 << false;
+        QTest::newRow("size -5") << "imageSize"
+                                 << "-5" << 0 << false;
+        QTest::newRow("size empty") << "imageSize"
+                                    << "" << 0 << false;
+        QTest::newRow("size 2.5") << "imageSize"
+                                  << "2.5" << 0 << false;
+        QTest::newRow("size above bound") << "imageSize"
+                                          << "16385" << 0 << true;
+        QTest::newRow("size beyond int") << "imageSize"
+                                         << "99999999999" << 0 << true;
+        QTest::newRow("depth 3") << "recursionDepth"
+                                 << "3" << 3 << false;
+        QTest::newRow("depth -1") << "recursionDepth"
+                                  << "-1" << 0 << false;
+        QTest::newRow("depth at bound") << "recursionDepth"
+                                        << "1000" << 1000 << false;
+        QTest::newRow("depth above bound") << "recursionDepth"
+                                           << "1001" << 0 << true;
     }
     void numericFields() {
         QFETCH(QString, field);
@@ -226,8 +243,9 @@ private slots:
         RaytracingArea* view = window.view();
         const bool size = field == QLatin1String("imageSize");
         auto* edit = window.findChild<QLineEdit*>(field + QStringLiteral("Edit"));
-        auto* button = window.findChild<QPushButton*>(
-            size ? QStringLiteral("setImageSizeButton") : QStringLiteral("setRecursionDepthButton"));
+        auto* button =
+            window.findChild<QPushButton*>(size ? QStringLiteral("setImageSizeButton")
+                                                : QStringLiteral("setRecursionDepthButton"));
         QVERIFY(edit && button);
         edit->setText(text);
         QTest::mouseClick(button, Qt::LeftButton);

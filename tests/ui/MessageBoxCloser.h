@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QTimer>
-
 #include <functional>
 
 /// While alive, watches for modal message boxes (the timing box, the save and

@@ -1,3 +1,11 @@
+#include "ui/RaytracingArea.h"
+
+#include "MessageBoxCloser.h"
+#include "TestScenes.h"
+#include "UiTestSupport.h"
+#include "render/Raytracer.h"
+#include "scene/SurfaceList.h"
+
 #include <QFile>
 #include <QMainWindow>
 #include <QProgressDialog>
@@ -6,15 +14,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <memory>
-
-#include "MessageBoxCloser.h"
-#include "TestScenes.h"
-#include "UiTestSupport.h"
-#include "render/Raytracer.h"
-#include "scene/SurfaceList.h"
-#include "ui/RaytracingArea.h"
 
 Q_DECLARE_METATYPE(AcceleratorType)
 Q_DECLARE_METATYPE(RenderingMode)
@@ -295,8 +295,8 @@ private slots:
         QTest::addColumn<bool>("warns");
         QTest::newRow("cancelled dialog") << QString() << false;
         QTest::newRow("not XML") << QStringLiteral("<scene><camera pos=\"1 2 3\"") << true;
-        QTest::newRow("no scene element") << QStringLiteral("<?xml version=\"1.0\"?><other/>")
-                                          << true;
+        QTest::newRow("no scene element")
+            << QStringLiteral("<?xml version=\"1.0\"?><other/>") << true;
     }
     void failedOrCancelledOpenLeavesAnEmptyScene() {
         QFETCH(QString, content);
@@ -330,10 +330,11 @@ private slots:
         window.setCentralWidget(view);
         view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
         view->updateImageSize(16);
-        const QString other = testscenes::write(
-            dir_, "two.xml",
-            testscenes::scene("0 0 5", testscenes::flatMaterial(0, "0 1 0"),
-                              testscenes::sphere("0 0 0", 1, 0) + testscenes::sphere("1 1 0", 1, 0)));
+        const QString other =
+            testscenes::write(dir_, "two.xml",
+                              testscenes::scene("0 0 5", testscenes::flatMaterial(0, "0 1 0"),
+                                                testscenes::sphere("0 0 0", 1, 0) +
+                                                    testscenes::sphere("1 1 0", 1, 0)));
         const QString picture = dir_.filePath(QStringLiteral("during.png"));
         QSignalSpy opened(view, &RaytracingArea::setGLScene);
         QSignalSpy started(view, &RaytracingArea::startRaytracingGL);

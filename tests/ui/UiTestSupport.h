@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdlib>
 
 /// Keeps everything the toolkit and the OpenGL driver would write (settings,
@@ -47,14 +46,14 @@ inline bool openGLAvailable() {
 }
 
 /// The test entry: environment first, then the application, then the tests.
-#define RT_UI_TEST_MAIN(TestClass)                                                                  \
-    int main(int argc, char** argv) {                                                               \
-        prepareUiTestEnvironment();                                                                 \
-        QApplication app(argc, argv);                                                               \
-        /* A test closes windows without an event loop to end. */                                   \
-        app.setQuitOnLastWindowClosed(false);                                                       \
-        TestClass test;                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                     \
+#define RT_UI_TEST_MAIN(TestClass)                                                                 \
+    int main(int argc, char** argv) {                                                              \
+        prepareUiTestEnvironment();                                                                \
+        QApplication app(argc, argv);                                                              \
+        /* A test closes windows without an event loop to end. */                                  \
+        app.setQuitOnLastWindowClosed(false);                                                      \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }
 
 /// Every pixel of `image` equals `rgb` (alpha ignored).

@@ -4,21 +4,18 @@
 // "timed" traces the demo scene on one thread the way a timed trace does,
 // without display work; "with rays, display off" is the default trace of the
 // window (every pixel through the view and the preview, ray display unticked).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QDir>
-
-#include <algorithm>
-#include <vector>
-
-#include <memory>
-
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 MainWindow* window = nullptr;
@@ -63,13 +60,27 @@ void BM_WithRaysDisplayOff(benchmark::State& state) {
 
 // The fastest of the repetitions is the figure least disturbed by other work
 // on the machine.
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
-BENCHMARK(BM_Timed)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Timed)
+    ->Arg(128)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_RecordingOnly)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_RecordingOnly)
+    ->Arg(128)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WithRaysDisplayOff)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_WithRaysDisplayOff)
+    ->Arg(128)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
 int main(int argc, char** argv) {

@@ -304,6 +304,45 @@ private slots:
         QVERIFY(flat.buildPreviewGeometry().first.empty());
     }
 
+    // During a trace with rays the image lies on the camera's image rectangle,
+    // upright, as its translucent complement.
+    void rayDisplayShowsTheComplementedImageUpright() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        Raytracer tracer;
+        tracer.camera.position = Vec3(0, 0, 5);
+        tracer.camera.lookAt = Vec3(0, 0, 0);
+        tracer.camera.focalLength = 2.0;
+        tracer.camera.MakeONB();
+        SurfaceList empty;
+        GLWidget preview;
+        preview.resize(150, 150);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(preview.isValid());
+        preview.setScene(&tracer, &empty);
+        preview.setRayMode(2);
+        QImage image(30, 30, QImage::Format_RGB32); // white above, black below
+        image.fill(Qt::white);
+        for (int y = 15; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+        preview.startRaytracing(&image);
+        QVERIFY(preview.inOverview());
+        preview.renderRays(new RayArray);
+        QVERIFY(preview.heldRays());
+        const QImage frame = preview.grabFramebuffer();
+        // The overview spans three times the window: the rectangle is the middle third.
+        const int upper = qGray(frame.pixel(75, 60));
+        const int lower = qGray(frame.pixel(75, 90));
+        QVERIFY2(upper < 10, qPrintable(QString::number(upper)));               // 30 % of 1 - white
+        QVERIFY2(lower > 60 && lower < 95, qPrintable(QString::number(lower))); // 30 % of 1 - black
+        QCOMPARE(qGray(frame.pixel(20, 90)), 0); // outside: background
+        preview.reset();
+        QVERIFY(!preview.heldRays());
+        QVERIFY(!preview.inOverview());
+    }
+
     // A 3 x 3 trace with ray display: each pixel's array is held until the next
     // replaces it, the frame is on screen before the slot returns, the rays are
     // drawn in white, and the trace ends in the camera view with nothing held.

@@ -118,6 +118,7 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
                        RenderProgress* progress) {
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
+    rendering_ = true;
     const int width = image->width();
     const int height = image->height();
     report.begin(width, "Ray Tracing Progress");
@@ -145,6 +146,7 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     else
         renderParallel(scene, recursionDepth, image, report, threads);
     scene->clearAccelerator();
+    rendering_ = false;
     report.end();
 }
 
@@ -299,4 +301,7 @@ void Raytracer::renderLightsGL() const {
         lights[k]->renderGL(id);
         glEnable(GLenum(id));
     }
+    // A scene with fewer lights than the one before must not keep its lights.
+    for (size_t k = lights.size(); k < 8; ++k)
+        glDisable(GLenum(GL_LIGHT0 + int(k)));
 }

@@ -70,7 +70,12 @@ public:
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
     void removeAllLights();
+    /// Sets up and enables one GL light per light (the ninth and later share
+    /// GL_LIGHT7) and switches off the GL lights a previous scene left on.
     void renderLightsGL() const;
+
+    /// True while render() runs; the interface refuses scene changes meanwhile.
+    bool isRendering() const { return rendering_; }
 
     /// Worker threads for timed renders; 0 (the default) uses every hardware thread.
     void setThreadCount(unsigned int n) { threadCount_ = n; }
@@ -108,4 +113,5 @@ private:
 
     unsigned int threadCount_ = 0;
     RenderStats stats_;
+    bool rendering_ = false;
 };

@@ -108,6 +108,10 @@ private:
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
     void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image,
                           RenderingMode mode, RenderProgress& progress);
+    /// Pixels a worker traces at a time in ray-recording mode.
+    static constexpr int kRecordingRun = 128;
+    void renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
+                         RenderProgress& progress, unsigned int threads);
     void renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
                         RenderProgress& progress, unsigned int threads);
 

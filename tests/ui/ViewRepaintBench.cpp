@@ -1,7 +1,7 @@
 // What the image view's display work adds to a trace. Runs under a display
 // (xvfb-run) with the whole main window shown:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/ViewRepaintBench
-// "timed" traces the demo scene on one thread the way a timed trace does,
+// "timed" traces the demo scene the way a timed trace does,
 // without display work; "with rays, display off" is the default trace of the
 // window (every pixel through the view and the preview, ray display unticked).
 #include "UiTestSupport.h"
@@ -20,16 +20,18 @@
 namespace {
 MainWindow* window = nullptr;
 
-void prepare(int side) {
+// Second argument: worker threads, 0 for every hardware thread (the default).
+void prepare(const benchmark::State& state) {
+    const int side = int(state.range(0));
     RaytracingArea* view = window->view();
     if (view->currentImage().width() != side)
         view->updateImageSize(side);
-    view->tracer()->setThreadCount(1);
+    view->tracer()->setThreadCount(unsigned(state.range(1)));
 }
 
 void BM_Timed(benchmark::State& state) {
     const int side = int(state.range(0));
-    prepare(side);
+    prepare(state);
     RaytracingArea* view = window->view();
     QImage image(side, side, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -40,7 +42,7 @@ void BM_Timed(benchmark::State& state) {
 
 void BM_RecordingOnly(benchmark::State& state) {
     const int side = int(state.range(0));
-    prepare(side);
+    prepare(state);
     RaytracingArea* view = window->view();
     view->setDisplayMode(2);
     QImage image(side, side, QImage::Format_RGB32);
@@ -52,7 +54,7 @@ void BM_RecordingOnly(benchmark::State& state) {
 }
 
 void BM_WithRaysDisplayOff(benchmark::State& state) {
-    prepare(int(state.range(0)));
+    prepare(state);
     for (auto _ : state)
         window->view()->render();
 }
@@ -65,20 +67,23 @@ double fastest(const std::vector<double>& v) {
 }
 
 BENCHMARK(BM_Timed)
-    ->Arg(128)
-    ->Arg(512)
+    ->Args({128, 1})
+    ->Args({512, 1})
+    ->Args({512, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_RecordingOnly)
-    ->Arg(128)
-    ->Arg(512)
+    ->Args({128, 1})
+    ->Args({512, 1})
+    ->Args({512, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_WithRaysDisplayOff)
-    ->Arg(128)
-    ->Arg(512)
+    ->Args({128, 1})
+    ->Args({512, 1})
+    ->Args({512, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

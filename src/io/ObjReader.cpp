@@ -144,7 +144,7 @@ std::string libraryPath(const char* objFileName, const std::string& name) {
 }
 
 /// What the sizing pass learns: exact element counts (the same tests as the
-/// reading pass) and an estimate of the triangles.
+/// reading pass) and the number of face lines, a lower bound on the triangles.
 struct ObjSizes {
     int vertices = 0;
     int normals = 0;
@@ -170,14 +170,9 @@ ObjSizes sizeObj(std::istream& in) {
             if (NumberParser::parseFloat(p, e, ignored))
                 ++sizes.normals;
         } else if (startsWith(b, e, "f ", 2)) {
-            // Four or more corners make two triangles; counting words is enough
-            // for an estimate.
-            int words = 0;
-            const char* p = b + 1;
-            const char *wb, *we;
-            while (words < 4 && NumberParser::parseWord(p, e, wb, we))
-                ++words;
-            sizes.triangles += words >= 4 ? 2 : 1;
+            // Only a reservation: a quad's second triangle, if any, is left to
+            // the array's growth rather than counted here word by word.
+            ++sizes.triangles;
         }
     }
     return sizes;

@@ -1,12 +1,14 @@
 // The OBJ mesh reader: the file constructors of TriangleSoup.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <string>
 
+#include "io/InputFile.h"
 #include "io/LineReader.h"
 #include "io/NumberParser.h"
 #include "scene/Triangle.h"
@@ -118,7 +120,14 @@ bool readVector(const char* p, const char* e, Vec3& out) {
     return true;
 }
 
-bool canOpen(const std::string& path) { return std::ifstream(path).is_open(); }
+bool isFinite(const Vec3& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool canOpen(const std::string& path) {
+    std::ifstream in;
+    return InputFile::open(in, path.c_str());
+}
 
 /// The library to read for an `mtllib` name: the name itself when it opens
 /// relative to the working directory; otherwise, for a relative name, the same
@@ -137,27 +146,41 @@ std::string libraryPath(const char* objFileName, const std::string& name) {
 }
 
 /// What the sizing pass learns: exact element counts (the same tests as the
-/// reading pass) and an estimate of the triangles.
+/// reading pass), an estimate of the triangles, and which elements hold a NaN or
+/// an infinity (0-based, ascending; faces may name elements further down the
+/// file, so the reading pass cannot tell by itself).
 struct ObjSizes {
     int vertices = 0;
     int normals = 0;
     long triangles = 0;
+    std::vector<int> nonFiniteVertices;
+    std::vector<int> nonFiniteNormals;
 };
+
+bool contains(const std::vector<int>& sorted, int index) {
+    return std::binary_search(sorted.begin(), sorted.end(), index);
+}
 
 ObjSizes sizeObj(std::istream& in) {
     ObjSizes sizes;
     LineReader reader(in);
     const char *b, *e;
-    Vec3 ignored;
+    Vec3 v;
     while (reader.next(b, e)) {
         if (b == e || *b == '#')
             continue;
         if (startsWith(b, e, "v ", 2)) {
-            if (readVector(b + 2, e, ignored))
+            if (readVector(b + 2, e, v)) {
+                if (!isFinite(v))
+                    sizes.nonFiniteVertices.push_back(sizes.vertices);
                 ++sizes.vertices;
+            }
         } else if (startsWith(b, e, "vn ", 3)) {
-            if (readVector(b + 3, e, ignored))
+            if (readVector(b + 3, e, v)) {
+                if (!isFinite(v))
+                    sizes.nonFiniteNormals.push_back(sizes.normals);
                 ++sizes.normals;
+            }
         } else if (startsWith(b, e, "f ", 2)) {
             // Four or more corners make two triangles; counting words is enough
             // for an estimate.
@@ -175,8 +198,8 @@ ObjSizes sizeObj(std::istream& in) {
 } // namespace
 
 TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in.is_open())
+    std::ifstream in;
+    if (!InputFile::open(in, fileName))
         std::cerr << "could not read " << fileName << std::endl;
     // An unopened stream reads as empty, so the passes still print their lines
     // and the summary reports an empty mesh.
@@ -208,7 +231,15 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
 
     LineReader reader(in);
     const char *b, *e;
+    auto where = [&]() -> std::ostream& {
+        return std::cerr << fileName << ":" << reader.lineNumber() << ": ";
+    };
     while (reader.next(b, e)) {
+        if (reader.tooLong()) {
+            where() << "line skipped: longer than " << reader.maxLineLength() << " characters"
+                    << std::endl;
+            continue;
+        }
         if (b == e || *b == '#')
             continue;
         if (startsWith(b, e, "mtllib ", 7)) {
@@ -240,18 +271,26 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
             }
         } else if (startsWith(b, e, "v ", 2)) {
             Vec3 v;
-            if (readVector(b + 2, e, v))
+            if (readVector(b + 2, e, v)) {
+                // Kept, so that the indices of later vertices stay as written.
+                if (!isFinite(v))
+                    where() << "vertex " << vertices.size() + 1
+                            << " is not finite; faces using it are skipped" << std::endl;
                 vertices.push_back(v);
+            }
         } else if (startsWith(b, e, "vn ", 3)) {
             Vec3 n;
-            if (readVector(b + 3, e, n))
+            if (readVector(b + 3, e, n)) {
+                if (!isFinite(n))
+                    where() << "normal " << normals.size() + 1
+                            << " is not finite; faces using it are skipped" << std::endl;
                 normals.push_back(n);
+            }
         } else if (startsWith(b, e, "f ", 2)) {
             int numbers[12];
             const int formIndex = matchFace(b, e, numbers);
             if (formIndex < 0) {
-                std::cerr << fileName << ":" << reader.lineNumber()
-                          << ": face skipped: no known face form" << std::endl;
+                where() << "face skipped: no known face form" << std::endl;
                 continue;
             }
             const FaceForm& form = kFaceForms[formIndex];
@@ -262,16 +301,22 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
             for (int c = 0; c < form.corners && valid; ++c) {
                 const int* corner = numbers + c * form.numbersPerCorner;
                 if (!resolveIndex(corner[0], readV, sizes.vertices, vi[c])) {
-                    std::cerr << fileName << ":" << reader.lineNumber()
-                              << ": face skipped: vertex index " << corner[0]
-                              << " out of range" << std::endl;
+                    where() << "face skipped: vertex index " << corner[0] << " out of range"
+                            << std::endl;
+                    valid = false;
+                } else if (contains(sizes.nonFiniteVertices, vi[c])) {
+                    where() << "face skipped: vertex " << vi[c] + 1 << " is not finite"
+                            << std::endl;
                     valid = false;
                 } else if (form.normalSlot < 0) {
                     ni[c] = -1;
                 } else if (!resolveIndex(corner[form.normalSlot], readN, sizes.normals, ni[c])) {
-                    std::cerr << fileName << ":" << reader.lineNumber()
-                              << ": face skipped: normal index " << corner[form.normalSlot]
-                              << " out of range" << std::endl;
+                    where() << "face skipped: normal index " << corner[form.normalSlot]
+                            << " out of range" << std::endl;
+                    valid = false;
+                } else if (contains(sizes.nonFiniteNormals, ni[c])) {
+                    where() << "face skipped: normal " << ni[c] + 1 << " is not finite"
+                            << std::endl;
                     valid = false;
                 }
             }
@@ -298,8 +343,13 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
     std::cout << "normals:         " << normals.size() << std::endl;
     std::cout << "normals created: " << normalsCreated << std::endl;
     std::cout << "faces:           " << triangles.size() << std::endl;
-    boundingBoxValid = false;
-    computeBoundingBox();
+    // The box spans the vertices that faces can use: a NaN or infinite vertex
+    // would otherwise make the box (and a later unitize) meaningless.
+    boundingBox = AABBox();
+    for (const Vec3& v : vertices)
+        if (isFinite(v))
+            boundingBox.extendBy(v);
+    boundingBoxValid = true;
     std::cout << "min:   " << boundingBox.min[0] << " " << boundingBox.min[1] << " "
               << boundingBox.min[2] << std::endl;
     std::cout << "max:   " << boundingBox.max[0] << " " << boundingBox.max[1] << " "

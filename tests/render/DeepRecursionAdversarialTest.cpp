@@ -1,6 +1,6 @@
-// The deepest recursion the programs accept (1000) between two facing mirrors:
-// every level is really traced, on the calling thread and on threads with the
-// default stack size, without exhausting the stack.
+// The deepest recursion the programs accept (1000) between two facing mirrors,
+// traced on a thread with the default stack size: every level is really traced
+// and the stack holds.
 
 #include <gtest/gtest.h>
 
@@ -52,27 +52,22 @@ void expectAllLevelsTraced(const QImage& image) {
 
 } // namespace
 
-TEST(DeepRecursion, ThousandBouncesBetweenMirrorsOnTheCallingThread) {
+// The calling thread and the render's own workers are covered with the tracer's
+// tests; here a whole render runs on a plain std::thread (default stack), in
+// both modes, as a caller of the core might start it.
+TEST(DeepRecursion, ThousandBouncesOnAPlainThreadInBothModes) {
     FacingMirrors m;
-    expectAllLevelsTraced(m.render(1));
-
-    // Recording the rays keeps every segment of the chain.
     std::size_t longest = 0;
     QObject::connect(&m.tracer, &Raytracer::renderImageAndRays, [&](RayArray* rays) {
         longest = std::max(longest, rays->size());
         delete rays;
     });
-    expectAllLevelsTraced(m.render(1, RENDER_WITH_RAYS));
+    for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+        QImage image;
+        std::thread caller([&] { image = m.render(1, mode); });
+        caller.join();
+        expectAllLevelsTraced(image);
+    }
+    // Recording keeps every segment of the chain.
     EXPECT_EQ(longest, kMaxDepth);
-}
-
-TEST(DeepRecursion, ThousandBouncesOnWorkerThreadsWithTheDefaultStack) {
-    FacingMirrors m;
-    // The parallel render's own workers.
-    expectAllLevelsTraced(m.render(4));
-    // A whole render started on a plain std::thread, as a caller might.
-    QImage image;
-    std::thread caller([&] { image = m.render(1); });
-    caller.join();
-    expectAllLevelsTraced(image);
 }

@@ -9,6 +9,11 @@ bool InputFile::isRegular(const char* path) {
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool InputFile::canOpen(const char* path) {
+    std::ifstream in;
+    return open(in, path);
+}
+
 bool InputFile::open(std::ifstream& in, const char* path) {
     if (!isRegular(path))
         return false;

@@ -10,6 +10,9 @@ public:
     /// Whether `path` names a regular file (it may still be unreadable).
     static bool isRegular(const char* path);
 
+    /// Whether `path` is a regular file that can be opened for reading.
+    static bool canOpen(const char* path);
+
     /// Opens `path` for binary reading when it is a regular file; false (and `in`
     /// left closed) otherwise or when it cannot be opened.
     static bool open(std::ifstream& in, const char* path);

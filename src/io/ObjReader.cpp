@@ -124,10 +124,7 @@ bool isFinite(const Vec3& v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-bool canOpen(const std::string& path) {
-    std::ifstream in;
-    return InputFile::open(in, path.c_str());
-}
+bool canOpen(const std::string& path) { return InputFile::canOpen(path.c_str()); }
 
 /// The library to read for an `mtllib` name: the name itself when it opens
 /// relative to the working directory; otherwise, for a relative name, the same

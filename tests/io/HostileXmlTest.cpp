@@ -14,6 +14,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
@@ -205,6 +207,21 @@ TEST_F(HostileXml, FilesThatAreNoTextGiveTheReport) {
         EXPECT_EQ(status.report, "XML Parsing error inside file '" + path +
                                      "'.\nError: File not found\nAt line 1, column 1.\n");
     }
+}
+
+TEST_F(HostileXml, MeshFilesThatAreNoRegularFileAreReportedNotRead) {
+    const std::string fifo = (dir / "mesh.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO would block the open, /dev/zero would never end, a directory reads
+    // as nothing: the mesh reader reports each as unreadable and loading goes on.
+    std::string text = std::string("<scene><materials>") + kMaterial + "</materials><geometry>";
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()})
+        text += "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0'"
+                " unitize='1' filename='" + name + "'/></surface>";
+    ASSERT_TRUE(loadText(text + "</geometry></scene>").ok);
+    EXPECT_EQ(scene.triangleSoups.size(), 3u);
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()})
+        EXPECT_NE(err.find("could not read " + name + "\n"), std::string::npos) << err;
 }
 
 TEST_F(HostileXml, NumbersBeyondFloatNanAndNegativeZeroAreTakenAsWrittenAndTraced) {

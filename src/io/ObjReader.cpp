@@ -335,6 +335,18 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
         pending.endTriangle = static_cast<int>(triangles.size());
         materials.push_back(pending);
     }
+    // Faces were checked against the first pass's counts (they may name elements
+    // further down). A file rewritten between the passes can hold fewer: then no
+    // face is trusted.
+    if (vertices.size() != static_cast<std::size_t>(sizes.vertices) ||
+        normals.size() != static_cast<std::size_t>(sizes.normals)) {
+        std::cerr << fileName << ": the file changed while it was read; its faces are dropped"
+                  << std::endl;
+        for (Triangle* t : triangles)
+            delete t;
+        triangles.clear();
+        materials.clear();
+    }
 
     std::cout << "vertices:        " << vertices.size() << std::endl;
     std::cout << "normals:         " << normals.size() << std::endl;

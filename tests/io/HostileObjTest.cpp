@@ -250,6 +250,34 @@ TEST_F(HostileObj, OverLongLinesCostBoundedMemoryAndReadingGoesOnAfterThem) {
     }
 }
 
+TEST_F(HostileObj, TextThatChangesBetweenThePassesKeepsNoFace) {
+    // The second pass sees what a file rewritten meanwhile would show: the
+    // vertices that the face was checked against are gone.
+    struct ChangingText : std::stringbuf {
+        std::string second;
+        ChangingText(const std::string& first, std::string then)
+            : std::stringbuf(first, std::ios::in), second(std::move(then)) {}
+        pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+            if (!second.empty()) {
+                str(second);
+                second.clear();
+            }
+            return std::stringbuf::seekpos(pos, mode);
+        }
+    } text("f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", "f 1 2 3\nv 0 0 0\n");
+    std::istream in(&text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    TriangleSoup mesh(in, "changing.obj", &shaders);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(mesh.triangles.empty());
+    EXPECT_EQ(mesh.vertices.size(), 1u);
+    EXPECT_NE(err.find("changing.obj: the file changed while it was read; its faces are dropped\n"),
+              std::string::npos)
+        << err;
+}
+
 TEST(LineReader, LinesAtTheLimitAreKeptAndLongerOnesComeBackEmpty) {
     std::istringstream in("12345\n123456\r\n12345\r\n1234567\n\n123456");
     LineReader reader(in, 5);

@@ -236,11 +236,21 @@ TEST_F(HostileXml, NumbersBeyondFloatNanAndNegativeZeroAreTakenAsWrittenAndTrace
                          " materialId='0'/></surface>"
                          "<surface type='plane'><plane pos='0 -1 0' normal='nan nan nan'"
                          " materialId='0'/></surface>"
+                         "<surface type='torus'><torus position='0 0 0' c='nan' a='1e999'"
+                         " materialId='0'/></surface>"
+                         "<surface type='superEllipsoid'><superEllipsoid position='0 0 0' a='inf'"
+                         " b='1' c='-0' p='nan' q='2' r='-0' materialId='0'/></surface>"
+                         "<surface type='superToroid'><superToroid position='0 0 0' a='1' b='nan'"
+                         " c='1' p='2' q='-0' r='2' m='inf' n='1' d='1' e='1e999'"
+                         " materialId='0'/></surface>"
+                         "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='nan 0 0'"
+                         " pos2='0 0 1e999' materialId1='0' materialId2='0' xRaster='1'"
+                         " yRaster='1'/></surface>"
                          "</geometry><lights><light type='pointLight' position='inf 0 0'"
                          " color='1e999 1 1'/><light type='directionalLight' direction='-0 -0 -0'"
                          " color='nan 1 1'/></lights></scene>")
                     .ok);
-    ASSERT_EQ(scene.surfaces.size(), 4u);
+    ASSERT_EQ(scene.surfaces.size(), 8u);
     const auto* huge = static_cast<const Sphere*>(scene.surfaces[0].get());
     EXPECT_TRUE(std::isinf(huge->radius));
     EXPECT_TRUE(std::isnan(static_cast<const Sphere*>(scene.surfaces[1].get())->center[0]));

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include "io/NumberReader.h"
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
@@ -315,6 +316,30 @@ TEST_F(HostileXml, OneHundredThousandSurfacesLoad) {
                        std::to_string(kSurfaces) + " (sphere)"),
               std::string::npos)
         << err;
+}
+
+TEST(HostileNumbers, FarBeyondDoubleRangeRoundLikeStrtof) {
+    // Out of float range the parser decides overflow or underflow itself once
+    // even a double cannot hold the value; strtof is the reference.
+    const std::string zeros(1000, '0'), digits(500, '7'), hexDigits(300, 'f');
+    const std::string cases[] = {
+        "1e999", "-1e999", "1e-999", "-1e-999", "-0", "0e999999999999999",
+        "0." + zeros + "1e500",          // 1e-501: an underflow despite the plus
+        "1" + digits + "e-100",          // 1e400: an overflow despite the minus
+        "-0." + zeros + "1e1001",        // -0.1, in range after all
+        "1" + zeros + "e-990",           // 1e10
+        "0x" + hexDigits + "p-100",      // 2^1100
+        "0x0." + hexDigits + "p-2000",   // 2^-2000
+        "0x1p99999999999999999999",
+        "." + zeros + "1e-99999999999999999999", "1e+", "1e-", "1.5e"};
+    for (const std::string& text : cases) {
+        float value = 1.0f;
+        ASSERT_EQ(NumberReader::readFloats(text.c_str(), &value, 1), 1) << text.substr(0, 40);
+        const float expected = std::strtof(text.c_str(), nullptr);
+        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text.substr(0, 40);
+        EXPECT_TRUE(value == expected || (std::isnan(value) && std::isnan(expected)))
+            << text.substr(0, 40) << ": " << value << " instead of " << expected;
+    }
 }
 
 TEST(HostileXmlNodes, ChildLookupsInAnyOrderAgreeWithAPlainCount) {

@@ -21,7 +21,7 @@ struct XmlParsedFile {
 
     std::string text;
     std::vector<std::ptrdiff_t> insertions; ///< offsets in `text`, ascending
-    std::string treeText; ///< the copy of `text` with the marks, parsed in place into `tree`
+    std::string treeText;                   ///< `text` with the marks; `tree` points into it
     pugi::xml_document tree;
     std::vector<Position> positions;        ///< positions[k]: at byte k * kStride
 

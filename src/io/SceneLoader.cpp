@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "io/InputFile.h"
 #include "io/NumberReader.h"
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
@@ -121,13 +122,13 @@ std::string noMaterial(const char* attribute, int id, std::size_t tableSize) {
 /// A mesh file named relative to the working directory that is not there is
 /// looked for next to the scene file, so scenes open from any directory.
 std::string meshPath(const char* name, const char* scenePath) {
-    if (std::ifstream(name).is_open())
+    if (InputFile::canOpen(name))
         return name;
     const std::filesystem::path written(name);
     if (written.is_relative()) {
         const std::filesystem::path near =
             std::filesystem::path(scenePath).parent_path() / written;
-        if (!near.empty() && std::ifstream(near).is_open())
+        if (!near.empty() && InputFile::canOpen(near.c_str()))
             return near.string();
     }
     return name;

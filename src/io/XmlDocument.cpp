@@ -1,8 +1,8 @@
 #include "io/XmlDocument.h"
 
-#include <algorithm>
 #include <fstream>
 
+#include "io/InputFile.h"
 #include "io/XmlChecker.h"
 
 namespace {
@@ -59,9 +59,16 @@ bool utf16ToUtf8(const std::string& in, std::size_t start, bool bigEndian, std::
 
 void XmlDocument::lineColumn(const std::string& text, std::ptrdiff_t offset, int* line,
                              int* column) {
-    int l = 1, c = 1;
-    const auto end = std::min<std::size_t>(static_cast<std::size_t>(offset), text.size());
-    for (std::size_t i = 0; i < end; ++i) {
+    *line = *column = 1;
+    const auto end = offset <= 0 ? std::size_t(0)
+                                 : std::min(static_cast<std::size_t>(offset), text.size());
+    advancePosition(text, 0, end, line, column);
+}
+
+void XmlDocument::advancePosition(const std::string& text, std::size_t from, std::size_t to,
+                                  int* line, int* column) {
+    int l = *line, c = *column;
+    for (std::size_t i = from; i < to; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u == '\n') {
             ++l;
@@ -89,15 +96,21 @@ bool XmlDocument::fail(const char* message, int line, int column, const char* mi
 }
 
 bool XmlDocument::open(const char* path, const char* tag) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A directory or a device is no scene file; /dev/zero would never end.
+    std::ifstream in;
+    if (!InputFile::open(in, path))
         return fail(kFileNotFound, 1, 1, nullptr, path);
-    // istream::read turns a failing read (a directory opens, then reading it
-    // fails) into badbit; istreambuf_iterator would let the exception through.
+    // Read in large blocks until the end, whatever size the file claimed.
     std::string bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kBlock);
+        in.read(bytes.data() + had, static_cast<std::streamsize>(kBlock));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
     if (in.bad())
         return fail(kFileNotFound, 1, 1, nullptr, path);
     return parse(std::move(bytes), path, tag);
@@ -146,20 +159,30 @@ bool XmlDocument::parse(std::string bytes, const char* path, const char* tag) {
     }
     file->insertions = checked.valueless;
 
-    std::string tree = text;
-    for (auto it = checked.valueless.rbegin(); it != checked.valueless.rend(); ++it)
-        tree.insert(static_cast<std::size_t>(*it), kValuelessMark);
+    // The copy that the tree is built from, with the marks, made in one pass (a
+    // file may hold millions of valueless attributes). pugixml parses it in place
+    // and its nodes point into it, so it lives as long as the tree.
+    std::string& tree = file->treeText;
+    tree.reserve(text.size() + checked.valueless.size() * kValuelessMarkLength);
+    std::size_t from = 0;
+    for (const std::ptrdiff_t at : checked.valueless) {
+        tree.append(text, from, static_cast<std::size_t>(at) - from);
+        tree.append(kValuelessMark, kValuelessMarkLength);
+        from = static_cast<std::size_t>(at);
+    }
+    tree.append(text, from, std::string::npos);
+    const std::size_t treeSize = tree.size();
+    file->indexPositions();
     // The default flags replace the predefined entities and character references
     // and skip the document type declaration without reading it (no
     // parse_doctype): nothing is ever expanded from a DTD.
-    const pugi::xml_parse_result parsed = file->tree.load_buffer(
-        tree.data(), tree.size(), pugi::parse_default & ~pugi::parse_doctype,
-        pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = file->tree.load_buffer_inplace(
+        tree.data(), treeSize, pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
     if (!parsed) {
         // The checks above accept nothing that pugixml refuses; should the two
         // ever disagree, the fault is still reported, never hidden.
         int line, column;
-        lineColumn(tree, parsed.offset, &line, &column);
+        file->lineColumn(file->textOffset(parsed.offset), &line, &column);
         return fail(kUnexpectedToken, line, column, nullptr, path);
     }
 

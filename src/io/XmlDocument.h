@@ -64,6 +64,10 @@ public:
     /// characters, and a carriage return before a line feed is not counted, so
     /// files with either line end give the same positions.
     static void lineColumn(const std::string& text, std::ptrdiff_t offset, int* line, int* column);
+    /// Moves the position (*line, *column) of byte `from` on to byte `to`, by the
+    /// rules of lineColumn.
+    static void advancePosition(const std::string& text, std::size_t from, std::size_t to,
+                                int* line, int* column);
 
 private:
     /// Records the failure and its report; `missingTag` names the tag that was not

@@ -1,5 +1,7 @@
 #include "io/XmlNode.h"
 
+#include <algorithm>
+
 #include "io/XmlDocument.h"
 
 bool XmlNode::namesEqual(const char* a, const char* b) {
@@ -23,9 +25,24 @@ int XmlNode::nChildNode(const char* name) const {
 XmlNode XmlNode::getChildNode(const char* name, int i) const {
     if (i < 0)
         return XmlNode();
-    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && namesEqual(c.name(), name) && i-- == 0)
+    // Names that equal the remembered child's name select the same children, so
+    // its index holds for them too.
+    pugi::xml_node c = node_.first_child();
+    int index = 0;
+    if (lastChild_ && lastChildIndex_ <= i && namesEqual(lastChild_.name(), name)) {
+        c = lastChild_;
+        index = lastChildIndex_;
+    }
+    for (; c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || !namesEqual(c.name(), name))
+            continue;
+        if (index == i) {
+            lastChild_ = c;
+            lastChildIndex_ = i;
             return XmlNode(file_, c);
+        }
+        ++index;
+    }
     return XmlNode();
 }
 
@@ -43,12 +60,44 @@ void XmlNode::sourcePosition(int* line, int* column) const {
     // The tree was built from a copy with a mark inserted after each valueless
     // attribute; undo those shifts to get back to the text the user wrote.
     // pugixml places an element at its name; the user's view is its '<'.
-    std::ptrdiff_t offset = node_.offset_debug() - 1;
-    std::ptrdiff_t shift = 0;
-    for (std::ptrdiff_t at : file_->insertions) {
-        if (at + shift >= offset)
-            break;
-        shift += XmlDocument::kValuelessMarkLength;
+    file_->lineColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
+}
+
+std::ptrdiff_t XmlParsedFile::textOffset(std::ptrdiff_t treeOffset) const {
+    // The k-th mark (from 0) stands at insertions[k] + k * length in treeText;
+    // count the marks before the offset by bisection (there may be millions).
+    constexpr std::ptrdiff_t length = XmlDocument::kValuelessMarkLength;
+    std::size_t lo = 0, hi = insertions.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (insertions[mid] + static_cast<std::ptrdiff_t>(mid) * length < treeOffset)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    XmlDocument::lineColumn(file_->text, offset - shift, line, column);
+    return treeOffset - static_cast<std::ptrdiff_t>(lo) * length;
+}
+
+void XmlParsedFile::indexPositions() {
+    positions.clear();
+    positions.reserve(text.size() / kStride + 1);
+    Position p{1, 1};
+    for (std::size_t base = 0; base <= text.size(); base += kStride) {
+        positions.push_back(p);
+        XmlDocument::advancePosition(text, base, std::min(base + kStride, text.size()), &p.line,
+                                     &p.column);
+    }
+}
+
+void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) const {
+    if (positions.empty()) { // not indexed: count from the start
+        XmlDocument::lineColumn(text, offset, line, column);
+        return;
+    }
+    const auto end = offset <= 0 ? std::size_t(0)
+                                 : std::min(static_cast<std::size_t>(offset), text.size());
+    const std::size_t k = std::min(end / kStride, positions.size() - 1);
+    *line = positions[k].line;
+    *column = positions[k].column;
+    XmlDocument::advancePosition(text, k * kStride, end, line, column);
 }

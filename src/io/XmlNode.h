@@ -10,9 +10,27 @@
 /// checked (UTF-8) and where marks for valueless attributes were inserted into
 /// the copy that the tree was built from, so nodes map back to lines and columns.
 struct XmlParsedFile {
-    pugi::xml_document tree;
+    /// Line and column at every kStride-th byte of `text`, so that finding a
+    /// position costs at most kStride bytes of counting, not the whole file before
+    /// it (a loader that names every element of a big file would be quadratic).
+    static constexpr std::size_t kStride = 128;
+    struct Position {
+        int line;
+        int column;
+    };
+
     std::string text;
     std::vector<std::ptrdiff_t> insertions; ///< offsets in `text`, ascending
+    std::string treeText;                   ///< `text` with the marks; `tree` points into it
+    pugi::xml_document tree;
+    std::vector<Position> positions;        ///< positions[k]: at byte k * kStride
+
+    /// Offset in `text` of an offset in `treeText`: the marks before it taken out.
+    std::ptrdiff_t textOffset(std::ptrdiff_t treeOffset) const;
+    /// Fills `positions` from `text`.
+    void indexPositions();
+    /// 1-based line and column of a byte offset in `text` (see XmlDocument::lineColumn).
+    void lineColumn(std::ptrdiff_t offset, int* line, int* column) const;
 };
 
 /// A read-only view of one element of a parsed document, cheap to copy. A node
@@ -33,7 +51,10 @@ public:
     int nChildNode(const char* name) const;
     /// First child element called `name`, or an empty node.
     XmlNode getChildNode(const char* name) const { return getChildNode(name, 0); }
-    /// The i-th (from 0) child element called `name`, or an empty node.
+    /// The i-th (from 0) child element called `name`, or an empty node. Asking for
+    /// i, i + 1, ... in turn costs constant time per call, not time growing with i:
+    /// the node remembers where the last answer stood (so a node object must not be
+    /// queried from two threads at once).
     XmlNode getChildNode(const char* name, int i) const;
     /// Value of the first attribute called `name`, entities replaced; null when the
     /// attribute is absent, written without a value, or the node is empty.
@@ -50,4 +71,9 @@ public:
 private:
     std::shared_ptr<const XmlParsedFile> file_;
     pugi::xml_node node_;
+    // The last child found by getChildNode and its index among the children of
+    // its (case-folded) name; a later search for the same name at a greater or
+    // equal index starts there.
+    mutable pugi::xml_node lastChild_;
+    mutable int lastChildIndex_ = 0;
 };

@@ -1,0 +1,211 @@
+#include "accel/UniformGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "accel/NearestHit.h"
+#include "scene/SurfaceList.h"
+
+namespace {
+
+// Cells along the longest side per cube root of the surface count.
+constexpr double kDensity = 2.0;
+
+// At most this many cells and this many entries per surface (plus a little
+// for tiny scenes); a denser grid is coarsened, a surface that would need
+// more entries is tested for every ray.
+constexpr double kCellsPerSurface = 16.0;
+constexpr double kEntriesPerSurface = 32.0;
+constexpr double kMinBudget = 4096.0;
+
+// Surfaces tested during one ray's walk, remembered so that one spanning
+// several cells is tested once. Kept on the stack of each call.
+constexpr uint32_t kMailboxSize = 64;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
+    const uint32_t count = prepared_.itemCount();
+    if (count == 0)
+        return;
+    bounds_ = prepared_.bounds();
+
+    double extent[3], longest = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        extent[a] = bounds_.max[a] - bounds_.min[a];
+        longest = std::max(longest, extent[a]);
+    }
+
+    // Resolution: cubic cells, about kDensity·N^(1/3) along the longest side,
+    // coarsened until the cell budget holds.
+    const double cellBudget = std::max(kMinBudget, kCellsPerSurface * count);
+    double along = kDensity * std::cbrt(double(count));
+    while (true) {
+        double cells = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            const double n = longest > 0.0 ? std::round(along * extent[a] / longest) : 1.0;
+            n_[a] = static_cast<int>(std::clamp(n, 1.0, 1048576.0));
+            cells *= n_[a];
+        }
+        if (cells <= cellBudget || along <= 1.0)
+            break;
+        along = std::max(1.0, along * std::cbrt(cellBudget / cells) * 0.999);
+    }
+    for (int a = 0; a < 3; ++a) {
+        cellSize_[a] = extent[a] / n_[a];
+        toCell_[a] = extent[a] > 0.0 ? n_[a] / extent[a] : 0.0;
+        stats_.resolution[a] = n_[a];
+    }
+    const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+
+    // Entries each surface needs; the largest go to the always-tested list
+    // while the total exceeds the budget.
+    std::vector<size_t> span(count);
+    size_t total = 0;
+    for (uint32_t id = 0; id < count; ++id) {
+        int lo[3], hi[3];
+        cellRange(prepared_.box(id), lo, hi);
+        span[id] = size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
+        total += span[id];
+    }
+    const size_t entryBudget = static_cast<size_t>(std::min(
+        double(std::numeric_limits<uint32_t>::max() - 1), std::max(kMinBudget, kEntriesPerSurface * count)));
+    std::vector<char> inGrid(count, 1);
+    if (total > entryBudget) {
+        std::vector<uint32_t> bySpan(count);
+        std::iota(bySpan.begin(), bySpan.end(), 0u);
+        std::sort(bySpan.begin(), bySpan.end(), [&](uint32_t x, uint32_t y) {
+            return span[x] != span[y] ? span[x] > span[y] : x < y;
+        });
+        for (uint32_t id : bySpan) {
+            if (total <= entryBudget)
+                break;
+            total -= span[id];
+            inGrid[id] = 0;
+            alwaysTested_.push_back(id);
+        }
+        std::sort(alwaysTested_.begin(), alwaysTested_.end());
+    }
+
+    // Compressed cell lists: count, prefix sums, fill in id order.
+    cellStart_.assign(cells + 1, 0);
+    auto forEachCell = [&](uint32_t id, auto&& visit) {
+        int lo[3], hi[3];
+        cellRange(prepared_.box(id), lo, hi);
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x)
+                    visit((size_t(z) * n_[1] + y) * n_[0] + x);
+    };
+    for (uint32_t id = 0; id < count; ++id)
+        if (inGrid[id])
+            forEachCell(id, [&](size_t c) { ++cellStart_[c + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        cellStart_[c + 1] += cellStart_[c];
+    refs_.resize(total);
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (uint32_t id = 0; id < count; ++id)
+        if (inGrid[id])
+            forEachCell(id, [&](size_t c) { refs_[fill[c]++] = id; });
+    stats_.references = refs_.size();
+    stats_.alwaysTested = alwaysTested_.size();
+}
+
+int UniformGrid::cellOf(int a, double x) const {
+    const double f = std::floor((x - bounds_.min[a]) * toCell_[a]);
+    if (!(f > 0.0))
+        return 0;
+    if (f >= n_[a] - 1)
+        return n_[a] - 1;
+    return static_cast<int>(f);
+}
+
+void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = cellOf(a, box.min[a]);
+        hi[a] = cellOf(a, box.max[a]);
+    }
+}
+
+bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    NearestHit hit(tmin, tmax, ctx);
+    if (!PreparedSurfaces::walkable(ray, tmin, tmax)) {
+        prepared_.testAll(ray, tmin, hit);
+        return hit.found();
+    }
+    prepared_.testUnbounded(ray, tmin, hit);
+    for (uint32_t id : alwaysTested_)
+        prepared_.test(id, ray, tmin, hit);
+    if (cellStart_.empty())
+        return hit.found();
+
+    // A direction component whose reciprocal is not finite moves the ray by
+    // no measurable amount along that axis: the ray counts as parallel to it.
+    double origin[3], dir[3], inv[3];
+    bool parallel[3];
+    double tnear = tmin, tfar = tmax;
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = ray.origin[a];
+        dir[a] = ray.direction[a];
+        inv[a] = 1.0 / dir[a];
+        parallel[a] = !std::isfinite(inv[a]);
+        if (parallel[a]) {
+            if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
+                return hit.found();
+            continue;
+        }
+        double t0 = (bounds_.min[a] - origin[a]) * inv[a];
+        double t1 = (bounds_.max[a] - origin[a]) * inv[a];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tnear = std::max(tnear, t0);
+        tfar = std::min(tfar, t1);
+    }
+    if (tnear > tfar || tnear > hit.bound())
+        return hit.found();
+
+    int cell[3], step[3];
+    double next[3];
+    for (int a = 0; a < 3; ++a) {
+        if (parallel[a]) {
+            cell[a] = cellOf(a, origin[a]);
+            step[a] = 0;
+            next[a] = kInfinity;
+            continue;
+        }
+        cell[a] = cellOf(a, origin[a] + tnear * dir[a]);
+        step[a] = dir[a] > 0.0 ? 1 : -1;
+        const int boundary = cell[a] + (step[a] > 0 ? 1 : 0);
+        next[a] = (bounds_.min[a] + boundary * cellSize_[a] - origin[a]) * inv[a];
+    }
+
+    uint32_t mailbox[kMailboxSize];
+    std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
+    while (true) {
+        const size_t c = (size_t(cell[2]) * n_[1] + cell[1]) * n_[0] + cell[0];
+        for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+            const uint32_t id = refs_[k];
+            uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
+            if (slot == id)
+                continue;
+            slot = id;
+            prepared_.test(id, ray, tmin, hit);
+        }
+        const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+        const double exit = next[a];
+        // A hit found here may lie in a later cell; only one before this
+        // cell's exit is sure to beat, or tie with, everything further on.
+        if (hit.bound() < exit || exit > tfar || step[a] == 0)
+            break;
+        cell[a] += step[a];
+        if (cell[a] < 0 || cell[a] >= n_[a])
+            break;
+        const int boundary = cell[a] + (step[a] > 0 ? 1 : 0);
+        next[a] = (bounds_.min[a] + boundary * cellSize_[a] - origin[a]) * inv[a];
+    }
+    return hit.found();
+}

@@ -230,6 +230,8 @@ void KDTree::build() {
             for (const Ref& r : task.refs)
                 refs_.push_back(r.id);
             ++stats_.leaves;
+            if (n == 0)
+                ++stats_.emptyLeaves;
             stats_.depth = std::max(stats_.depth, task.depth);
             continue;
         }

@@ -20,6 +20,7 @@ public:
     struct Statistics {
         size_t interiorNodes = 0;
         size_t leaves = 0;
+        size_t emptyLeaves = 0;
         size_t references = 0; ///< surface entries over all leaves
         int depth = 0;         ///< deepest leaf, the root at 0
     };

@@ -106,8 +106,12 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
     o += shift * u;
     // t = (s + shift) * outer / len
     const double sPerT = len * toLocal;
+    // Roots are isolated up to where the line leaves the box and only then
+    // held against tmax, so a reported t does not depend on tmax: spatial
+    // indices ask with other upper bounds than the in-order loop and must get
+    // the same bits.
     double lo = tmin * sPerT - shift;
-    double hi = tmax * sPerT - shift;
+    double hi = INFINITY;
 
     // Only the part of the ray inside the box can hit (so nothing leaks out of
     // it); the margin of 1e-9 keeps rounding in the slab test from cutting off

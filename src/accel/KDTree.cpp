@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "accel/KDTree.h"
 
 #include <algorithm>
@@ -236,6 +238,8 @@ void KDTree::build() {
             continue;
         }
         references += below.size() + above.size() - n;
+        if (getenv("KDDEBUG") && (task.depth < 6 || (n < 40 && (rand() % 2000) == 0)))
+            fprintf(stderr, "depth %d n %zu axis %d cost %.3f leaf %.3f -> %zu %zu cell %g %g %g\n", task.depth, n, split.axis, split.cost, kIntersectionCost * n, below.size(), above.size(), task.cell.hi[0]-task.cell.lo[0], task.cell.hi[1]-task.cell.lo[1], task.cell.hi[2]-task.cell.lo[2]);
         task.refs = std::vector<Ref>(); // free before the children take their share
 
         const uint32_t first = static_cast<uint32_t>(nodes_.size());
@@ -305,6 +309,7 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         if (tnear <= tfar && tnear <= hit.bound()) {
             const Node* node = &nodes_[current];
             while (!node->isLeaf()) {
+                ++gNodes;
                 const int a = node->axis();
                 const double s = node->split;
                 const uint32_t belowChild = node->payload, aboveChild = node->payload + 1;
@@ -334,6 +339,7 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
                     node = &nodes_[firstChild];
                 }
             }
+            ++gLeaves;
             const uint32_t end = node->payload + node->count();
             for (uint32_t k = node->payload; k < end; ++k)
                 prepared_.test(refs_[k], ray, tmin, hit);

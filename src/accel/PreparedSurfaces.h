@@ -17,6 +17,7 @@ class SurfaceList;
 ///
 /// Surfaces are named by item ids, dense and in container order; an index
 /// stores ids and asks test() for each. Read-only after construction.
+inline thread_local uint64_t gTests = 0, gLeaves = 0, gNodes = 0, gPass = 0;
 class PreparedSurfaces {
 public:
     static constexpr uint32_t kNoTriangle = UINT32_MAX;
@@ -82,11 +83,13 @@ private:
     };
 
     void testItem(const Item& item, const Ray& ray, double tmin, NearestHit& hit) const {
+        ++gTests;
         if (item.triangle != kNoTriangle) {
             // A triangle accepts t equal to its upper bound, and a tie at the
             // current best may still win, so the bound is inclusive here.
             if (!triangles_[item.triangle].mayHit(ray, tmin, hit.bound()))
                 return;
+            ++gPass;
             hit.test(*item.surface, item.index, true, ray);
         } else {
             hit.test(*item.surface, item.index, false, ray);

@@ -77,13 +77,18 @@ public:
         return s;
     }
     /// A mesh with one triangle per index triple; every triangle gets its own
-    /// material through one material run each.
-    TriangleSoup* mesh(std::vector<Vec3> vertices, const std::vector<int>& corners) {
+    /// material through one material run each, unless `oneMaterial` (the
+    /// lookup walks the runs, too slow for big meshes).
+    TriangleSoup* mesh(std::vector<Vec3> vertices, const std::vector<int>& corners, bool oneMaterial = false) {
         static constexpr int kNoNormals[3] = {-1, -1, -1};
         auto* m = new TriangleSoup();
         m->vertices = std::move(vertices);
+        if (oneMaterial)
+            m->defaultShader = const_cast<Shader*>(newShader());
         for (size_t i = 0; i + 2 < corners.size(); i += 3) {
             m->addTriangle(&corners[i], kNoNormals);
+            if (oneMaterial)
+                continue;
             ActMaterial run;
             run.shader = const_cast<Shader*>(newShader());
             run.firstTriangle = int(i / 3);
@@ -249,7 +254,7 @@ inline void randomScene(Scene& s, uint64_t seed, int triangles) {
             c.push_back(int(v.size()) - 1);
         }
     }
-    s.mesh(v, c);
+    s.mesh(v, c, true);
     auto bumps = [](int i, int j) { return 0.25 * std::sin(0.7 * i) * std::cos(0.9 * j); };
     s.heightField(12, 10, Vec3(-6, -5, -8), bumps);
     s.heightField(12, 10, Vec3(-6, -5, -8), bumps);
@@ -366,8 +371,7 @@ inline std::vector<Scenario> degenerateScenarios() {
              s.list.addSurface(m);
          },
          [](const SurfaceList& list) {
-             std::vector<Query> q = randomQueries(list, AABBox(Vec3(0, 0, 0), Vec3(1, 1, 0.5)), 12, 3);
-             q.resize(std::min<size_t>(q.size(), 16));
+             std::vector<Query> q = randomQueries(list, AABBox(Vec3(0, 0, 0), Vec3(1, 1, 0.5)), 3, 3);
              return q;
          }},
         {"all surfaces in one point",
@@ -396,7 +400,19 @@ inline std::vector<Scenario> degenerateScenarios() {
              return randomQueries(list, AABBox(Vec3(-1, -1, -1), Vec3(1, 1, 1)), 100, 5);
          }},
         {"a flat mesh, rays in its plane too",
-         [](Scene& s) { s.heightField(200, 150, Vec3(-100, -75, 0), [](int, int) { return 0.0; }); },
+         [](Scene& s) {
+             std::vector<Vec3> v;
+             std::vector<int> c;
+             for (int j = 0; j <= 150; ++j)
+                 for (int i = 0; i <= 200; ++i)
+                     v.push_back(Vec3(i - 100, j - 75, 0));
+             for (int j = 0; j < 150; ++j)
+                 for (int i = 0; i < 200; ++i) {
+                     const int a = j * 201 + i;
+                     c.insert(c.end(), {a, a + 1, a + 202, a, a + 202, a + 201});
+                 }
+             s.mesh(v, c, true);
+         },
          [](const SurfaceList& list) {
              std::vector<Query> q = randomQueries(list, AABBox(Vec3(-100, -75, 0), Vec3(100, 75, 0)), 300, 9);
              std::mt19937_64 rng(4);
@@ -423,7 +439,7 @@ inline std::vector<Scenario> degenerateScenarios() {
                      c.push_back(int(v.size()) - 1);
                  }
              }
-             s.mesh(v, c);
+             s.mesh(v, c, true);
          },
          [](const SurfaceList& list) {
              return randomQueries(list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 400, 13);

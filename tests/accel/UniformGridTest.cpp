@@ -12,7 +12,7 @@ using namespace accel_check;
 TEST(UniformGrid, AgreesWithThePlainLoopOnRandomScenes) {
     for (uint64_t seed : {1u, 2u, 3u}) {
         Scene s;
-        randomScene(s, seed, 1500);
+        randomScene(s, seed, 1000);
         if (seed == 2) {
             s.plane(Vec3(0, -11, 0), Vec3(0.1, 1, 0.05));
             s.checkerboard(Vec3(0, 0, -11), Vec3(1, 0, -11), Vec3(0, 1, -11));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -34,10 +35,40 @@ public:
         best_ = probe.t;
         index_ = index;
         inclusive_ = inclusive;
+        pending_ = nullptr;
         ctx_.t = probe.t;
         ctx_.hitPoint = probe.hitPoint;
         ctx_.normal = probe.normal;
         ctx_.shader = probe.shader;
+    }
+
+    /// A hit at `t` that the caller computed itself, bit for bit as
+    /// `surface.intersect` would with the bound of bound() (inclusive surfaces)
+    /// or just above it (strict ones). The context is filled only by finish(),
+    /// and only for the winner, so a cheap test can stand in for the full one.
+    /// Returns whether the hit leads now.
+    bool offer(double t, uint32_t index, bool inclusive, const Surface& surface) {
+        if (found_ && !beats(t, index, inclusive))
+            return false;
+        found_ = true;
+        best_ = t;
+        index_ = index;
+        inclusive_ = inclusive;
+        pending_ = &surface;
+        return true;
+    }
+
+    /// Completes the search: fills the context from an offered winner (by the
+    /// surface's own intersect, so every field is its own) and tells whether
+    /// anything was hit. Needed only after offer().
+    bool finish(const Ray& ray) {
+        if (pending_) {
+            const double bound = inclusive_ ? best_ : std::nextafter(best_, INFINITY);
+            [[maybe_unused]] const bool hit = pending_->intersect(ray, tmin_, bound, ctx_);
+            assert(hit && ctx_.t == best_);
+            pending_ = nullptr;
+        }
+        return found_;
     }
 
     bool found() const { return found_; }
@@ -63,4 +94,5 @@ private:
     double best_ = 0.0;
     uint32_t index_ = 0;
     bool inclusive_ = false;
+    const Surface* pending_ = nullptr;
 };

@@ -61,9 +61,10 @@ bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingCon
     case AABB_TREE:
     case KD_TREE:
     case UNIFORM_GRID:
-        // A type without a structure (none built yet) is answered exactly by the loop.
         if (accelerator)
             return accelerator->intersect(ray, tmin, tmax, ctx);
+        // No structure: it could not be built (or the type has none yet). The
+        // loop gives the answer every structure must give, so stay with it.
         return intersectAll(ray, tmin, ctx);
     }
     return false;

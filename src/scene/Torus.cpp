@@ -106,18 +106,21 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
     o += shift * u;
     // t = (s + shift) * outer / len
     const double sPerT = len * toLocal;
-    // Roots are isolated up to where the line leaves the box and only then
-    // held against tmax, so a reported t does not depend on tmax: spatial
-    // indices ask with other upper bounds than the in-order loop and must get
-    // the same bits.
+    // The search always covers the whole part of the ray inside the box, whatever
+    // tmax is: the roots found, to the last bit, then do not depend on the bound,
+    // so a caller that passes a tighter bound (the nearest hit so far) only
+    // filters them. Spatial indices rely on that to match the in-order loop.
     double lo = tmin * sPerT - shift;
     double hi = INFINITY;
 
-    // Only the part of the ray inside the box can hit (so nothing leaks out of
-    // it); the margin of 1e-9 keeps rounding in the slab test from cutting off
-    // a root that lies on the box face, as the top and bottom of the tube do.
+    // Only the part of the ray inside the box that getAABB reports can hit (so
+    // nothing leaks out of it, also when a negative radius makes that box
+    // smaller than the ring); the margin of 1e-9 keeps rounding in the slab test
+    // from cutting off a root that lies on the box face, as the top and bottom of
+    // the tube do.
     const double margin = 1e-9;
-    const double half[3] = {1.0 + margin, std::fabs(c) * toLocal + margin, 1.0 + margin};
+    const double ring = std::fabs(c + a) * toLocal + margin;
+    const double half[3] = {ring, std::fabs(c) * toLocal + margin, ring};
     for (int i = 0; i < 3; ++i) {
         if (u[i] != 0.0) {
             double t1 = (-half[i] - o[i]) / u[i];

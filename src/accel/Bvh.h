@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/AABBox.h"
+
+/// One node of a flattened hierarchy, 64 bytes: its box as lo x, y, z then
+/// hi x, y, z. An interior node's first child follows it in the array, its
+/// second child is at `index`; a leaf holds `count` primitives from position
+/// `index` of the hierarchy's order.
+struct alignas(64) BvhNode {
+    double bounds[6];
+    uint32_t index;
+    uint32_t count; ///< 0 for interior nodes
+    uint32_t axis;  ///< split axis of an interior node
+};
+
+/// Costs of the surface-area heuristic, relative to one primitive test.
+struct BvhCosts {
+    double traversal = 1.0;
+    unsigned maxLeafSize = 8;
+};
+
+/// Bounding volume hierarchy over boxes, built top-down with the binned
+/// surface-area heuristic in O(N log N) time and O(N) memory, without
+/// recursion, and stored depth first in one array.
+///
+/// Primitives whose centroids cannot be told apart (all in one point, a million
+/// copies of one triangle) are split by count instead, and so is everything
+/// below kMedianDepth, so no path grows longer than kMaxDepth whatever the
+/// scene: traversal can use a fixed stack.
+class Bvh {
+public:
+    static constexpr unsigned kMedianDepth = 40;
+    static constexpr unsigned kMaxDepth = kMedianDepth + 33;
+
+    Bvh() = default;
+    explicit Bvh(const std::vector<AABBox>& boxes, BvhCosts costs = {});
+
+    std::vector<BvhNode> nodes;
+    /// Leaf ranges index this: order[k] is the position in `boxes` of the k-th primitive.
+    std::vector<uint32_t> order;
+    /// Longest path from the root, counting the root as depth 1 (0 if empty).
+    unsigned depth = 0;
+
+    size_t memoryBytes() const {
+        return nodes.capacity() * sizeof(BvhNode) + order.capacity() * sizeof(uint32_t);
+    }
+};

@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "accel/KDTree.h"
 
 #include <algorithm>
@@ -238,8 +236,6 @@ void KDTree::build() {
             continue;
         }
         references += below.size() + above.size() - n;
-        if (getenv("KDDEBUG") && (task.depth < 6 || (n < 40 && (rand() % 2000) == 0)))
-            fprintf(stderr, "depth %d n %zu axis %d cost %.3f leaf %.3f -> %zu %zu cell %g %g %g\n", task.depth, n, split.axis, split.cost, kIntersectionCost * n, below.size(), above.size(), task.cell.hi[0]-task.cell.lo[0], task.cell.hi[1]-task.cell.lo[1], task.cell.hi[2]-task.cell.lo[2]);
         task.refs = std::vector<Ref>(); // free before the children take their share
 
         const uint32_t first = static_cast<uint32_t>(nodes_.size());
@@ -265,13 +261,13 @@ void KDTree::build() {
 
 bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     NearestHit hit(tmin, tmax, ctx);
-    if (!PreparedSurfaces::walkable(ray, tmin, tmax)) {
-        prepared_.testAll(ray, tmin, hit);
-        return hit.found();
+    if (!prepared_.walkable(ray, tmin, tmax)) {
+        prepared_.testAll(ray, hit);
+        return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, tmin, hit);
+    prepared_.testUnbounded(ray, hit);
     if (nodes_.empty())
-        return hit.found();
+        return hit.finish(ray);
 
     // A direction component whose reciprocal is not finite moves the ray by
     // no measurable amount along that axis: the ray counts as parallel to it.
@@ -285,7 +281,7 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         negative[a] = ray.direction[a] < 0.0;
         if (parallel[a]) {
             if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
-                return hit.found();
+                return hit.finish(ray);
             continue;
         }
         double t0 = (bounds_.min[a] - origin[a]) * inv[a];
@@ -309,7 +305,6 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         if (tnear <= tfar && tnear <= hit.bound()) {
             const Node* node = &nodes_[current];
             while (!node->isLeaf()) {
-                ++gNodes;
                 const int a = node->axis();
                 const double s = node->split;
                 const uint32_t belowChild = node->payload, aboveChild = node->payload + 1;
@@ -339,7 +334,6 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
                     node = &nodes_[firstChild];
                 }
             }
-            ++gLeaves;
             const uint32_t end = node->payload + node->count();
             for (uint32_t k = node->payload; k < end; ++k)
                 prepared_.test(refs_[k], ray, tmin, hit);
@@ -353,5 +347,5 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         if (tnear > hit.bound())
             break;
     }
-    return hit.found();
+    return hit.finish(ray);
 }

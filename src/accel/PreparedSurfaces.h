@@ -4,102 +4,74 @@
 #include <vector>
 
 #include "accel/NearestHit.h"
+#include "accel/PreparedTriangle.h"
 #include "geometry/AABBox.h"
 #include "geometry/Ray.h"
 
 class Surface;
 class SurfaceList;
 
-/// What a spatial index needs to know about the container's surfaces, worked
-/// out once per render: each surface's box made safe to cull with, the
-/// surfaces that no box can hold, and for every triangle the per-ray work of
-/// its intersection test done ahead.
+/// The container's surfaces as a space-partitioning index (kd-tree, grid)
+/// files them: dense item ids, triangles first, each with a box that holds
+/// every hit the surface can report to any ray the index walks.
 ///
-/// Surfaces are named by item ids, dense and in container order; an index
-/// stores ids and asks test() for each. Read-only after construction.
-inline thread_local uint64_t gTests = 0, gLeaves = 0, gNodes = 0, gPass = 0;
+/// PrimitiveSet pads each box for the rounding of the surface itself and
+/// leaves the part that grows with the ray's origin to be added per ray. Cells
+/// shared by many surfaces cannot widen per ray, so that part is added here
+/// once, for origins up to kFarOrigin times the scene's largest coordinate;
+/// rays from farther away are not walkable and go to testAll, like rays with
+/// non-finite parts. Read-only after construction.
 class PreparedSurfaces {
 public:
-    static constexpr uint32_t kNoTriangle = UINT32_MAX;
-
-    struct Item {
-        const Surface* surface;
-        uint32_t index;    ///< position in the container's list (the tie rule's key)
-        uint32_t triangle; ///< slot in triangles_, or kNoTriangle
-    };
+    /// Origins up to this multiple of the scene's largest coordinate
+    /// (|x| + |y| + |z| against max |coordinate|) are covered by the boxes.
+    static constexpr double kFarOrigin = 1024.0;
 
     explicit PreparedSurfaces(const SurfaceList& list);
 
-    /// Surfaces that go into the index, by item id.
-    uint32_t itemCount() const { return static_cast<uint32_t>(items_.size()); }
-    /// The box of item `id`: finite, not inverted, and padded so that no hit
-    /// the surface reports lies on or outside it.
+    /// Surfaces that go into the index.
+    uint32_t itemCount() const { return static_cast<uint32_t>(boxes_.size()); }
+    /// The box of item `id`: finite, not inverted, padded.
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
     /// The union of all item boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
 
-    /// Offers item `id` to the search. Triangles whose prepared test says no
-    /// hit at or below the current bound are skipped without a virtual call;
-    /// the others are asked through Surface::intersect, so the reported fields
-    /// are exactly the surface's own.
-    void test(uint32_t id, const Ray& ray, double tmin, NearestHit& hit) const {
-        testItem(items_[id], ray, tmin, hit);
-    }
-    /// Offers every surface that is tested for every ray (planes, checkerboards,
-    /// anything without a finite box, badly shaped triangles).
-    void testUnbounded(const Ray& ray, double tmin, NearestHit& hit) const {
-        for (const Item& item : unbounded_)
-            testItem(item, ray, tmin, hit);
-    }
-    /// Offers every surface, for rays no index can walk (non-finite parts).
-    void testAll(const Ray& ray, double tmin, NearestHit& hit) const;
+    /// Whether an index can walk the query: finite origin and direction within
+    /// reach of the boxes' padding, bounds that are numbers.
+    bool walkable(const Ray& ray, double tmin, double tmax) const;
 
-    /// Whether an index can walk the query: finite origin and direction and
-    /// bounds that are numbers. Anything else goes to testAll.
-    static bool walkable(const Ray& ray, double tmin, double tmax);
+    /// Offers item `id` to the search. A triangle is decided by its prepared
+    /// test and only offered (the context is filled by hit.finish()); other
+    /// surfaces are asked through their own intersect.
+    void test(uint32_t id, const Ray& ray, double tmin, NearestHit& hit) const {
+        if (id < triangleCount_) {
+            const PreparedTriangle& p = triangles_[id];
+            double t;
+            // The bound is inclusive: a triangle accepts t on its bounds, and a
+            // tie with the best so far may still win.
+            if (p.hit(ray, tmin, hit.bound(), t))
+                hit.offer(t, p.index, true, *surfaces_[p.index]);
+            return;
+        }
+        const uint32_t k = id - triangleCount_;
+        hit.test(*surfaces_[objects_[k]], objects_[k], objectInclusive_[k] != 0, ray);
+    }
+    /// Offers every surface tested for every ray (planes, checkerboards,
+    /// anything without a finite box, badly shaped triangles).
+    void testUnbounded(const Ray& ray, NearestHit& hit) const;
+    /// Offers every surface, for queries no index can walk.
+    void testAll(const Ray& ray, NearestHit& hit) const;
 
 private:
-    /// Triangle::intersect up to its acceptance decision, with the terms that
-    /// depend only on the corners computed once. Every expression is the
-    /// original's, in its order, so the decision is bit for bit the same.
-    struct TriangleTerms {
-        Vec3 p0, e1, e2, n;
-        double uu, vv, uv, d;
-
-        bool mayHit(const Ray& ray, double tmin, double tmax) const {
-            const double den = dot(n, ray.direction);
-            if (std::fabs(den) < 1e-10)
-                return false;
-            const double t = dot(n, p0 - ray.origin) / den;
-            if (t < tmin || t > tmax)
-                return false;
-            const Vec3 x = ray.origin + t * ray.direction;
-            const Vec3 w = x - p0;
-            const double wu = dot(w, e1), wv = dot(w, e2);
-            const double beta = (uv * wv - vv * wu) / d;
-            const double gamma = (uv * wu - uu * wv) / d;
-            return beta >= -0.001 && beta <= 1.001 && gamma >= -0.001 && beta + gamma <= 1.001;
-        }
-    };
-
-    void testItem(const Item& item, const Ray& ray, double tmin, NearestHit& hit) const {
-        ++gTests;
-        if (item.triangle != kNoTriangle) {
-            // A triangle accepts t equal to its upper bound, and a tie at the
-            // current best may still win, so the bound is inclusive here.
-            if (!triangles_[item.triangle].mayHit(ray, tmin, hit.bound()))
-                return;
-            ++gPass;
-            hit.test(*item.surface, item.index, true, ray);
-        } else {
-            hit.test(*item.surface, item.index, false, ray);
-        }
-    }
-
-    std::vector<Item> items_;
+    std::vector<const Surface*> surfaces_;
+    std::vector<PreparedTriangle> triangles_;
+    std::vector<uint32_t> objects_;       ///< list positions of the other bounded surfaces
+    std::vector<char> objectInclusive_;
+    std::vector<uint32_t> unbounded_;
+    std::vector<char> unboundedInclusive_;
+    std::vector<char> inclusive_;         ///< per list position
     std::vector<AABBox> boxes_;
-    std::vector<Item> unbounded_;
-    std::vector<Item> all_;
-    std::vector<TriangleTerms> triangles_;
+    uint32_t triangleCount_ = 0;
     AABBox bounds_;
+    double farOrigin_ = 0.0; ///< largest walkable |x| + |y| + |z| of an origin
 };

@@ -133,15 +133,15 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 
 bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     NearestHit hit(tmin, tmax, ctx);
-    if (!PreparedSurfaces::walkable(ray, tmin, tmax)) {
-        prepared_.testAll(ray, tmin, hit);
-        return hit.found();
+    if (!prepared_.walkable(ray, tmin, tmax)) {
+        prepared_.testAll(ray, hit);
+        return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, tmin, hit);
+    prepared_.testUnbounded(ray, hit);
     for (uint32_t id : alwaysTested_)
         prepared_.test(id, ray, tmin, hit);
     if (cellStart_.empty())
-        return hit.found();
+        return hit.finish(ray);
 
     // A direction component whose reciprocal is not finite moves the ray by
     // no measurable amount along that axis: the ray counts as parallel to it.
@@ -155,7 +155,7 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         parallel[a] = !std::isfinite(inv[a]);
         if (parallel[a]) {
             if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
-                return hit.found();
+                return hit.finish(ray);
             continue;
         }
         double t0 = (bounds_.min[a] - origin[a]) * inv[a];
@@ -166,7 +166,7 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         tfar = std::min(tfar, t1);
     }
     if (tnear > tfar || tnear > hit.bound())
-        return hit.found();
+        return hit.finish(ray);
 
     int cell[3], step[3];
     double next[3];
@@ -207,5 +207,5 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         const int boundary = cell[a] + (step[a] > 0 ? 1 : 0);
         next[a] = (bounds_.min[a] + boundary * cellSize_[a] - origin[a]) * inv[a];
     }
-    return hit.found();
+    return hit.finish(ray);
 }

@@ -33,6 +33,10 @@ public:
     uint32_t itemCount() const { return static_cast<uint32_t>(boxes_.size()); }
     /// The box of item `id`: finite, not inverted, padded.
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
+    /// The prepared triangle of item `id`, or null when the item is no triangle.
+    const PreparedTriangle* triangle(uint32_t id) const {
+        return id < triangleCount_ ? &triangles_[id] : nullptr;
+    }
     /// The union of all item boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
 

@@ -26,6 +26,31 @@ constexpr uint32_t kMailboxSize = 64;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+/// Separating-axis test of the triangle p0, p0 + e1, p0 + e2 against the box
+/// [lo, hi]: false only when an axis separates them.
+bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, const double* hi) {
+    const Vec3 centre((lo[0] + hi[0]) * 0.5, (lo[1] + hi[1]) * 0.5, (lo[2] + hi[2]) * 0.5);
+    const double h[3] = {(hi[0] - lo[0]) * 0.5, (hi[1] - lo[1]) * 0.5, (hi[2] - lo[2]) * 0.5};
+    const Vec3 v[3] = {p0 - centre, p0 - centre + e1, p0 - centre + e2};
+    auto separates = [&](const Vec3& axis) {
+        const double a = dot(axis, v[0]), b = dot(axis, v[1]), c = dot(axis, v[2]);
+        const double r = h[0] * std::fabs(axis[0]) + h[1] * std::fabs(axis[1]) + h[2] * std::fabs(axis[2]);
+        return std::min({a, b, c}) > r || std::max({a, b, c}) < -r;
+    };
+    const Vec3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    const Vec3 units[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    for (const Vec3& u : units)
+        if (separates(u))
+            return false;
+    if (separates(cross(edges[0], edges[1])))
+        return false;
+    for (const Vec3& u : units)
+        for (const Vec3& e : edges)
+            if (separates(cross(u, e)))
+                return false;
+    return true;
+}
+
 } // namespace
 
 UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
@@ -93,20 +118,49 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
 
     // Compressed cell lists: count, prefix sums, fill in id order.
     cellStart_.assign(cells + 1, 0);
+    // A triangle goes only into the cells its padded region meets: each cell
+    // is widened by the triangle's padding (its box over its corners' box) and
+    // tested against the bare triangle, which is what the padding is measured from.
     auto forEachCell = [&](uint32_t id, auto&& visit) {
+        const AABBox& box = prepared_.box(id);
         int lo[3], hi[3];
-        cellRange(prepared_.box(id), lo, hi);
+        cellRange(box, lo, hi);
+        const PreparedTriangle* t = prepared_.triangle(id);
+        double pad[3] = {};
+        if (t)
+            for (int a = 0; a < 3; ++a) {
+                const double corners[3] = {t->p0[a], t->p0[a] + t->e1[a], t->p0[a] + t->e2[a]};
+                const double bare = std::max({corners[0], corners[1], corners[2]}) -
+                                    std::min({corners[0], corners[1], corners[2]});
+                pad[a] = 0.5 * ((box.max[a] - box.min[a]) - bare);
+            }
+        const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
         for (int z = lo[2]; z <= hi[2]; ++z)
             for (int y = lo[1]; y <= hi[1]; ++y)
-                for (int x = lo[0]; x <= hi[0]; ++x)
+                for (int x = lo[0]; x <= hi[0]; ++x) {
+                    if (t && !spansOne) {
+                        const int k[3] = {x, y, z};
+                        double cellLo[3], cellHi[3];
+                        for (int a = 0; a < 3; ++a) {
+                            cellLo[a] = bounds_.min[a] + k[a] * cellSize_[a] - pad[a];
+                            cellHi[a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a] + pad[a];
+                        }
+                        if (!touches(t->p0, t->e1, t->e2, cellLo, cellHi))
+                            continue;
+                    }
                     visit((size_t(z) * n_[1] + y) * n_[0] + x);
+                }
     };
     for (uint32_t id = 0; id < count; ++id)
         if (inGrid[id])
             forEachCell(id, [&](size_t c) { ++cellStart_[c + 1]; });
-    for (size_t c = 0; c < cells; ++c)
+    occupied_.assign((cells + 63) / 64, 0);
+    for (size_t c = 0; c < cells; ++c) {
+        if (cellStart_[c + 1] != 0)
+            occupied_[c / 64] |= uint64_t(1) << (c % 64);
         cellStart_[c + 1] += cellStart_[c];
-    refs_.resize(total);
+    }
+    refs_.resize(cellStart_[cells]);
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (uint32_t id = 0; id < count; ++id)
         if (inGrid[id])
@@ -168,44 +222,54 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
     if (tnear > tfar || tnear > hit.bound())
         return hit.finish(ray);
 
-    int cell[3], step[3];
-    double next[3];
+    // Per axis: the cell, the cell index where the walk leaves the grid, the
+    // step of the linear index, and the parameter of the next plane crossed.
+    // Planes are recomputed from their index, not accumulated, so their
+    // parameters carry one rounding each, however long the walk.
+    int cell[3], last[3], step[3];
+    ptrdiff_t stride[3];
+    double next[3], planeBase[3];
+    const ptrdiff_t axisStride[3] = {1, n_[0], ptrdiff_t(n_[0]) * n_[1]};
     for (int a = 0; a < 3; ++a) {
         if (parallel[a]) {
             cell[a] = cellOf(a, origin[a]);
             step[a] = 0;
+            last[a] = cell[a];
+            stride[a] = 0;
             next[a] = kInfinity;
             continue;
         }
         cell[a] = cellOf(a, origin[a] + tnear * dir[a]);
         step[a] = dir[a] > 0.0 ? 1 : -1;
-        const int boundary = cell[a] + (step[a] > 0 ? 1 : 0);
-        next[a] = (bounds_.min[a] + boundary * cellSize_[a] - origin[a]) * inv[a];
+        last[a] = dir[a] > 0.0 ? n_[a] - 1 : 0;
+        stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
+        planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
+        next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
     }
+    size_t c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
 
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
     while (true) {
-        const size_t c = (size_t(cell[2]) * n_[1] + cell[1]) * n_[0] + cell[0];
-        for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
-            const uint32_t id = refs_[k];
-            uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
-            if (slot == id)
-                continue;
-            slot = id;
-            prepared_.test(id, ray, tmin, hit);
+        if ((occupied_[c / 64] >> (c % 64)) & 1) {
+            for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+                const uint32_t id = refs_[k];
+                uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
+                if (slot == id)
+                    continue;
+                slot = id;
+                prepared_.test(id, ray, tmin, hit);
+            }
         }
         const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
         const double exit = next[a];
         // A hit found here may lie in a later cell; only one before this
         // cell's exit is sure to beat, or tie with, everything further on.
-        if (hit.bound() < exit || exit > tfar || step[a] == 0)
+        if (hit.bound() < exit || exit > tfar || cell[a] == last[a])
             break;
         cell[a] += step[a];
-        if (cell[a] < 0 || cell[a] >= n_[a])
-            break;
-        const int boundary = cell[a] + (step[a] > 0 ? 1 : 0);
-        next[a] = (bounds_.min[a] + boundary * cellSize_[a] - origin[a]) * inv[a];
+        c += size_t(stride[a]);
+        next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
     }
     return hit.finish(ray);
 }

@@ -39,6 +39,10 @@ private:
     double cellSize_[3] = {};
     double toCell_[3] = {};
     std::vector<uint32_t> cellStart_; ///< entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
+    /// One bit per cell, set when it holds entries: most cells a ray crosses
+    /// are empty, and the bits of a whole grid stay in cache where the
+    /// offsets do not.
+    std::vector<uint64_t> occupied_;
     std::vector<uint32_t> refs_;
     std::vector<uint32_t> alwaysTested_; ///< item ids over the entry budget
     Statistics stats_;

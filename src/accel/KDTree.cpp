@@ -1,6 +1,7 @@
 #include "accel/KDTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,15 +21,17 @@ constexpr double kEmptyBonus = 0.2;
 // Large cells choose among bin boundaries (linear work per cell), small ones
 // among every box face (a sort of at most this many entries), which keeps the
 // build at O(N log N).
-constexpr int kBins = 64;
-constexpr size_t kExactLimit = 256;
+constexpr int kBins = 32;
+constexpr size_t kExactLimit = 64;
 
 // The walk keeps one pending cell per level, in a fixed array of this size.
 constexpr int kMaxDepthCap = 60;
 
-// Entries over all leaves may exceed the surface count by at most this factor;
-// past it cells become leaves, so memory stays linear on any scene.
-constexpr size_t kReferenceBudget = 12;
+// Entries over all leaves may exceed the surface count by at most this factor,
+// so memory stays linear on any scene. Each cell passes its allowance on to its
+// children in proportion to their entries; a split that would need more than
+// its cell's allowance is not made.
+constexpr double kReferenceBudget = 8.0;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -48,6 +51,7 @@ struct Task {
     Cell cell;
     std::vector<Ref> refs;
     int depth;
+    double allowance; ///< entries its subtree's leaves may hold in all
 };
 
 struct Split {
@@ -68,6 +72,11 @@ public:
         for (int a = 0; a < 3; ++a)
             extent_[a] = (cell.hi[a] - cell.lo[a]) * scale_;
         invArea_ = 1.0 / halfArea(extent_);
+        for (int a = 0; a < 3; ++a) {
+            const double b = extent_[(a + 1) % 3], c = extent_[(a + 2) % 3];
+            sides_[a] = b + c;
+            across_[a] = b * c;
+        }
     }
 
     /// Whether the cell has an area to compare children with.
@@ -92,12 +101,12 @@ private:
         // Only planes strictly inside the cell make progress.
         if (!(position > cell_.lo[a] && position < cell_.hi[a]))
             return;
-        double e[3] = {extent_[0], extent_[1], extent_[2]};
-        e[a] = (position - cell_.lo[a]) * scale_;
-        const double pBelow = halfArea(e) * invArea_;
-        e[a] = (cell_.hi[a] - position) * scale_;
-        const double pAbove = halfArea(e) * invArea_;
+        const double lower = (position - cell_.lo[a]) * scale_;
+        const double upper = (cell_.hi[a] - position) * scale_;
         const double bonus = (below == 0 || above == 0) ? 1.0 - kEmptyBonus : 1.0;
+        // Half the surface area of a child is linear in its extent along a.
+        const double pBelow = (lower * sides_[a] + across_[a]) * invArea_;
+        const double pAbove = (upper * sides_[a] + across_[a]) * invArea_;
         const double cost = kTraversalCost + kIntersectionCost * bonus *
                                                  (pBelow * double(below) + pAbove * double(above));
         if (cost < best_.cost) {
@@ -158,9 +167,55 @@ private:
     double scale_ = 0.0;
     double extent_[3] = {};
     double invArea_ = 0.0;
+    double sides_[3] = {};  ///< per axis: sum of the other two extents
+    double across_[3] = {}; ///< per axis: product of the other two extents
     Split best_;
     std::vector<double> mins_, maxs_;
 };
+
+/// Shrinks `ref` to the part of its triangle's padded region inside `cell`:
+/// the bare triangle is clipped to the cell widened by the padding, and the
+/// bounds of what is left, widened again, are cut to the cell. False if nothing
+/// is left.
+bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell, Ref& ref) {
+    Vec3 polygon[10] = {t.p0, t.p0 + t.e1, t.p0 + t.e2};
+    Vec3 clipped[10];
+    int count = 3;
+    for (int a = 0; a < 3 && count > 0; ++a) {
+        for (int side = 0; side < 2 && count > 0; ++side) {
+            const double plane = side == 0 ? cell.lo[a] - pad[a] : cell.hi[a] + pad[a];
+            auto inside = [&](const Vec3& p) { return side == 0 ? p[a] >= plane : p[a] <= plane; };
+            int kept = 0;
+            for (int i = 0; i < count; ++i) {
+                const Vec3& p = polygon[i];
+                const Vec3& q = polygon[(i + 1) % count];
+                if (inside(p))
+                    clipped[kept++] = p;
+                if (inside(p) != inside(q)) {
+                    Vec3 x = p + (q - p) * ((plane - p[a]) / (q[a] - p[a]));
+                    x[a] = plane;
+                    clipped[kept++] = x;
+                }
+            }
+            count = kept;
+            std::copy(clipped, clipped + count, polygon);
+        }
+    }
+    if (count == 0)
+        return false;
+    for (int a = 0; a < 3; ++a) {
+        double lo = polygon[0][a], hi = polygon[0][a];
+        for (int i = 1; i < count; ++i) {
+            lo = std::min(lo, polygon[i][a]);
+            hi = std::max(hi, polygon[i][a]);
+        }
+        ref.lo[a] = std::max({ref.lo[a], cell.lo[a], lo - pad[a]});
+        ref.hi[a] = std::min({ref.hi[a], cell.hi[a], hi + pad[a]});
+        if (ref.lo[a] > ref.hi[a])
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -174,10 +229,8 @@ void KDTree::build() {
 
     const int maxDepth =
         std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
-    const size_t budget = kReferenceBudget * size_t(count);
-    size_t references = count; // entries in finished leaves and pending cells
 
-    Task root{0, {}, {}, 0};
+    Task root{0, {}, {}, 0, kReferenceBudget * double(count)};
     for (int a = 0; a < 3; ++a) {
         root.cell.lo[a] = bounds_.min[a];
         root.cell.hi[a] = bounds_.max[a];
@@ -188,6 +241,10 @@ void KDTree::build() {
         root.refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, id});
     }
     nodes_.push_back(Node{0.0, 0, kLeaf});
+    std::vector<std::array<double, 3>> pads(count);
+    for (uint32_t id = 0; id < count; ++id)
+        if (prepared_.triangle(id))
+            prepared_.padding(id, pads[id].data());
 
     // Depth first with an explicit stack, the child below the plane first, so
     // no degenerate scene can exhaust the call stack.
@@ -210,20 +267,39 @@ void KDTree::build() {
         if (worthIt) {
             const int a = split.axis;
             const double s = split.position;
+            Cell lowerCell = task.cell, upperCell = task.cell;
+            lowerCell.hi[a] = s;
+            upperCell.lo[a] = s;
             for (const Ref& r : task.refs) {
                 // A box lying in the plane goes below: a ray crossing the plane
                 // visits both sides unless the best hit lies before it.
-                if (r.lo[a] < s || r.hi[a] <= s) {
+                const bool lower = r.lo[a] < s || r.hi[a] <= s;
+                const bool upper = r.hi[a] > s;
+                const PreparedTriangle* t = lower && upper ? prepared_.triangle(r.id) : nullptr;
+                if (t) {
+                    // A triangle crossing the plane is clipped to each side, so
+                    // it joins only the sides its padded region reaches.
+                    const double* pad = pads[r.id].data();
+                    Ref part = r;
+                    if (clipTriangle(*t, pad, lowerCell, part))
+                        below.push_back(part);
+                    part = r;
+                    if (clipTriangle(*t, pad, upperCell, part))
+                        above.push_back(part);
+                    continue;
+                }
+                if (lower) {
                     below.push_back(r);
                     below.back().hi[a] = std::min(r.hi[a], s);
                 }
-                if (r.hi[a] > s) {
+                if (upper) {
                     above.push_back(r);
                     above.back().lo[a] = std::max(r.lo[a], s);
                 }
             }
         }
-        if (!worthIt || references + below.size() + above.size() - n > budget) {
+        const double entries = double(below.size() + above.size());
+        if (!worthIt || entries > task.allowance) {
             Node& leaf = nodes_[task.node];
             leaf.payload = static_cast<uint32_t>(refs_.size());
             leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
@@ -235,7 +311,6 @@ void KDTree::build() {
             stats_.depth = std::max(stats_.depth, task.depth);
             continue;
         }
-        references += below.size() + above.size() - n;
         task.refs = std::vector<Ref>(); // free before the children take their share
 
         const uint32_t first = static_cast<uint32_t>(nodes_.size());
@@ -247,8 +322,11 @@ void KDTree::build() {
         nodes_.push_back(Node{0.0, 0, kLeaf});
         nodes_.push_back(Node{0.0, 0, kLeaf});
 
-        Task lower{first, task.cell, std::move(below), task.depth + 1};
-        Task upper{first + 1, task.cell, std::move(above), task.depth + 1};
+        const double share = task.allowance / entries;
+        Task lower{first, task.cell, {}, task.depth + 1, share * double(below.size())};
+        Task upper{first + 1, task.cell, {}, task.depth + 1, share * double(above.size())};
+        lower.refs = std::move(below);
+        upper.refs = std::move(above);
         lower.cell.hi[split.axis] = split.position;
         upper.cell.lo[split.axis] = split.position;
         work.push_back(std::move(upper));

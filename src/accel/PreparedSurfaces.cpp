@@ -71,6 +71,16 @@ bool PreparedSurfaces::walkable(const Ray& ray, double tmin, double tmax) const 
     return reach <= farOrigin_ && !std::isnan(tmin) && !std::isnan(tmax);
 }
 
+void PreparedSurfaces::padding(uint32_t id, double* pad) const {
+    const PreparedTriangle& t = triangles_[id];
+    const AABBox& box = boxes_[id];
+    for (int a = 0; a < 3; ++a) {
+        const double c0 = t.p0[a], c1 = t.p0[a] + t.e1[a], c2 = t.p0[a] + t.e2[a];
+        const double bare = std::max({c0, c1, c2}) - std::min({c0, c1, c2});
+        pad[a] = 0.5 * ((box.max[a] - box.min[a]) - bare);
+    }
+}
+
 void PreparedSurfaces::testUnbounded(const Ray& ray, NearestHit& hit) const {
     for (size_t k = 0; k < unbounded_.size(); ++k)
         hit.test(*surfaces_[unbounded_[k]], unbounded_[k], unboundedInclusive_[k] != 0, ray);

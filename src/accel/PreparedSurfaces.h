@@ -37,6 +37,9 @@ public:
     const PreparedTriangle* triangle(uint32_t id) const {
         return id < triangleCount_ ? &triangles_[id] : nullptr;
     }
+    /// For a triangle item, how far its box reaches beyond its corners on each
+    /// axis: every hit it reports lies within that distance of the bare triangle.
+    void padding(uint32_t id, double* pad) const;
     /// The union of all item boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
 

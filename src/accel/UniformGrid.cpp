@@ -128,12 +128,7 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
         const PreparedTriangle* t = prepared_.triangle(id);
         double pad[3] = {};
         if (t)
-            for (int a = 0; a < 3; ++a) {
-                const double corners[3] = {t->p0[a], t->p0[a] + t->e1[a], t->p0[a] + t->e2[a]};
-                const double bare = std::max({corners[0], corners[1], corners[2]}) -
-                                    std::min({corners[0], corners[1], corners[2]});
-                pad[a] = 0.5 * ((box.max[a] - box.min[a]) - bare);
-            }
+            prepared_.padding(id, pad);
         const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
         for (int z = lo[2]; z <= hi[2]; ++z)
             for (int y = lo[1]; y <= hi[1]; ++y)

@@ -14,11 +14,17 @@ namespace {
 constexpr double kDensity = 2.0;
 
 // At most this many cells and this many entries per surface (plus a little
-// for tiny scenes); a denser grid is coarsened, a surface that would need
-// more entries is tested for every ray.
+// for tiny scenes); a denser grid is coarsened, and the surfaces that would
+// need the most entries are tested for every ray instead.
 constexpr double kCellsPerSurface = 16.0;
-constexpr double kEntriesPerSurface = 32.0;
+constexpr double kEntriesPerSurface = 16.0;
 constexpr double kMinBudget = 4096.0;
+
+// A surface whose box covers more than this share of all cells (and more than
+// kMinSpan cells) is tested for every ray: the grid cannot narrow it down
+// much, and filing it would cost an overlap test per cell.
+constexpr double kMaxSpanShare = 1.0 / 16.0;
+constexpr size_t kMinSpan = 512;
 
 // Surfaces tested during one ray's walk, remembered so that one spanning
 // several cells is tested once. Kept on the stack of each call.
@@ -87,19 +93,26 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
     }
     const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
 
-    // Entries each surface needs; the largest go to the always-tested list
-    // while the total exceeds the budget.
+    // Entries each surface needs at most (its box's cells); the widest go to
+    // the always-tested list, and then the largest while the total exceeds
+    // the budget.
+    const size_t maxSpan = std::max(kMinSpan, static_cast<size_t>(kMaxSpanShare * double(cells)));
     std::vector<size_t> span(count);
+    std::vector<char> inGrid(count, 1);
     size_t total = 0;
     for (uint32_t id = 0; id < count; ++id) {
         int lo[3], hi[3];
         cellRange(prepared_.box(id), lo, hi);
         span[id] = size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
+        if (span[id] > maxSpan) {
+            inGrid[id] = 0;
+            alwaysTested_.push_back(id);
+            continue;
+        }
         total += span[id];
     }
     const size_t entryBudget = static_cast<size_t>(std::min(
         double(std::numeric_limits<uint32_t>::max() - 1), std::max(kMinBudget, kEntriesPerSurface * count)));
-    std::vector<char> inGrid(count, 1);
     if (total > entryBudget) {
         std::vector<uint32_t> bySpan(count);
         std::iota(bySpan.begin(), bySpan.end(), 0u);
@@ -109,12 +122,14 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
         for (uint32_t id : bySpan) {
             if (total <= entryBudget)
                 break;
+            if (!inGrid[id])
+                continue;
             total -= span[id];
             inGrid[id] = 0;
             alwaysTested_.push_back(id);
         }
-        std::sort(alwaysTested_.begin(), alwaysTested_.end());
     }
+    std::sort(alwaysTested_.begin(), alwaysTested_.end());
 
     // Compressed cell lists: count, prefix sums, fill in id order.
     cellStart_.assign(cells + 1, 0);

@@ -230,6 +230,35 @@ inline std::vector<Query> randomQueries(const SurfaceList& list, const AABBox& b
     return queries;
 }
 
+/// Rays aimed just outside a corner of random triangles, where the
+/// barycentric tolerance still accepts the hit: points that reach across a
+/// cell boundary the bare triangle does not cross.
+inline std::vector<Query> fringeQueries(const SurfaceList& list, int count, uint64_t seed) {
+    std::vector<const Triangle*> triangles;
+    for (const auto& s : list.surfaces)
+        if (const auto* t = dynamic_cast<const Triangle*>(s.get()))
+            triangles.push_back(t);
+    std::vector<Query> queries;
+    if (triangles.empty())
+        return queries;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double corners[3][2] = {{-0.0009, -0.0009}, {1.0009, -0.0009}, {-0.0009, 1.0018}};
+    for (int i = 0; i < count; ++i) {
+        const Triangle& t = *triangles[rng() % triangles.size()];
+        const Vec3& p0 = t.mesh->vertices[t.vertexIndices[0]];
+        const Vec3 e1 = t.mesh->vertices[t.vertexIndices[1]] - p0;
+        const Vec3 e2 = t.mesh->vertices[t.vertexIndices[2]] - p0;
+        const double* w = corners[i % 3];
+        const Vec3 target = p0 + w[0] * e1 + w[1] * e2;
+        const Vec3 away = normalize(Vec3(unit(rng), unit(rng), unit(rng)) + normalize(cross(e1, e2)));
+        Query q;
+        q.ray = Ray(target + 3.0 * away, -1.0 * away);
+        queries.push_back(q);
+    }
+    return queries;
+}
+
 /// Spheres (a few of negative radius), tori, random triangles and a bumpy
 /// tessellated mesh with a coincident copy, so rays meet ties between equal
 /// triangles, shared edges and surfaces spanning many cells.

@@ -18,7 +18,9 @@ TEST(KDTree, AgreesWithThePlainLoopOnRandomScenes) {
             s.checkerboard(Vec3(0, 0, -11), Vec3(1, 0, -11), Vec3(0, 1, -11));
         }
         const KDTree tree(&s.list);
-        const auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 3000, seed);
+        auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, seed);
+        const auto fringe = fringeQueries(s.list, 2000, seed);
+        queries.insert(queries.end(), fringe.begin(), fringe.end());
         EXPECT_EQ(countDisagreements(s.list, tree, queries), 0) << "seed " << seed;
     }
 }

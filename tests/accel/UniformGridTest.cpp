@@ -18,7 +18,9 @@ TEST(UniformGrid, AgreesWithThePlainLoopOnRandomScenes) {
             s.checkerboard(Vec3(0, 0, -11), Vec3(1, 0, -11), Vec3(0, 1, -11));
         }
         const UniformGrid grid(&s.list);
-        const auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 3000, seed);
+        auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, seed);
+        const auto fringe = fringeQueries(s.list, 2000, seed);
+        queries.insert(queries.end(), fringe.begin(), fringe.end());
         EXPECT_EQ(countDisagreements(s.list, grid, queries), 0) << "seed " << seed;
     }
 }
@@ -41,7 +43,7 @@ TEST(UniformGrid, DegenerateScenesBuildWithinBudgetAndAnswerExactly) {
         const double n = double(s.list.surfaces.size());
         EXPECT_LE(double(st.resolution[0]) * st.resolution[1] * st.resolution[2], std::max(4096.0, 16 * n))
             << scenario.name;
-        EXPECT_LE(double(st.references), std::max(4096.0, 32 * n)) << scenario.name;
+        EXPECT_LE(double(st.references), std::max(4096.0, 16 * n)) << scenario.name;
         EXPECT_EQ(countDisagreements(s.list, grid, scenario.queries(s.list)), 0) << scenario.name;
     }
 }

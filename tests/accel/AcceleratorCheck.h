@@ -359,6 +359,9 @@ inline std::vector<Query> oddQueries() {
     add(Vec3(0.3, 0.2, -30), Vec3(0, 0, 1), -inf, 0.0); // everything lies behind it
     add(o, Vec3(1e-300, -1e-310, -1), 0.001, FLT_MAX);
     add(o, Vec3(-1e-320, 4.9e-324, -1), 0.001, FLT_MAX);
+    // From far beyond the reach of the boxes' padding.
+    add(Vec3(3e7, 1e7, 2e7), Vec3(-3e7, -1e7, -2e7), 0.001, FLT_MAX);
+    add(Vec3(-1e12, 0.25, 0.5), Vec3(1, 0, 0), 0.001, FLT_MAX);
     return queries;
 }
 
@@ -432,22 +435,22 @@ inline std::vector<Scenario> degenerateScenarios() {
          [](Scene& s) {
              std::vector<Vec3> v;
              std::vector<int> c;
-             for (int j = 0; j <= 150; ++j)
-                 for (int i = 0; i <= 200; ++i)
-                     v.push_back(Vec3(i - 100, j - 75, 0));
-             for (int j = 0; j < 150; ++j)
-                 for (int i = 0; i < 200; ++i) {
-                     const int a = j * 201 + i;
-                     c.insert(c.end(), {a, a + 1, a + 202, a, a + 202, a + 201});
+             for (int j = 0; j <= 60; ++j)
+                 for (int i = 0; i <= 100; ++i)
+                     v.push_back(Vec3(i - 50, j - 30, 0));
+             for (int j = 0; j < 60; ++j)
+                 for (int i = 0; i < 100; ++i) {
+                     const int a = j * 101 + i;
+                     c.insert(c.end(), {a, a + 1, a + 102, a, a + 102, a + 101});
                  }
              s.mesh(v, c, true);
          },
          [](const SurfaceList& list) {
-             std::vector<Query> q = randomQueries(list, AABBox(Vec3(-100, -75, 0), Vec3(100, 75, 0)), 300, 9);
+             std::vector<Query> q = randomQueries(list, AABBox(Vec3(-50, -30, 0), Vec3(50, 30, 0)), 300, 9);
              std::mt19937_64 rng(4);
              for (int i = 0; i < 100; ++i) {
                  Query in;
-                 in.ray = Ray(Vec3(double(int(rng() % 300)) - 150, double(int(rng() % 200)) - 100, 0),
+                 in.ray = Ray(Vec3(double(int(rng() % 150)) - 75, double(int(rng() % 90)) - 45, 0),
                               Vec3(double(int(rng() % 7)) - 3, double(int(rng() % 7)) - 3, i % 2 ? 0.0 : 1e-12));
                  q.push_back(in);
              }

@@ -27,11 +27,11 @@ constexpr size_t kExactLimit = 64;
 // The walk keeps one pending cell per level, in a fixed array of this size.
 constexpr int kMaxDepthCap = 60;
 
-// Entries over all leaves may exceed the surface count by at most this factor,
+// Nodes and leaf entries together may number at most this many per surface,
 // so memory stays linear on any scene. Each cell passes its allowance on to its
-// children in proportion to their entries; a split that would need more than
-// its cell's allowance is not made.
-constexpr double kReferenceBudget = 8.0;
+// children in proportion to their entries, less the two nodes a split adds; a
+// split that would need more than its cell's allowance is not made.
+constexpr double kMemoryBudget = 16.0;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -51,7 +51,7 @@ struct Task {
     Cell cell;
     std::vector<Ref> refs;
     int depth;
-    double allowance; ///< entries its subtree's leaves may hold in all
+    double allowance; ///< nodes below it plus entries of its leaves, at most
 };
 
 struct Split {
@@ -230,7 +230,7 @@ void KDTree::build() {
     const int maxDepth =
         std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
 
-    Task root{0, {}, {}, 0, kReferenceBudget * double(count)};
+    Task root{0, {}, {}, 0, kMemoryBudget * double(count)};
     for (int a = 0; a < 3; ++a) {
         root.cell.lo[a] = bounds_.min[a];
         root.cell.hi[a] = bounds_.max[a];
@@ -299,7 +299,7 @@ void KDTree::build() {
             }
         }
         const double entries = double(below.size() + above.size());
-        if (!worthIt || entries > task.allowance) {
+        if (!worthIt || entries + 2.0 > task.allowance) {
             Node& leaf = nodes_[task.node];
             leaf.payload = static_cast<uint32_t>(refs_.size());
             leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
@@ -322,7 +322,7 @@ void KDTree::build() {
         nodes_.push_back(Node{0.0, 0, kLeaf});
         nodes_.push_back(Node{0.0, 0, kLeaf});
 
-        const double share = task.allowance / entries;
+        const double share = (task.allowance - 2.0) / entries;
         Task lower{first, task.cell, {}, task.depth + 1, share * double(below.size())};
         Task upper{first + 1, task.cell, {}, task.depth + 1, share * double(above.size())};
         lower.refs = std::move(below);

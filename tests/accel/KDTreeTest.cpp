@@ -40,7 +40,7 @@ TEST(KDTree, DegenerateScenesBuildAndAnswerExactly) {
         scenario.build(s);
         const KDTree tree(&s.list);
         const size_t n = s.list.surfaces.size();
-        EXPECT_LE(tree.statistics().references, 12 * n) << scenario.name;
+        EXPECT_LE(tree.statistics().references + 2 * tree.statistics().interiorNodes, 16 * n) << scenario.name;
         EXPECT_LE(tree.statistics().depth, 60) << scenario.name;
         EXPECT_EQ(countDisagreements(s.list, tree, scenario.queries(s.list)), 0) << scenario.name;
     }

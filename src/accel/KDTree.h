@@ -11,9 +11,12 @@
 ///
 /// Splits are chosen from binned plane candidates in large cells and from
 /// every box face in small ones; an empty child is favoured, so empty space is
-/// cut away. A ray walks the cells it crosses in order and stops once the best
-/// hit lies before the next cell's entry. Surfaces without a finite box are
-/// tested for every ray.
+/// cut away, and a triangle crossing a split is clipped to each side. A ray
+/// walks the cells it crosses in order and stops once the best hit lies
+/// before the next cell's entry; a cell entered exactly at the best hit is
+/// still visited, as it may hold a surface that wins the tie. Surfaces without
+/// a finite box are tested for every ray. The build uses no recursion and
+/// memory linear in the number of surfaces.
 class KDTree : public Accelerator {
 public:
     /// Shape of the built tree, for tests and statistics.

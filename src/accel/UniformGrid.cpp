@@ -27,6 +27,10 @@ constexpr double kMinBudget = 4096.0;
 constexpr double kMaxSpanShare = 1.0 / 16.0;
 constexpr size_t kMinSpan = 512;
 
+// Cells per side of the blocks whose emptiness is kept too: a ray passes an
+// empty block in one step instead of cell by cell.
+constexpr int kBlock = 4;
+
 // Surfaces tested during one ray's walk, remembered so that one spanning
 // several cells is tested once. Kept on the stack of each call.
 constexpr uint32_t kMailboxSize = 64;
@@ -171,6 +175,20 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
             occupied_[c / 64] |= uint64_t(1) << (c % 64);
         cellStart_[c + 1] += cellStart_[c];
     }
+    for (int a = 0; a < 3; ++a)
+        blocks_[a] = (n_[a] + kBlock - 1) / kBlock;
+    const size_t blockCount = size_t(blocks_[0]) * size_t(blocks_[1]) * size_t(blocks_[2]);
+    emptyBlocks_.assign((blockCount + 63) / 64, ~uint64_t(0));
+    for (int z = 0; z < n_[2]; ++z)
+        for (int y = 0; y < n_[1]; ++y)
+            for (int x = 0; x < n_[0]; ++x) {
+                const size_t cc = (size_t(z) * n_[1] + y) * n_[0] + x;
+                if (cellStart_[cc + 1] != cellStart_[cc]) {
+                    const int k[3] = {x, y, z};
+                    const size_t b = blockOf(k);
+                    emptyBlocks_[b / 64] &= ~(uint64_t(1) << (b % 64));
+                }
+            }
     refs_.resize(cellStart_[cells]);
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (uint32_t id = 0; id < count; ++id)
@@ -187,6 +205,11 @@ int UniformGrid::cellOf(int a, double x) const {
     if (f >= n_[a] - 1)
         return n_[a] - 1;
     return static_cast<int>(f);
+}
+
+size_t UniformGrid::blockOf(const int* cell) const {
+    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) * size_t(blocks_[0]) +
+           size_t(cell[0] / kBlock);
 }
 
 void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
@@ -261,26 +284,67 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
 
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
+    auto plane = [&](int a, int index) {
+        return (bounds_.min[a] + index * cellSize_[a] - origin[a]) * inv[a];
+    };
     while (true) {
-        if ((occupied_[c / 64] >> (c % 64)) & 1) {
-            for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
-                const uint32_t id = refs_[k];
-                uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
-                if (slot == id)
-                    continue;
-                slot = id;
-                prepared_.test(id, ray, tmin, hit);
+        const size_t block = blockOf(cell);
+        if (!((emptyBlocks_[block / 64] >> (block % 64)) & 1)) {
+            if ((occupied_[c / 64] >> (c % 64)) & 1) {
+                for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+                    const uint32_t id = refs_[k];
+                    uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
+                    if (slot == id)
+                        continue;
+                    slot = id;
+                    prepared_.test(id, ray, tmin, hit);
+                }
+            }
+            const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+            const double exit = next[a];
+            // A hit found here may lie in a later cell; only one before this
+            // cell's exit is sure to beat, or tie with, everything further on.
+            if (hit.bound() < exit || exit > tfar || cell[a] == last[a])
+                break;
+            cell[a] += step[a];
+            c += size_t(stride[a]);
+            next[a] = plane(a, cell[a] + planeBase[a]);
+            continue;
+        }
+        // The whole block is empty: leave it at once through the first of its
+        // faces the ray crosses. Only cells without surfaces are passed over,
+        // so the cells tested and their order are those of the plain walk.
+        int exitAxis = 0, exitPlane = 0;
+        double exit = kInfinity;
+        for (int a = 0; a < 3; ++a) {
+            if (step[a] == 0)
+                continue;
+            const int first = cell[a] / kBlock * kBlock;
+            const int face = step[a] > 0 ? std::min(first + kBlock, n_[a]) : first;
+            const double t = plane(a, face);
+            if (t < exit) {
+                exit = t;
+                exitAxis = a;
+                exitPlane = face;
             }
         }
-        const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
-        const double exit = next[a];
-        // A hit found here may lie in a later cell; only one before this
-        // cell's exit is sure to beat, or tie with, everything further on.
-        if (hit.bound() < exit || exit > tfar || cell[a] == last[a])
+        if (hit.bound() < exit || exit > tfar)
             break;
-        cell[a] += step[a];
-        c += size_t(stride[a]);
-        next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
+        const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
+        if (beyond < 0 || beyond >= n_[exitAxis])
+            break;
+        // The other axes advance past every plane crossed strictly before.
+        for (int a = 0; a < 3; ++a) {
+            if (a == exitAxis || step[a] == 0)
+                continue;
+            while (next[a] < exit && cell[a] != last[a]) {
+                cell[a] += step[a];
+                next[a] = plane(a, cell[a] + planeBase[a]);
+            }
+        }
+        cell[exitAxis] = beyond;
+        next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
+        c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
     }
     return hit.finish(ray);
 }

@@ -32,6 +32,7 @@ private:
     /// Cell range [lo, hi] covered by a box, per axis.
     void cellRange(const AABBox& box, int* lo, int* hi) const;
     int cellOf(int axis, double x) const;
+    size_t blockOf(const int* cell) const;
 
     PreparedSurfaces prepared_;
     AABBox bounds_;
@@ -43,6 +44,9 @@ private:
     /// are empty, and the bits of a whole grid stay in cache where the
     /// offsets do not.
     std::vector<uint64_t> occupied_;
+    /// One bit per block of kBlock³ cells, set when none of them holds entries.
+    std::vector<uint64_t> emptyBlocks_;
+    int blocks_[3] = {0, 0, 0};
     std::vector<uint32_t> refs_;
     std::vector<uint32_t> alwaysTested_; ///< item ids over the entry budget
     Statistics stats_;

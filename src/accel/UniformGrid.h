@@ -9,10 +9,14 @@
 /// A uniform grid over the scene's surface boxes, walked cell by cell along the
 /// ray with the 3D digital differential analyser.
 ///
-/// The longest side of the box gets about kDensity·N^(1/3) cells and the other
-/// sides cells of the same size, within a budget of cells and entries linear
-/// in N. A surface that would need more entries than the budget allows is
-/// tested for every ray instead, like the surfaces without a finite box.
+/// The longest side of the box gets about 2·N^(1/3) cells and the other sides
+/// cells of the same size, within a budget of cells and entries linear in N.
+/// A triangle is filed only in the cells its padded region meets; a surface
+/// spanning a large share of the grid, or more entries than the budget
+/// allows, is tested for every ray instead, like the surfaces without a finite
+/// box. The walk passes empty blocks of cells in one step, remembers on its
+/// own stack which surfaces it has tested, and ends only once the best hit
+/// lies before the current cell's exit: a hit found in a cell may lie beyond it.
 class UniformGrid : public Accelerator {
 public:
     /// Shape of the built grid, for tests and statistics.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -9,28 +10,57 @@ namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
+/// The largest float not above v (-inf below the float range).
+float floatBelow(double v) {
+    if (!(v >= -double(FLT_MAX)))
+        return -kInf;
+    if (v > double(FLT_MAX))
+        return FLT_MAX;
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -kInf) : f;
+}
+
+/// The smallest float not below v (+inf above the float range).
+float floatAbove(double v) {
+    if (!(v <= double(FLT_MAX)))
+        return kInf;
+    if (v < -double(FLT_MAX))
+        return -FLT_MAX;
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, kInf) : f;
+}
+
+/// A primitive while the tree is built: its box rounded outwards to floats (the
+/// packed tree stores floats anyway, and half the bytes halve the traffic of
+/// the passes over all primitives on every level) and its centroid.
 struct BuildPrim {
-    double lo[3];
-    double hi[3];
+    float lo[3];
+    float hi[3];
+    float c[3];
     uint32_t id;
-
-    double centroid(int a) const { return 0.5 * (lo[a] + hi[a]); }
 };
 
-struct Box {
-    double lo[3] = {kInf, kInf, kInf};
-    double hi[3] = {-kInf, -kInf, -kInf};
+// Branch-free forms (minss, maxss): the builder's inner loops are made of these.
+inline float lesser(float a, float b) { return b < a ? b : a; }
+inline float greater(float a, float b) { return b > a ? b : a; }
 
-    void grow(const double* l, const double* h) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], l[a]);
-            hi[a] = std::max(hi[a], h[a]);
-        }
+struct Box {
+    float lo[3] = {kInf, kInf, kInf};
+    float hi[3] = {-kInf, -kInf, -kInf};
+
+    void grow(const float* l, const float* h) {
+        lo[0] = lesser(lo[0], l[0]);
+        lo[1] = lesser(lo[1], l[1]);
+        lo[2] = lesser(lo[2], l[2]);
+        hi[0] = greater(hi[0], h[0]);
+        hi[1] = greater(hi[1], h[1]);
+        hi[2] = greater(hi[2], h[2]);
     }
     void grow(const Box& b) { grow(b.lo, b.hi); }
-    double extent(int a) const { return hi[a] - lo[a]; }
+    /// In double: float extents of boxes near FLT_MAX would overflow.
+    double extent(int a) const { return double(hi[a]) - double(lo[a]); }
     double area() const {
         const double x = extent(0), y = extent(1), z = extent(2);
         return x * y + y * z + z * x;
@@ -41,6 +71,7 @@ struct Box {
 
 struct Bin {
     Box box;
+    Box centroids;
     uint32_t count = 0;
 };
 
@@ -49,16 +80,23 @@ struct Task {
     uint32_t end;
     uint32_t parent; ///< node whose second child this is, or kNoParent
     unsigned depth;
+    bool known;      ///< bounds and centroids below are filled in
+    Box bounds;
+    Box centroids;
 };
 
 /// Maps centroids on one axis to bins; the builder and the partition must
 /// agree to the bit, so both use this.
 struct Binning {
-    double origin;
-    double scale;
-    int operator()(double c) const {
-        const int b = int((c - origin) * scale);
-        return std::clamp(b, 0, kBins - 1);
+    float origin;
+    float scale;
+    int bins; ///< at most kBins: small ranges need fewer, and every bin costs
+    int operator()(float c) const {
+        // Clamped without branches (maxss, minss); NaN goes to bin 0.
+        float b = (c - origin) * scale;
+        b = b > 0.0f ? b : 0.0f;
+        b = b < float(bins - 1) ? b : float(bins - 1);
+        return int(b);
     }
 };
 
@@ -66,53 +104,77 @@ struct Split {
     double cost = kInf;
     int axis = -1;
     int bin = 0; ///< primitives in bins 0 ... bin go left
+    Box left, leftCentroids, right, rightCentroids;
 };
 
-/// Best binned split of the range, over all three axes.
-Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
-                const Box& centroids, const Binning* binning, double traversal) {
-    Bin bins[3][kBins];
-    for (const BuildPrim* p = begin; p != end; ++p)
-        for (int a = 0; a < 3; ++a) {
-            if (!(centroids.extent(a) > 0.0))
-                continue;
-            Bin& bin = bins[a][binning[a](p->centroid(a))];
-            bin.box.grow(p->lo, p->hi);
-            ++bin.count;
-        }
+/// Best binned split of the range along `axis`, the axis over which the
+/// centroids spread most: binning one axis instead of three keeps the build
+/// well inside its time budget and costs little tree quality.
+Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds, int axis,
+                const Binning& binning, double traversal) {
+    const int n = binning.bins;
+    // Neighbouring primitives mostly fall into the same bin; two sets of bins,
+    // taken in turn, halve the chains of updates that wait on each other.
+    Bin bins[kBins], odd[kBins];
+    const BuildPrim* p = begin;
+    for (; p + 1 < end; p += 2) {
+        Bin& a = bins[binning(p[0].c[axis])];
+        Bin& b = odd[binning(p[1].c[axis])];
+        a.box.grow(p[0].lo, p[0].hi);
+        b.box.grow(p[1].lo, p[1].hi);
+        a.centroids.grow(p[0].c, p[0].c);
+        b.centroids.grow(p[1].c, p[1].c);
+        ++a.count;
+        ++b.count;
+    }
+    if (p < end) {
+        Bin& a = bins[binning(p->c[axis])];
+        a.box.grow(p->lo, p->hi);
+        a.centroids.grow(p->c, p->c);
+        ++a.count;
+    }
+    for (int i = 0; i < n; ++i) {
+        bins[i].box.grow(odd[i].box);
+        bins[i].centroids.grow(odd[i].centroids);
+        bins[i].count += odd[i].count;
+    }
 
     const bool useArea = bounds.area() > 0.0;
     const double whole = useArea ? bounds.area() : bounds.length();
     auto measure = [useArea](const Box& b) { return useArea ? b.area() : b.length(); };
 
     Split best;
-    for (int a = 0; a < 3; ++a) {
-        if (!(centroids.extent(a) > 0.0))
+    double rightCost[kBins] = {};
+    Box box;
+    uint32_t count = 0;
+    for (int i = n - 1; i > 0; --i) {
+        box.grow(bins[i].box);
+        count += bins[i].count;
+        rightCost[i] = count ? measure(box) * count : 0.0;
+    }
+    box = Box();
+    count = 0;
+    const uint32_t total = uint32_t(end - begin);
+    for (int i = 0; i < n - 1; ++i) {
+        box.grow(bins[i].box);
+        count += bins[i].count;
+        if (count == 0 || count == total)
             continue;
-        double rightCost[kBins] = {};
-        Box box;
-        uint32_t count = 0;
-        for (int i = kBins - 1; i > 0; --i) {
-            box.grow(bins[a][i].box);
-            count += bins[a][i].count;
-            rightCost[i] = count ? measure(box) * count : 0.0;
-        }
-        box = Box();
-        count = 0;
-        for (int i = 0; i < kBins - 1; ++i) {
-            box.grow(bins[a][i].box);
-            count += bins[a][i].count;
-            const uint32_t total = uint32_t(end - begin);
-            if (count == 0 || count == total)
-                continue;
-            const double cost = traversal + (measure(box) * count + rightCost[i + 1]) / whole;
-            if (cost < best.cost) {
-                best.cost = cost;
-                best.axis = a;
-                best.bin = i;
-            }
+        const double cost = traversal + (measure(box) * count + rightCost[i + 1]) / whole;
+        if (cost < best.cost) {
+            best.cost = cost;
+            best.axis = axis;
+            best.bin = i;
         }
     }
+    // The children's boxes, so that they need no pass of their own.
+    if (best.axis >= 0)
+        for (int i = 0; i < n; ++i) {
+            if (!bins[i].count)
+                continue;
+            (i <= best.bin ? best.left : best.right).grow(bins[i].box);
+            (i <= best.bin ? best.leftCentroids : best.rightCentroids).grow(bins[i].centroids);
+        }
     return best;
 }
 
@@ -125,15 +187,18 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
     std::vector<BuildPrim> prims(n);
     for (uint32_t i = 0; i < n; ++i) {
         for (int a = 0; a < 3; ++a) {
-            prims[i].lo[a] = boxes[i].min[a];
-            prims[i].hi[a] = boxes[i].max[a];
+            prims[i].lo[a] = floatBelow(boxes[i].min[a]);
+            prims[i].hi[a] = floatAbove(boxes[i].max[a]);
+            // Any finite value in the box will do: it only sorts primitives.
+            prims[i].c[a] = float(std::clamp(0.5 * boxes[i].min[a] + 0.5 * boxes[i].max[a],
+                                             -double(FLT_MAX), double(FLT_MAX)));
         }
         prims[i].id = i;
     }
 
     nodes.reserve(2 * size_t(n) - 1);
     std::vector<Task> stack;
-    stack.push_back({0, n, kNoParent, 1});
+    stack.push_back({0, n, kNoParent, 1, false, {}, {}});
     while (!stack.empty()) {
         const Task task = stack.back();
         stack.pop_back();
@@ -145,12 +210,12 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
 
         BuildPrim* const first = prims.data() + task.begin;
         BuildPrim* const last = prims.data() + task.end;
-        Box bounds, centroids;
-        for (const BuildPrim* p = first; p != last; ++p) {
-            bounds.grow(p->lo, p->hi);
-            const double c[3] = {p->centroid(0), p->centroid(1), p->centroid(2)};
-            centroids.grow(c, c);
-        }
+        Box bounds = task.bounds, centroids = task.centroids;
+        if (!task.known)
+            for (const BuildPrim* p = first; p != last; ++p) {
+                bounds.grow(p->lo, p->hi);
+                centroids.grow(p->c, p->c);
+            }
         BvhNode& node = nodes[self];
         for (int a = 0; a < 3; ++a) {
             node.bounds[a] = bounds.lo[a];
@@ -177,40 +242,42 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
             if (centroids.extent(a) > centroids.extent(axis))
                 axis = a;
         BuildPrim* mid = nullptr;
+        Split split;
         if (!byCount) {
-            Binning binning[3];
-            for (int a = 0; a < 3; ++a)
-                binning[a] = {centroids.lo[a],
-                              centroids.extent(a) > 0.0 ? kBins / centroids.extent(a) : 0.0};
-            const Split split = bestSplit(first, last, bounds, centroids, binning, costs.traversal);
+            const int bins = int(std::min<uint32_t>(kBins, std::max<uint32_t>(count, 4)));
+            const Binning binning{centroids.lo[axis], float(bins / centroids.extent(axis)), bins};
+            split = bestSplit(first, last, bounds, axis, binning, costs.traversal);
             if (count <= costs.maxLeafSize && !(split.cost < double(count))) {
                 makeLeaf();
                 continue;
             }
             if (split.axis >= 0) {
-                axis = split.axis;
-                const Binning b = binning[axis];
                 mid = std::partition(first, last, [&](const BuildPrim& p) {
-                    return b(p.centroid(axis)) <= split.bin;
+                    return binning(p.c[axis]) <= split.bin;
                 });
-                if (mid == first || mid == last)
+                if (mid == first || mid == last) {
                     mid = nullptr;
+                    split.axis = -1;
+                }
             }
         }
         if (!mid) {
+            split.axis = -1;
             // Half the primitives on each side; by centroid where they differ.
             mid = first + count / 2;
             if (!inOnePoint)
                 std::nth_element(first, mid, last, [axis](const BuildPrim& l, const BuildPrim& r) {
-                    return l.centroid(axis) < r.centroid(axis);
+                    return l.c[axis] < r.c[axis];
                 });
         }
 
         nodes[self].count = 0;
         nodes[self].axis = uint32_t(axis);
-        const uint32_t split = uint32_t(mid - prims.data());
-        stack.push_back({split, task.end, self, task.depth + 1});
-        stack.push_back({task.begin, split, kNoParent, task.depth + 1});
+        const uint32_t at = uint32_t(mid - prims.data());
+        const bool known = split.axis >= 0;
+        stack.push_back({at, task.end, self, task.depth + 1, known, split.right, split.rightCentroids});
+        stack.push_back(
+            {task.begin, at, kNoParent, task.depth + 1, known, split.left, split.leftCentroids});
     }
     assert(depth <= kMaxDepth);
 

@@ -24,7 +24,8 @@ struct BvhCosts {
 
 /// Bounding volume hierarchy over boxes, built top-down with the binned
 /// surface-area heuristic in O(N log N) time and O(N) memory, without
-/// recursion, and stored depth first in one array.
+/// recursion, and stored depth first in one array. Node boxes are unions of the
+/// primitive boxes rounded outwards to floats: they contain the boxes given.
 ///
 /// Primitives whose centroids cannot be told apart (all in one point, a million
 /// copies of one triangle) are split by count instead, and so is everything

@@ -3,7 +3,7 @@
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
 
-void PreparedTriangle::prepare(const Triangle& triangle, uint32_t listIndex) {
+void PreparedTriangle::prepare(const Triangle& triangle) {
     const auto& v = triangle.mesh->vertices;
     p0 = v[triangle.vertexIndices[0]];
     e1 = v[triangle.vertexIndices[1]] - p0;
@@ -13,5 +13,4 @@ void PreparedTriangle::prepare(const Triangle& triangle, uint32_t listIndex) {
     vv = dot(e2, e2);
     uv = dot(e1, e2);
     d = uv * uv - uu * vv;
-    index = listIndex;
 }

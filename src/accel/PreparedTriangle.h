@@ -14,19 +14,21 @@ class Triangle;
 /// order, so it accepts exactly the rays Triangle::intersect accepts and returns
 /// the same t to the last bit; the context is then filled by the triangle itself,
 /// once per ray, for the winner only.
-struct PreparedTriangle {
+///
+/// Two cache lines; the first holds all that the usual early rejection (ray
+/// parallel to the plane, or the plane outside the interval) reads.
+struct alignas(64) PreparedTriangle {
+    Vec3 n;
     Vec3 p0;
     Vec3 e1;
     Vec3 e2;
-    Vec3 n;
     double uu;
     double vv;
     double uv;
     double d;
-    uint32_t index; ///< position of the triangle in the container's list
 
     /// Fills every field from the triangle's current corners.
-    void prepare(const Triangle& triangle, uint32_t listIndex);
+    void prepare(const Triangle& triangle);
 
     /// Whether the triangle is hit with tmin <= t <= tmax (inclusive, as the
     /// triangle's own test), writing t then.

@@ -13,16 +13,18 @@ namespace {
 constexpr double kUnitRoundoff = 0x1p-53;
 
 /// The triangle accepts weights down to -0.001 and sums up to 1.001, so its
-/// hits reach at most 0.002 of each edge beyond the corners; twice that leaves
-/// room for the rounding of the weights themselves.
+/// hits reach at most 0.002 of each edge beyond the corners; twice that is a margin.
 constexpr double kTriangleEdgePad = 0.004;
 
-/// Below this the weights of the triangle's 2x2 system lose too many digits to
-/// bound where it accepts hits: |D| / (uu vv) is the squared sine of the angle
-/// at corner 0, scaled by the ratio of the shorter to the longer edge there.
-/// Rounding then shifts the weights by at most about 2e-9 of their excess over
-/// the tolerance.
-constexpr double kMinTriangleCondition = 1e-6;
+/// How much rounding can move the triangle's barycentric weights: with k =
+/// |D| / (uu vv), the squared sine of the angle at corner 0, the computed
+/// weights differ from the exact ones of the hit point by at most about
+/// kWeightSlop / k times (|beta| + |gamma| |e2| / |e1|) for beta (and the same
+/// with the roles swapped for gamma). In space that is an offset of at most
+/// 2.1 kWeightSlop / k (|e1| + |e2|) beyond the tolerance, however unequal the
+/// edges. Below kMinSine2 the bound is useless and the triangle has no box.
+constexpr double kWeightSlop = 32.0 * kUnitRoundoff;
+constexpr double kMinSine2 = 1e-9;
 
 /// Rounding slop of hit points and slab tests near a box whose coordinates
 /// reach `m`: a few units of 2^-53 for triangles, the solvers' slop for others.
@@ -54,13 +56,18 @@ TriangleKind classify(const PreparedTriangle& p) {
         !std::isfinite(scale) || !std::isfinite(p.uv) || !std::isfinite(p.d) ||
         !(scale >= 1e-280))
         return TriangleKind::IllConditioned;
-    const double ratio = std::sqrt(std::min(p.uu, p.vv) / std::max(p.uu, p.vv));
-    if (!(std::fabs(p.d) / scale * ratio >= kMinTriangleCondition))
+    if (!(std::fabs(p.d) / scale >= kMinSine2))
         return TriangleKind::IllConditioned;
     return TriangleKind::Bounded;
 }
 
 } // namespace
+
+double PrimitiveSet::triangleRoundingPad(const PreparedTriangle& p, double magnitude) {
+    const double sine2 = std::fabs(p.d) / (p.uu * p.vv);
+    const double weightPad = 2.1 * kWeightSlop / sine2 * (std::sqrt(p.uu) + std::sqrt(p.vv));
+    return kTriangleCoordPad * magnitude + weightPad;
+}
 
 bool PrimitiveSet::inclusive(const Surface& s) { return dynamic_cast<const Triangle*>(&s); }
 
@@ -81,6 +88,8 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
     surfaces.reserve(list.surfaces.size());
     for (const auto& s : list.surfaces)
         surfaces.push_back(s.get());
+    triangles.reserve(surfaces.size());
+    triangleBoxes.reserve(surfaces.size());
 
     for (uint32_t i = 0; i < surfaces.size(); ++i) {
         const Surface& s = *surfaces[i];
@@ -92,24 +101,25 @@ PrimitiveSet::PrimitiveSet(const SurfaceList& list) {
         const auto* triangle = dynamic_cast<const Triangle*>(&s);
         if (triangle && typeid(s) == typeid(Triangle) && triangle->mesh) {
             PreparedTriangle p;
-            p.prepare(*triangle, i);
+            p.prepare(*triangle);
             switch (classify(p)) {
             case TriangleKind::NeverHit:
                 continue;
             case TriangleKind::IllConditioned:
-                unbounded.push_back(i);
+                unboundedTriangles.push_back(p);
+                unboundedTriangleIndices.push_back(i);
                 continue;
             case TriangleKind::Bounded:
                 break;
             }
-            const double coordPad = kTriangleCoordPad * largestMagnitude(box);
+            const double coordPad = triangleRoundingPad(p, largestMagnitude(box));
             for (int a = 0; a < 3; ++a) {
                 const double pad =
                     kTriangleEdgePad * (std::fabs(p.e1[a]) + std::fabs(p.e2[a])) + coordPad;
                 box.min[a] -= pad;
                 box.max[a] += pad;
             }
-            triangles.push_back(p);
+            triangles.push_back(i);
             triangleBoxes.push_back(box);
             continue;
         }

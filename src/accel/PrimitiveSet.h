@@ -23,11 +23,12 @@ class SurfaceList;
 /// The ray-dependent part of each pad is added per ray (see TraversalRay), with
 /// the factors below.
 ///
-/// Surfaces whose box cannot be trusted are tested for every ray instead:
+/// Surfaces whose box cannot be trusted are tested for every ray instead
+/// (triangles among them through the prepared test):
 /// unbounded ones (the inverted all-space box of planes, any non-finite box or
-/// one reaching FLT_MAX) and triangles so ill-conditioned (a nearly collinear
-/// corner) that rounding in their barycentric weights could accept points far
-/// outside them. Triangles whose normal is exactly zero are left out: their
+/// one reaching FLT_MAX) and triangles so ill-conditioned (an angle at corner 0
+/// below about 3e-5 radians) that rounding in their barycentric weights could
+/// accept points far outside them. Triangles whose normal is exactly zero are left out: their
 /// test rejects every ray.
 class PrimitiveSet {
 public:
@@ -39,10 +40,14 @@ public:
 
     /// Every surface of the list by position, for the tests and the ties.
     std::vector<const Surface*> surfaces;
-    /// Positions of the surfaces tested for every ray, increasing.
+    /// Positions of the surfaces tested for every ray, increasing, and the
+    /// triangles among them, prepared.
     std::vector<uint32_t> unbounded;
-    /// Triangles with a trustworthy box, prepared for the fast test.
-    std::vector<PreparedTriangle> triangles;
+    std::vector<PreparedTriangle> unboundedTriangles;
+    std::vector<uint32_t> unboundedTriangleIndices;
+    /// Positions of the triangles with a trustworthy box (plain Triangles, for
+    /// the prepared test), and their boxes.
+    std::vector<uint32_t> triangles;
     std::vector<AABBox> triangleBoxes;
     /// Positions of the other bounded surfaces, their boxes and whether each
     /// accepts hits on its bounds (triangles of a kind the fast test does not know).
@@ -50,6 +55,10 @@ public:
     std::vector<AABBox> objectBoxes;
     std::vector<bool> objectInclusive;
 
+    /// How far beyond the region its tolerance accepts (0.001 around the
+    /// corners, barycentric) a bounded triangle's hit points can lie through
+    /// rounding, except the ray-dependent part; `magnitude` bounds its coordinates.
+    static double triangleRoundingPad(const PreparedTriangle& p, double magnitude);
     /// Whether the surface accepts hits on its interval bounds (triangles do).
     static bool inclusive(const Surface& s);
     /// `box` with each axis put in order (an inverted finite box, e.g. of a

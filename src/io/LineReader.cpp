@@ -2,7 +2,13 @@
 
 #include <cstring>
 
-LineReader::LineReader(std::istream& in) : in_(in), buffer_(kBlockSize + 1) {}
+namespace {
+// What an over-long line comes back as.
+const char kEmptyLine[1] = {'\0'};
+} // namespace
+
+LineReader::LineReader(std::istream& in, std::size_t maxLineLength)
+    : in_(in), maxLineLength_(maxLineLength), buffer_(kBlockSize + 1) {}
 
 bool LineReader::fill() {
     if (eof_)
@@ -26,7 +32,20 @@ bool LineReader::fill() {
     return true;
 }
 
+void LineReader::skipRestOfLine() {
+    for (;;) {
+        pos_ = size_ = 0; // nothing of the line is kept
+        if (!fill())
+            return;
+        if (const void* nl = std::memchr(buffer_.data(), '\n', size_)) {
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
+            return;
+        }
+    }
+}
+
 bool LineReader::next(const char*& begin, const char*& end) {
+    tooLong_ = false;
     std::size_t searchFrom = pos_;
     for (;;) {
         char* data = buffer_.data();
@@ -36,6 +55,15 @@ bool LineReader::next(const char*& begin, const char*& end) {
             lineEnd = static_cast<std::size_t>(static_cast<char*>(nl) - data);
         } else {
             const std::size_t scanned = size_ - pos_;
+            // Past the limit even if the last byte is the CR of a CR LF: give up
+            // on the line before the buffer has to grow any further.
+            if (scanned > maxLineLength_ + 1) {
+                skipRestOfLine();
+                tooLong_ = true;
+                ++lineNumber_;
+                begin = end = kEmptyLine;
+                return true;
+            }
             if (fill()) {
                 searchFrom = pos_ + scanned; // fill() moved the partial line to pos_ == 0
                 continue;
@@ -48,11 +76,17 @@ bool LineReader::next(const char*& begin, const char*& end) {
         const std::size_t next = lineEnd < size_ ? lineEnd + 1 : size_;
         if (lineEnd > pos_ && data[lineEnd - 1] == '\r')
             --lineEnd;
+        ++lineNumber_;
+        if (lineEnd - pos_ > maxLineLength_) {
+            tooLong_ = true;
+            pos_ = next;
+            begin = end = kEmptyLine;
+            return true;
+        }
         data[lineEnd] = '\0';
         begin = data + pos_;
         end = data + lineEnd;
         pos_ = next;
-        ++lineNumber_;
         return true;
     }
 }

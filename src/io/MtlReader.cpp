@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "io/InputFile.h"
 #include "io/LineReader.h"
 #include "io/NumberParser.h"
 #include "render/PhongShader.h"
@@ -51,15 +52,23 @@ void complete(PhongShader* s, std::vector<Shader*>* shaders) {
 
 void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* shaders,
                                  std::list<MaterialNode>* names) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in.is_open())
+    std::ifstream in;
+    if (!InputFile::open(in, fileName))
         std::cerr << "could not read " << fileName << std::endl;
     std::cerr << " reading Materials " << fileName << std::endl;
 
     PhongShader* current = nullptr;
     LineReader reader(in);
     const char *b, *e;
+    auto where = [&]() -> std::ostream& {
+        return std::cerr << fileName << ":" << reader.lineNumber() << ": ";
+    };
     while (reader.next(b, e)) {
+        if (reader.tooLong()) {
+            where() << "line skipped: longer than " << reader.maxLineLength() << " characters"
+                    << std::endl;
+            continue;
+        }
         if (b == e || *b == '#')
             continue;
         if (startsWith(b, e, "newmtl ", 7)) {
@@ -75,7 +84,11 @@ void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* sha
             names->emplace_back();
             MaterialNode& node = names->back();
             // Names keep at most 1023 characters (usemtl compares as many).
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
+            const auto length = static_cast<std::size_t>(we - wb);
+            const std::size_t n = std::min<std::size_t>(length, sizeof node.name - 1);
+            if (length > n)
+                where() << "material name of " << length << " characters cut to " << n
+                        << std::endl;
             std::memcpy(node.name, wb, n);
             node.name[n] = '\0';
             node.shader = current;

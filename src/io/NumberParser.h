@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -96,22 +97,46 @@ private:
                c == '.';
     }
 
-    // A float overflow or underflow: the double reading tells which, and its
-    // conversion rounds to infinity or to zero (or a subnormal) as strtof would.
-    // Beyond even double range the exponent's sign decides, or, without an
-    // exponent, whether a non-zero digit stands before the point.
+    // A float overflow or underflow (of the unsigned text). Within double range
+    // the double reading tells which: beyond FLT_MAX is infinity, below the
+    // smallest float the conversion rounds to zero or a subnormal as strtof
+    // would. Beyond double range, where the first non-zero digit stands
+    // (digits before the point, or minus the zeros after it) plus the exponent
+    // decides: far above 0 is an overflow, far below an underflow to zero.
     static float outOfRange(const char* begin, const char* end, std::chars_format format) {
+        const float huge = std::numeric_limits<float>::infinity();
         double wide = 0.0;
         if (std::from_chars(begin, end, wide, format).ec == std::errc())
-            return static_cast<float>(wide);
-        const float huge = std::numeric_limits<float>::infinity();
-        const char expChar = format == std::chars_format::hex ? 'p' : 'e';
-        for (const char* q = begin; q != end; ++q)
-            if ((*q | 0x20) == expChar)
-                return (q + 1 != end && q[1] == '-') ? 0.0f : huge;
-        for (const char* q = begin; q != end && *q != '.'; ++q)
-            if (*q != '0')
-                return huge;
-        return 0.0f;
+            return wide > FLT_MAX ? huge : static_cast<float>(wide);
+        const bool hex = format == std::chars_format::hex;
+        const char expChar = hex ? 'p' : 'e';
+        long long magnitude = 0; // in digits; each hex digit is four binary places
+        bool seenPoint = false, seenDigit = false;
+        const char* q = begin;
+        for (; q != end && (*q | 0x20) != expChar; ++q) {
+            if (*q == '.') {
+                seenPoint = true;
+            } else if (!seenDigit && *q == '0') {
+                if (seenPoint)
+                    --magnitude;
+            } else {
+                seenDigit = true;
+                if (!seenPoint)
+                    ++magnitude;
+            }
+        }
+        long long exponent = 0;
+        if (q != end) {
+            ++q;
+            const bool negative = q != end && *q == '-';
+            if (q != end && (*q == '+' || *q == '-'))
+                ++q;
+            for (; q != end && *q >= '0' && *q <= '9'; ++q)
+                if (exponent < 1000000000000LL) // saturate long before overflow
+                    exponent = exponent * 10 + (*q - '0');
+            if (negative)
+                exponent = -exponent;
+        }
+        return (hex ? 4 * magnitude : magnitude) + exponent > 0 ? huge : 0.0f;
     }
 };

@@ -1,12 +1,14 @@
 // The OBJ mesh reader: the file constructors of TriangleSoup.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <string>
 
+#include "io/InputFile.h"
 #include "io/LineReader.h"
 #include "io/NumberParser.h"
 #include "scene/Triangle.h"
@@ -39,8 +41,11 @@ constexpr FaceForm kFaceForms[10] = {
 // Which forms can still match once the first corner's index has been read:
 // every pattern starts "f %d", and the character after that number must equal
 // the pattern's next literal ('/' never matches a white-space directive, and
-// %d never starts at '/'). Trying only these gives the same answer as trying
-// all ten in order, at a fraction of the cost.
+// %d never starts at '/'). Each group lists its forms in table order as pairs
+// of a four-corner form and the three-corner form that follows it, whose
+// pattern is a prefix of the four-corner one: one scan against the longer
+// pattern answers both, since matching proceeds left to right. This gives the
+// same answer as trying all ten in order, at a fraction of the cost.
 constexpr int kFormsAfterDoubleSlash[4] = {0, 2, 4, 6};
 constexpr int kFormsAfterSlash[4] = {1, 3, 5, 7};
 constexpr int kFormsAfterSpace[2] = {8, 9};
@@ -84,10 +89,14 @@ int matchFace(const char* b, const char* e, int* numbers) {
         forms = (p + 1 != e && p[1] == '/') ? kFormsAfterDoubleSlash : kFormsAfterSlash;
         count = 4;
     }
-    for (int i = 0; i < count; ++i) {
-        const FaceForm& form = kFaceForms[forms[i]];
-        if (scanInts(b, e, form.pattern, numbers) == form.corners * form.numbersPerCorner)
+    for (int i = 0; i < count; i += 2) {
+        const FaceForm& quad = kFaceForms[forms[i]];
+        const FaceForm& triangle = kFaceForms[forms[i + 1]];
+        const int read = scanInts(b, e, quad.pattern, numbers);
+        if (read == quad.corners * quad.numbersPerCorner)
             return forms[i];
+        if (read >= triangle.corners * triangle.numbersPerCorner)
+            return forms[i + 1];
     }
     return -1;
 }
@@ -118,7 +127,11 @@ bool readVector(const char* p, const char* e, Vec3& out) {
     return true;
 }
 
-bool canOpen(const std::string& path) { return std::ifstream(path).is_open(); }
+bool isFinite(const Vec3& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool canOpen(const std::string& path) { return InputFile::canOpen(path.c_str()); }
 
 /// The library to read for an `mtllib` name: the name itself when it opens
 /// relative to the working directory; otherwise, for a relative name, the same
@@ -137,36 +150,76 @@ std::string libraryPath(const char* objFileName, const std::string& name) {
 }
 
 /// What the sizing pass learns: exact element counts (the same tests as the
-/// reading pass) and an estimate of the triangles.
+/// reading pass), the number of face lines (a lower bound on the triangles),
+/// and which elements hold a NaN or an infinity (0-based, ascending; faces may
+/// name elements further down the file, so the reading pass cannot tell by
+/// itself).
 struct ObjSizes {
     int vertices = 0;
     int normals = 0;
     long triangles = 0;
+    std::vector<int> nonFiniteVertices;
+    std::vector<int> nonFiniteNormals;
 };
+
+/// Whether the text can only spell finite floats: plain decimals without
+/// exponents, words or digit runs long enough to overflow.
+bool plainlyFinite(const char* p, const char* e) {
+    int run = 0;
+    for (; p != e; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++run > 30)
+                return false;
+            continue;
+        }
+        run = 0;
+        if (c != '.' && c != '-' && c != '+' && c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+/// The sizing pass's test of a "v"/"vn" line, the same as readVector's; the
+/// vector itself is converted only when the text might not be finite, the
+/// common plain line costs one conversion.
+bool countVector(const char* p, const char* e, float& first, Vec3& v) {
+    if (plainlyFinite(p, e)) {
+        v = Vec3();
+        return NumberParser::parseFloat(p, e, first);
+    }
+    return readVector(p, e, v);
+}
+
+bool contains(const std::vector<int>& sorted, int index) {
+    return std::binary_search(sorted.begin(), sorted.end(), index);
+}
 
 ObjSizes sizeObj(std::istream& in) {
     ObjSizes sizes;
     LineReader reader(in);
     const char *b, *e;
-    Vec3 ignored;
+    Vec3 v;
+    float first;
     while (reader.next(b, e)) {
         if (b == e || *b == '#')
             continue;
         if (startsWith(b, e, "v ", 2)) {
-            if (readVector(b + 2, e, ignored))
+            if (countVector(b + 2, e, first, v)) {
+                if (!isFinite(v))
+                    sizes.nonFiniteVertices.push_back(sizes.vertices);
                 ++sizes.vertices;
+            }
         } else if (startsWith(b, e, "vn ", 3)) {
-            if (readVector(b + 3, e, ignored))
+            if (countVector(b + 3, e, first, v)) {
+                if (!isFinite(v))
+                    sizes.nonFiniteNormals.push_back(sizes.normals);
                 ++sizes.normals;
+            }
         } else if (startsWith(b, e, "f ", 2)) {
-            // Four or more corners make two triangles; counting words is enough
-            // for an estimate.
-            int words = 0;
-            const char* p = b + 1;
-            const char *wb, *we;
-            while (words < 4 && NumberParser::parseWord(p, e, wb, we))
-                ++words;
-            sizes.triangles += words >= 4 ? 2 : 1;
+            // Only a reservation: a quad's second triangle, if any, is left to
+            // the array's growth rather than counted here word by word.
+            ++sizes.triangles;
         }
     }
     return sizes;
@@ -175,8 +228,8 @@ ObjSizes sizeObj(std::istream& in) {
 } // namespace
 
 TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in.is_open())
+    std::ifstream in;
+    if (!InputFile::open(in, fileName))
         std::cerr << "could not read " << fileName << std::endl;
     // An unopened stream reads as empty, so the passes still print their lines
     // and the summary reports an empty mesh.
@@ -208,7 +261,15 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
 
     LineReader reader(in);
     const char *b, *e;
+    auto where = [&]() -> std::ostream& {
+        return std::cerr << fileName << ":" << reader.lineNumber() << ": ";
+    };
     while (reader.next(b, e)) {
+        if (reader.tooLong()) {
+            where() << "line skipped: longer than " << reader.maxLineLength() << " characters"
+                    << std::endl;
+            continue;
+        }
         if (b == e || *b == '#')
             continue;
         if (startsWith(b, e, "mtllib ", 7)) {
@@ -240,18 +301,26 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
             }
         } else if (startsWith(b, e, "v ", 2)) {
             Vec3 v;
-            if (readVector(b + 2, e, v))
+            if (readVector(b + 2, e, v)) {
+                // Kept, so that the indices of later vertices stay as written.
+                if (!isFinite(v))
+                    where() << "vertex " << vertices.size() + 1
+                            << " is not finite; faces using it are skipped" << std::endl;
                 vertices.push_back(v);
+            }
         } else if (startsWith(b, e, "vn ", 3)) {
             Vec3 n;
-            if (readVector(b + 3, e, n))
+            if (readVector(b + 3, e, n)) {
+                if (!isFinite(n))
+                    where() << "normal " << normals.size() + 1
+                            << " is not finite; faces using it are skipped" << std::endl;
                 normals.push_back(n);
+            }
         } else if (startsWith(b, e, "f ", 2)) {
             int numbers[12];
             const int formIndex = matchFace(b, e, numbers);
             if (formIndex < 0) {
-                std::cerr << fileName << ":" << reader.lineNumber()
-                          << ": face skipped: no known face form" << std::endl;
+                where() << "face skipped: no known face form" << std::endl;
                 continue;
             }
             const FaceForm& form = kFaceForms[formIndex];
@@ -262,16 +331,22 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
             for (int c = 0; c < form.corners && valid; ++c) {
                 const int* corner = numbers + c * form.numbersPerCorner;
                 if (!resolveIndex(corner[0], readV, sizes.vertices, vi[c])) {
-                    std::cerr << fileName << ":" << reader.lineNumber()
-                              << ": face skipped: vertex index " << corner[0]
-                              << " out of range" << std::endl;
+                    where() << "face skipped: vertex index " << corner[0] << " out of range"
+                            << std::endl;
+                    valid = false;
+                } else if (contains(sizes.nonFiniteVertices, vi[c])) {
+                    where() << "face skipped: vertex " << vi[c] + 1 << " is not finite"
+                            << std::endl;
                     valid = false;
                 } else if (form.normalSlot < 0) {
                     ni[c] = -1;
                 } else if (!resolveIndex(corner[form.normalSlot], readN, sizes.normals, ni[c])) {
-                    std::cerr << fileName << ":" << reader.lineNumber()
-                              << ": face skipped: normal index " << corner[form.normalSlot]
-                              << " out of range" << std::endl;
+                    where() << "face skipped: normal index " << corner[form.normalSlot]
+                            << " out of range" << std::endl;
+                    valid = false;
+                } else if (contains(sizes.nonFiniteNormals, ni[c])) {
+                    where() << "face skipped: normal " << ni[c] + 1 << " is not finite"
+                            << std::endl;
                     valid = false;
                 }
             }
@@ -293,13 +368,30 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
         pending.endTriangle = static_cast<int>(triangles.size());
         materials.push_back(pending);
     }
+    // Faces were checked against the first pass's counts (they may name elements
+    // further down). A file rewritten between the passes can hold fewer: then no
+    // face is trusted.
+    if (vertices.size() != static_cast<std::size_t>(sizes.vertices) ||
+        normals.size() != static_cast<std::size_t>(sizes.normals)) {
+        std::cerr << fileName << ": the file changed while it was read; its faces are dropped"
+                  << std::endl;
+        for (Triangle* t : triangles)
+            delete t;
+        triangles.clear();
+        materials.clear();
+    }
 
     std::cout << "vertices:        " << vertices.size() << std::endl;
     std::cout << "normals:         " << normals.size() << std::endl;
     std::cout << "normals created: " << normalsCreated << std::endl;
     std::cout << "faces:           " << triangles.size() << std::endl;
-    boundingBoxValid = false;
-    computeBoundingBox();
+    // The box spans the vertices that faces can use: a NaN or infinite vertex
+    // would otherwise make the box (and a later unitize) meaningless.
+    boundingBox = AABBox();
+    for (const Vec3& v : vertices)
+        if (isFinite(v))
+            boundingBox.extendBy(v);
+    boundingBoxValid = true;
     std::cout << "min:   " << boundingBox.min[0] << " " << boundingBox.min[1] << " "
               << boundingBox.min[2] << std::endl;
     std::cout << "max:   " << boundingBox.max[0] << " " << boundingBox.max[1] << " "

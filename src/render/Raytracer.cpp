@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -117,6 +118,7 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
                        RenderProgress* progress) {
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
+    rendering_ = true;
     const int width = image->width();
     const int height = image->height();
     report.begin(width, "Ray Tracing Progress");
@@ -130,15 +132,31 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     camera.window[3] = 0.5 * hWin;
 
     stats_ = RenderStats();
+    const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
-    const unsigned int threads = threadCount();
+    stats_.acceleratorBuildMs = std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - buildStart)
+                                    .count();
     const bool directPixels = image->format() == QImage::Format_RGB32 ||
                               image->format() == QImage::Format_ARGB32;
-    if (mode == RENDER_WITH_RAYS || threads <= 1 || !directPixels || width <= 1)
-        renderSequential(scene, recursionDepth, image, mode, report);
-    else
-        renderParallel(scene, recursionDepth, image, report, threads);
+    if (mode == RENDER_WITH_RAYS) {
+        // More workers than pixel runs would only be started to find nothing to do.
+        const std::int64_t runs = (std::int64_t(width) * height + kRecordingRun - 1) / kRecordingRun;
+        const unsigned int threads = unsigned(std::min<std::int64_t>(threadCount(), runs));
+        if (threads <= 1)
+            renderSequential(scene, recursionDepth, image, mode, report);
+        else
+            renderRecording(scene, recursionDepth, image, report, threads);
+    } else {
+        // More workers than columns would only be started to find nothing to do.
+        const unsigned int threads = std::min(threadCount(), unsigned(std::max(width, 1)));
+        if (threads <= 1 || !directPixels || width <= 1)
+            renderSequential(scene, recursionDepth, image, mode, report);
+        else
+            renderParallel(scene, recursionDepth, image, report, threads);
+    }
     scene->clearAccelerator();
+    rendering_ = false;
     report.end();
 }
 
@@ -176,56 +194,89 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
                                RenderProgress& progress, unsigned int threads) {
     const int width = image->width();
     const int height = image->height();
-    // Workers write their own pixels straight into the buffer: distinct words,
-    // detached once here, so no pixel is shared between threads.
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-
     // The calling thread hands out columns in order, once per column doing the
     // progress, cancel and event work; it stays a few columns ahead of the
     // workers, so a cancel stops after the columns already handed out.
+    //
+    // Workers trace into a ring of column slots rather than into the image: a
+    // slot is contiguous, so threads on neighbouring columns do not fight over
+    // the cache lines of the image's rows. The calling thread copies finished
+    // columns into the image in column order and only then reuses their slot.
+    // The ring is much longer than the lookahead, so that one expensive column
+    // (a glass sphere seen edge-on) does not hold up the others.
+    const int lookahead = int(threads) * 2;
+    const int slotCount = int(threads) * 16;
+    std::vector<QRgb> ring(std::size_t(slotCount) * std::size_t(height));
+    std::vector<char> slotDone(std::size_t(slotCount), 0);
     std::mutex mutex;
     std::condition_variable workAvailable, columnDone;
-    int granted = 0;  // columns [0, granted) may be traced
-    int taken = 0;    // next column a worker takes
+    int granted = 0; // columns [0, granted) may be traced
+    int taken = 0;   // next column a worker takes
     int finished = 0; // columns completed
+    int flushed = 0;  // columns [0, flushed) are in the image
     bool closed = false;
-    std::vector<Counters> counters(threads);
+    Counters total;
 
-    auto worker = [&](unsigned int index) {
-        Counters& mine = counters[index];
+    auto slotOf = [&](int column) {
+        return ring.data() + std::size_t(column % slotCount) * std::size_t(height);
+    };
+    // Called with the mutex held.
+    auto flushFinished = [&] {
+        while (flushed < granted && slotDone[std::size_t(flushed % slotCount)]) {
+            const QRgb* in = slotOf(flushed);
+            for (int j = 0; j < height; ++j)
+                reinterpret_cast<QRgb*>(image->scanLine(j))[flushed] = in[j];
+            slotDone[std::size_t(flushed % slotCount)] = 0;
+            ++flushed;
+        }
+    };
+
+    auto worker = [&] {
+        // Counted on the worker's own stack and summed once: counters of
+        // different threads side by side would share a cache line per ray.
+        Counters mine;
         for (;;) {
             int column;
             {
                 std::unique_lock lock(mutex);
                 workAvailable.wait(lock, [&] { return taken < granted || closed; });
                 if (taken >= granted)
-                    return;
+                    break;
                 column = taken++;
             }
+            QRgb* out = slotOf(column);
             for (int j = 0; j < height; ++j) {
                 const Ray ray = camera.generateRay(column, j, width, height);
-                const Color3 c = trace(scene, ray, depth, nullptr, mine);
-                reinterpret_cast<QRgb*>(bits + j * stride)[column] = pixelValue(c);
+                out[j] = pixelValue(trace(scene, ray, depth, nullptr, mine));
             }
             {
                 std::lock_guard lock(mutex);
+                slotDone[std::size_t(column % slotCount)] = 1;
                 ++finished;
             }
             columnDone.notify_all();
         }
+        std::lock_guard lock(mutex);
+        total.secondary += mine.secondary;
+        total.shadow += mine.shadow;
     };
 
+    // scanLine() of a shared image detaches; do it once here, not under the lock.
+    image->bits();
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned int t = 0; t < threads; ++t)
-        pool.emplace_back(worker, t);
+        pool.emplace_back(worker);
 
-    const int lookahead = int(threads) * 2;
     for (int i = 0; i < width; ++i) {
         {
             std::unique_lock lock(mutex);
-            columnDone.wait(lock, [&] { return i < finished + lookahead; });
+            for (;;) {
+                flushFinished();
+                if (i < finished + lookahead && i - flushed < slotCount)
+                    break;
+                columnDone.wait(lock);
+            }
         }
         progress.setValue(i);
         if (progress.wasCanceled())
@@ -244,13 +295,134 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
     workAvailable.notify_all();
     for (std::thread& t : pool)
         t.join();
+    flushFinished();
 
     stats_.columnsTraced = granted;
     stats_.primaryRays = std::uint64_t(granted) * std::uint64_t(height);
-    for (const Counters& c : counters) {
-        stats_.secondaryRays += c.secondary;
-        stats_.shadowRays += c.shadow;
+    stats_.secondaryRays = total.secondary;
+    stats_.shadowRays = total.shadow;
+}
+
+void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
+                                RenderProgress& progress, unsigned int threads) {
+    // The calling thread does what the one-thread walk does, in its order: per
+    // column the progress, cancel and event work, per pixel the write and the
+    // signal. Workers trace ahead of it in runs of pixels taken in the same
+    // column-major order, each run with its colours and recorded rays, into a
+    // short ring; the calling thread only waits for the run it needs next.
+    // Runs rather than columns keep the rays held at once bounded (a deep
+    // mirror pixel records a thousand segments) whatever the image height.
+    const int width = image->width();
+    const int height = image->height();
+    const std::int64_t pixels = std::int64_t(width) * height;
+    const std::int64_t runs = (pixels + kRecordingRun - 1) / kRecordingRun;
+    const bool anyReceiver = isSignalConnected(QMetaMethod::fromSignal(&Raytracer::renderImageAndRays));
+
+    // A run's rays are recorded into one array, pixel after pixel, which the
+    // run keeps from one use to the next; the calling thread copies each
+    // pixel's share into the array it hands on. So the workers allocate
+    // nothing per pixel, and every array is created and released on the
+    // calling thread (no heap traffic between threads).
+    struct Run {
+        QRgb colour[kRecordingRun];
+        RayArray segments;
+        std::size_t end[kRecordingRun]; // pixel k's segments: [end[k - 1], end[k])
+        Counters counters;
+        bool done = false;
+    };
+    const std::int64_t ringSize = std::int64_t(threads) * 3;
+    std::vector<Run> ring(static_cast<std::size_t>(ringSize));
+    std::mutex mutex;
+    std::condition_variable workAvailable, runDone;
+    std::int64_t granted = std::min(ringSize, runs); // runs [0, granted) may be traced
+    std::int64_t taken = 0;
+    bool closed = false;
+
+    auto worker = [&] {
+        for (;;) {
+            std::int64_t index;
+            {
+                std::unique_lock lock(mutex);
+                workAvailable.wait(lock, [&] { return taken < granted || closed; });
+                if (closed)
+                    break;
+                index = taken++;
+            }
+            Run& run = ring[std::size_t(index % ringSize)];
+            run.counters = Counters();
+            const std::int64_t first = index * kRecordingRun;
+            const int count = int(std::min<std::int64_t>(kRecordingRun, pixels - first));
+            run.segments.clear();
+            // Without a receiver the rays would only be thrown away.
+            RayArray* rays = anyReceiver ? &run.segments : nullptr;
+            for (int k = 0; k < count; ++k) {
+                const int i = int((first + k) / height);
+                const int j = int((first + k) % height);
+                const Ray ray = camera.generateRay(i, j, width, height);
+                run.colour[k] = pixelValue(trace(scene, ray, depth, rays, run.counters));
+                run.end[k] = run.segments.size();
+            }
+            {
+                std::lock_guard lock(mutex);
+                run.done = true;
+            }
+            // Only the calling thread waits for runs.
+            runDone.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+
+    Counters total;
+    std::int64_t current = -1; // the run whose pixels are being handed on
+    for (int i = 0; i < width; ++i) {
+        progress.setValue(i);
+        if (progress.wasCanceled())
+            break;
+        progress.processEvents();
+        for (int j = 0; j < height; ++j) {
+            const std::int64_t p = std::int64_t(i) * height + j;
+            const std::int64_t index = p / kRecordingRun;
+            Run& run = ring[std::size_t(index % ringSize)];
+            if (index != current) {
+                std::unique_lock lock(mutex);
+                runDone.wait(lock, [&] { return run.done; });
+                current = index;
+            }
+            const int k = int(p % kRecordingRun);
+            image->setPixel(i, j, run.colour[k]);
+            if (anyReceiver) {
+                const auto from = run.segments.begin() + std::ptrdiff_t(k > 0 ? run.end[k - 1] : 0);
+                const auto to = run.segments.begin() + std::ptrdiff_t(run.end[k]);
+                emit renderImageAndRays(new RayArray(from, to));
+            }
+            if (k == kRecordingRun - 1 || p == pixels - 1) {
+                total.secondary += run.counters.secondary;
+                total.shadow += run.counters.shadow;
+                {
+                    std::lock_guard lock(mutex);
+                    run.done = false;
+                    granted = std::min(runs, index + 1 + ringSize);
+                }
+                // One run was released: one worker is enough to take it.
+                workAvailable.notify_one();
+            }
+        }
+        stats_.primaryRays += std::uint64_t(height);
+        stats_.columnsTraced = i + 1;
     }
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+    }
+    workAvailable.notify_all();
+    for (std::thread& t : pool)
+        t.join();
+    stats_.secondaryRays = total.secondary;
+    stats_.shadowRays = total.shadow;
 }
 
 void Raytracer::renderLightsGL() const {
@@ -261,4 +433,7 @@ void Raytracer::renderLightsGL() const {
         lights[k]->renderGL(id);
         glEnable(GLenum(id));
     }
+    // A scene with fewer lights than the one before must not keep its lights.
+    for (size_t k = lights.size(); k < 8; ++k)
+        glDisable(GLenum(GL_LIGHT0 + int(k)));
 }

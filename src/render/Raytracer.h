@@ -35,6 +35,7 @@ struct RenderStats {
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
     int columnsTraced = 0;
+    double acceleratorBuildMs = 0.0; ///< wall time of initAccelerator
 };
 
 /// The recursive Whitted-style tracer: owns the camera, the background colour
@@ -69,7 +70,12 @@ public:
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
     void removeAllLights();
+    /// Sets up and enables one GL light per light (the ninth and later share
+    /// GL_LIGHT7) and switches off the GL lights a previous scene left on.
     void renderLightsGL() const;
+
+    /// True while render() runs; the interface refuses scene changes meanwhile.
+    bool isRendering() const { return rendering_; }
 
     /// Worker threads for timed renders; 0 (the default) uses every hardware thread.
     void setThreadCount(unsigned int n) { threadCount_ = n; }
@@ -102,9 +108,14 @@ private:
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
     void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image,
                           RenderingMode mode, RenderProgress& progress);
+    /// Pixels a worker traces at a time in ray-recording mode.
+    static constexpr int kRecordingRun = 128;
+    void renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
+                         RenderProgress& progress, unsigned int threads);
     void renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
                         RenderProgress& progress, unsigned int threads);
 
     unsigned int threadCount_ = 0;
     RenderStats stats_;
+    bool rendering_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "scene/Plane.h"
 
 /// An infinite plane painted with two materials in squares. The axes pos1 - pos
@@ -24,4 +26,30 @@ public:
 
     /// Material of the square containing the plane point `hit` (shared with tests).
     const Shader* materialAt(const Vec3& hit) const;
+
+    /// Squares per side of the preview's field of traced squares, centred on `pos`;
+    /// the rest of the plane is drawn as four large quads in the mean material.
+    static constexpr int kPreviewSquares = 64;
+
+    /// The preview's quads in world coordinates, four corners of three floats
+    /// each: squares of the first material, of the second, and the surround.
+    struct PreviewGeometry {
+        std::vector<float> first, second, surround;
+    };
+    /// Builds the preview field: squares (k, l) of the traced pattern, cell (0, 0)
+    /// starting at `pos`, k and l in [-kPreviewSquares / 2, kPreviewSquares / 2).
+    /// Empty when the pattern has no area (zero normal, parallel axes, densities
+    /// of 0 or below).
+    PreviewGeometry buildPreviewGeometry() const;
+
+private:
+    // The preview geometry of the last drawing and what it was built from, so a
+    // repaint re-sends two vertex arrays instead of recomputing every square.
+    struct PreviewCache {
+        bool valid = false;
+        Vec3 pos, normal, pos1, pos2;
+        int xRaster = 0, yRaster = 0;
+        PreviewGeometry geometry;
+    };
+    mutable PreviewCache cache_;
 };

@@ -67,33 +67,52 @@ void Plane::getRotation(int* x, int* y, int* z) const {
     *z = static_cast<int>(std::acos(normal[0] / len) * 180.0 / (-kPi) + 90.0);
 }
 
-void Plane::applyFrameGL() const {
-    const double len = length(normal);
-    float ax = 0.0f, az = 0.0f;
-    if (len != 0.0) {
-        ax = static_cast<float>(std::acos(normal[2] / len));
-        az = static_cast<float>(std::acos(normal[0] / len));
-    }
-    glRotatef(float(90.0 - ax * 180.0 / kPi), 1.0f, 0.0f, 0.0f);
-    glRotatef(float(90.0 - az * 180.0 / kPi), 0.0f, 0.0f, 1.0f);
-    glTranslatef(float(pos[0]), float(pos[1]), float(pos[2]));
+bool Plane::previewAxes(Vec3& a, Vec3& n, Vec3& b) const {
+    if (length(normal) == 0.0)
+        return false;
+    n = normalize(normal);
+    // The helper axis is z unless the normal nearly is z; any axis far from the
+    // normal gives a well-conditioned cross product.
+    const Vec3 helper = std::fabs(n[2]) < 0.9 ? Vec3(0.0, 0.0, 1.0) : Vec3(1.0, 0.0, 0.0);
+    a = normalize(cross(n, helper));
+    b = cross(a, n);
+    return true;
+}
+
+bool Plane::applyFrameGL() const {
+    Vec3 a, n, b;
+    if (!previewAxes(a, n, b))
+        return false;
+    const GLfloat m[16] = {float(a[0]),   float(a[1]),   float(a[2]),   0.0f,
+                           float(n[0]),   float(n[1]),   float(n[2]),   0.0f,
+                           float(b[0]),   float(b[1]),   float(b[2]),   0.0f,
+                           float(pos[0]), float(pos[1]), float(pos[2]), 1.0f};
+    glMultMatrixf(m);
+    return true;
 }
 
 void Plane::renderGL() const {
     glPushMatrix();
+    // The tracer sees a plane from both sides, so the preview does not cull it;
+    // lighting stays one-sided, which shades the far side by the same normal
+    // just as the tracer does.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_CULL_FACE);
     if (selected) {
         const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         glMaterialfv(GL_FRONT, GL_AMBIENT, white);
     } else if (shader) {
         shader->shadeGL();
     }
-    applyFrameGL();
-    glBegin(GL_QUADS);
-    glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
-    glVertex3f(-10000.0f, 0.0f, -10000.0f);
-    glVertex3f(-10000.0f, 0.0f, 10000.0f);
-    glVertex3f(10000.0f, 0.0f, 10000.0f);
-    glVertex3f(10000.0f, 0.0f, -10000.0f);
-    glEnd();
+    if (applyFrameGL()) {
+        glBegin(GL_QUADS);
+        glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
+        glVertex3f(-10000.0f, 0.0f, -10000.0f);
+        glVertex3f(-10000.0f, 0.0f, 10000.0f);
+        glVertex3f(10000.0f, 0.0f, 10000.0f);
+        glVertex3f(10000.0f, 0.0f, -10000.0f);
+        glEnd();
+    }
+    glPopAttrib();
     glPopMatrix();
 }

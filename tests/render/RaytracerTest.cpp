@@ -290,6 +290,68 @@ TEST(Raytracer, SameBytesForEveryThreadCountAndMode) {
     EXPECT_TRUE(img == reference) << "ray-recording mode";
 }
 
+namespace {
+/// Records what the receiver of the per-pixel signal sees: the image as it
+/// stands when each pixel's rays arrive, and the rays themselves.
+struct PixelWatcher {
+    std::vector<QRgb> pixelAtSignal;
+    std::vector<std::vector<GLRay>> rays;
+    PixelWatcher(Raytracer& tracer, const QImage& image, int height) {
+        QObject::connect(&tracer, &Raytracer::renderImageAndRays, [this, &image, height](RayArray* r) {
+            const int n = int(rays.size());
+            pixelAtSignal.push_back(image.pixel(n / height, n % height));
+            rays.emplace_back(*r);
+            delete r;
+        });
+    }
+};
+
+bool sameRays(const std::vector<GLRay>& a, const std::vector<GLRay>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            if (a[k].start[c] != b[k].start[c] || a[k].end[c] != b[k].end[c])
+                return false;
+    return true;
+}
+} // namespace
+
+TEST(Raytracer, RecordingWithWorkersHandsOnPixelsAndRaysLikeTheOneThreadWalk) {
+    // 37 x 23 pixels do not divide into whole runs or columns of runs; a
+    // cancel at column 20 must stop the signals exactly where one thread does.
+    for (int cancelAt : {-1, 20}) {
+        std::vector<std::vector<GLRay>> reference;
+        QImage referenceImage;
+        for (unsigned int threads : {1u, 2u, 7u}) {
+            Fixture f;
+            buildDemo(f);
+            f.tracer.setThreadCount(threads);
+            QImage img = whiteImage(37, 23);
+            PixelWatcher watcher(f.tracer, img, 23);
+            CancelAt progress(cancelAt);
+            f.tracer.render(&f.scene, 6, &img, RENDER_WITH_RAYS, NO_ACCELERATION, &progress);
+            const int columns = cancelAt < 0 ? 37 : cancelAt;
+            ASSERT_EQ(watcher.rays.size(), std::size_t(columns) * 23) << threads;
+            EXPECT_EQ(progress.pumps, columns);
+            EXPECT_EQ(f.scene.accelerator, nullptr);
+            for (std::size_t n = 0; n < watcher.rays.size(); ++n)
+                EXPECT_EQ(watcher.pixelAtSignal[n], img.pixel(int(n / 23), int(n % 23)))
+                    << "pixel " << n << " written before its signal, " << threads << " threads";
+            if (reference.empty()) {
+                reference = watcher.rays;
+                referenceImage = img;
+                continue;
+            }
+            EXPECT_TRUE(img == referenceImage) << threads << " threads";
+            for (std::size_t n = 0; n < reference.size(); ++n)
+                EXPECT_TRUE(sameRays(watcher.rays[n], reference[n])) << "pixel " << n << ", " << threads;
+            for (int i = columns; i < 37; ++i)
+                EXPECT_EQ(img.pixel(i, 5), qRgb(255, 255, 255));
+        }
+    }
+}
+
 TEST(Raytracer, DeepestAcceptedRecursionBetweenFacingMirrorsDoesNotOverflow) {
     // Two parallel mirrors, the camera between them looking straight at one:
     // every level of the recursion bounces once more, down to the last.

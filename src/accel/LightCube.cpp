@@ -1,0 +1,418 @@
+#include "accel/LightCube.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "accel/PreparedTriangle.h"
+#include "accel/PrimitiveSet.h"
+#include "accel/SurfaceBvh.h"
+
+namespace {
+
+constexpr double kUnitRoundoff = 0x1p-53;
+/// r0 as a share of the scene's magnitude (with the apex's).
+constexpr double kNearShare = 1e-6;
+/// A leaf covering more cells than this is tested for every ray instead.
+constexpr size_t kWideCells = 256;
+/// Beyond these the scene does not suit a light buffer; the hierarchy answers.
+constexpr size_t kMaxAlways = 512;
+constexpr size_t kEntriesPerItem = 64;
+constexpr int kMaxCellsPerAxis = 2048;
+/// Corners (beta, gamma) of the region a triangle's tolerance accepts.
+constexpr double kRegion[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0.0}, {-0.001, 1.002}};
+
+/// What one item covers on one face: a rectangle of face coordinates, or a
+/// convex polygon (the projection of a triangle's region) grown by `grow`.
+struct Piece {
+    uint32_t item;
+    int face;
+    double rect[4]; ///< u0, u1, v0, v1: bounds of all it covers
+    int corners;    ///< 0 for a plain rectangle
+    double poly[4][2];
+    double grow;
+};
+
+double largest(const Vec3& v) { return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}); }
+
+/// The part of a box (relative to the apex) seen through face k, in that face's
+/// coordinates, widened by `margin` and cut to the face grown by the same; false
+/// if nothing of it is seen there beyond the distance tau along the face's axis.
+bool faceRect(const double* lo, const double* hi, int k, double tau, double margin, double* out) {
+    const int f = k >> 1, b = (f + 1) % 3, c = (f + 2) % 3;
+    const bool negative = k & 1;
+    const double zlo = negative ? -hi[f] : lo[f];
+    const double zhi = negative ? -lo[f] : hi[f];
+    if (!(zhi >= tau))
+        return false;
+    const double zmin = std::max(zlo, tau);
+    // x / z over x in [l, h], z in [zmin, zhi] (z > 0): extremes at the corners.
+    auto range = [&](double l, double h, double& rmin, double& rmax) {
+        rmin = l / (l >= 0 ? zhi : zmin) - margin;
+        rmax = h / (h >= 0 ? zmin : zhi) + margin;
+    };
+    range(lo[b], hi[b], out[0], out[1]);
+    range(lo[c], hi[c], out[2], out[3]);
+    const double edge = 1.0 + 2.0 * margin;
+    out[0] = std::max(out[0], -edge);
+    out[1] = std::min(out[1], edge);
+    out[2] = std::max(out[2], -edge);
+    out[3] = std::min(out[3], edge);
+    return out[0] <= out[1] && out[2] <= out[3];
+}
+
+/// The projection onto face k of a triangle's region with corners `c` (relative
+/// to the apex), each point of which may lie `pad` off in any axis; false if a
+/// corner comes nearer than tau along the face's axis (the caller then falls
+/// back to the region's box) or nothing of it is seen on the face.
+bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Piece& p) {
+    const int f = k >> 1, b = (f + 1) % 3, e = (f + 2) % 3;
+    const double sign = k & 1 ? -1.0 : 1.0;
+    // Wholly beside the face: if every corner has x_b > 2 z + 3 pad, every point
+    // of the region, moved by up to pad per axis, has x_b > 2 x_f, so it is
+    // behind the face or seen at u > 2, off the face. Multiplications only;
+    // most faces end here.
+    bool beyond[4] = {true, true, true, true};
+    for (int i = 0; i < 4; ++i) {
+        const double z = sign * c[i][f];
+        beyond[0] = beyond[0] && c[i][b] > 2.0 * z + 3.0 * pad;
+        beyond[1] = beyond[1] && c[i][b] < -2.0 * z - 3.0 * pad;
+        beyond[2] = beyond[2] && c[i][e] > 2.0 * z + 3.0 * pad;
+        beyond[3] = beyond[3] && c[i][e] < -2.0 * z - 3.0 * pad;
+    }
+    if (beyond[0] || beyond[1] || beyond[2] || beyond[3]) {
+        p.corners = -1;
+        return false;
+    }
+    double zmin = INFINITY, extent = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const double z = sign * c[i][f];
+        if (!(z - pad >= tau))
+            return false;
+        zmin = std::min(zmin, z);
+        p.poly[i][0] = c[i][b] / z;
+        p.poly[i][1] = c[i][e] / z;
+        extent = std::max({extent, std::fabs(p.poly[i][0]), std::fabs(p.poly[i][1])});
+    }
+    // An offset of at most pad per axis moves x_b / x_f by at most
+    // pad (1 + |u|) / (x_f - pad), and (u, v) of the points in between stay
+    // in the hull of the corners' (projection keeps lines straight).
+    p.grow = margin + 2.0 * pad * (1.0 + extent) / (zmin - pad) + 1e-12 * (1.0 + extent);
+    p.corners = 4;
+    p.rect[0] = p.rect[2] = INFINITY;
+    p.rect[1] = p.rect[3] = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        p.rect[0] = std::min(p.rect[0], p.poly[i][0] - p.grow);
+        p.rect[1] = std::max(p.rect[1], p.poly[i][0] + p.grow);
+        p.rect[2] = std::min(p.rect[2], p.poly[i][1] - p.grow);
+        p.rect[3] = std::max(p.rect[3], p.poly[i][1] + p.grow);
+    }
+    const double edge = 1.0 + 2.0 * margin;
+    p.rect[0] = std::max(p.rect[0], -edge);
+    p.rect[1] = std::min(p.rect[1], edge);
+    p.rect[2] = std::max(p.rect[2], -edge);
+    p.rect[3] = std::min(p.rect[3], edge);
+    return p.rect[0] <= p.rect[1] && p.rect[2] <= p.rect[3];
+}
+
+/// The u extent of a convex polygon within the band lo <= v <= hi; false if
+/// it does not reach into the band.
+bool bandExtent(const double (*poly)[2], int n, double lo, double hi, double& umin, double& umax) {
+    umin = INFINITY;
+    umax = -INFINITY;
+    auto take = [&](double u) {
+        umin = std::min(umin, u);
+        umax = std::max(umax, u);
+    };
+    for (int i = 0; i < n; ++i) {
+        const double* a = poly[i];
+        const double* b = poly[(i + 1) % n];
+        if (a[1] >= lo && a[1] <= hi)
+            take(a[0]);
+        for (double line : {lo, hi})
+            if ((a[1] < line) != (b[1] < line)) // the edge crosses the line
+                take(a[0] + (line - a[1]) * (b[0] - a[0]) / (b[1] - a[1]));
+    }
+    return umin <= umax;
+}
+
+/// The largest float not above a non-negative finite v.
+float floatBelow(double v) {
+    const float f = float(std::min(v, double(FLT_MAX)));
+    return double(f) > v ? std::nextafter(f, 0.0f) : f;
+}
+
+int cellOf(double x, double origin, double scale, int cells) {
+    const double i = (x - origin) * scale;
+    if (!(i >= 0.0))
+        return 0;
+    return i >= double(cells - 1) ? cells - 1 : int(i);
+}
+
+} // namespace
+
+LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, double sceneMagnitude)
+    : bvh_(bvh), apex_(apex) {
+    const double apexSize = largest(apex);
+    const double scale = sceneMagnitude + apexSize;
+    tolerance_ = tolerance;
+    // The exact end point of an accepted ray: within the tolerance of the
+    // apex, plus the rounding of origin + tmax * direction (Euclidean, so 2 > sqrt 3).
+    reach_ = 2.0 * (tolerance + 4.0 * kUnitRoundoff * (apexSize + tolerance));
+    nearRadius_ = kNearShare * scale;
+    originLimit_ = 8.0 * (3.0 * sceneMagnitude + 3.0 * apexSize);
+    if (!(nearRadius_ > 0.0) || !std::isfinite(scale) || !(reach_ < 1e-6 * nearRadius_)) {
+        usable_ = false;
+        return;
+    }
+    // How far from the direction to the origin the segment's points beyond r0
+    // can be seen: its end's offset, and the rounding of origin - apex. In face
+    // coordinates at most four times that.
+    const double angle =
+        reach_ / nearRadius_ + 4.0 * kUnitRoundoff * (originLimit_ + 3.0 * apexSize) / nearRadius_;
+    const double margin = 4.0 * angle + 1e-12;
+    const double tau = 0.5 * nearRadius_;
+    const double triangleRayPad = PrimitiveSet::kTriangleRayPad * originLimit_;
+    const double objectRayPad = PrimitiveSet::kObjectRayPad * originLimit_;
+
+    std::vector<Piece> pieces;
+    auto addBoxPieces = [&](uint32_t id, const double* lo, const double* hi) {
+        for (int k = 0; k < 6; ++k) {
+            Piece p{id, k, {}, 0, {}, 0.0};
+            if (faceRect(lo, hi, k, tau, margin, p.rect))
+                pieces.push_back(p);
+        }
+    };
+    // Distance from the apex to a box relative to it (rounded down); false if
+    // the box is not finite or comes within r0 (then it is tested always).
+    auto placeBox = [&](const double* lo, const double* hi, double& distance) {
+        double gap2 = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+                return false;
+            const double gap = std::max({lo[a], -hi[a], 0.0});
+            gap2 += gap * gap;
+        }
+        distance = std::sqrt(gap2) * (1.0 - 1e-12);
+        return distance > nearRadius_;
+    };
+    bvh.forEachLeaf([&](bool object, uint32_t first, uint32_t count, const double* box) {
+        if (object) {
+            // Relative to the apex, widened by the ray pad and the rounding of the difference.
+            double lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = box[a] - apex[a] -
+                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a])));
+                hi[a] = box[3 + a] - apex[a] +
+                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a])));
+            }
+            const uint32_t id = uint32_t(items_.size());
+            double distance = 0.0;
+            const bool placed = placeBox(lo, hi, distance);
+            items_.push_back({placed ? distance : 0.0, first, count, true});
+            if (placed)
+                addBoxPieces(id, lo, hi);
+            else
+                always_.push_back(id);
+            return;
+        }
+        // Triangles one by one, each by the projection of the region it accepts.
+        for (uint32_t t = first; t < first + count; ++t) {
+            const PreparedTriangle& tri = bvh.triangle(t);
+            Vec3 corner[4];
+            double size = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
+                size = std::max(size, largest(corner[i]));
+            }
+            const double pad = PrimitiveSet::triangleRoundingPad(tri, size) + triangleRayPad +
+                               8.0 * kUnitRoundoff * (size + apexSize);
+            double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+            for (int i = 0; i < 4; ++i) {
+                corner[i] = corner[i] - apex;
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = std::min(lo[a], corner[i][a] - pad);
+                    hi[a] = std::max(hi[a], corner[i][a] + pad);
+                }
+            }
+            const uint32_t id = uint32_t(items_.size());
+            double distance = 0.0;
+            const bool placed = placeBox(lo, hi, distance);
+            items_.push_back({placed ? distance : 0.0, t, 1, false});
+            if (!placed) {
+                always_.push_back(id);
+                continue;
+            }
+            for (int k = 0; k < 6; ++k) {
+                Piece p{id, k, {}, 0, {}, 0.0};
+                if (facePolygon(corner, pad, k, tau, margin, p)) {
+                    pieces.push_back(p);
+                } else if (p.corners == 0 && faceRect(lo, hi, k, tau, margin, p.rect)) {
+                    pieces.push_back(p);
+                }
+            }
+        }
+    });
+
+    // Each face's grid spans what its pieces cover, with about as many cells as pieces.
+    size_t perFace[6] = {};
+    for (const Piece& p : pieces) {
+        Face& f = faces_[p.face];
+        if (perFace[p.face]++ == 0) {
+            f.u0 = p.rect[0], f.u1 = p.rect[1], f.v0 = p.rect[2], f.v1 = p.rect[3];
+        } else {
+            f.u0 = std::min(f.u0, p.rect[0]), f.u1 = std::max(f.u1, p.rect[1]);
+            f.v0 = std::min(f.v0, p.rect[2]), f.v1 = std::max(f.v1, p.rect[3]);
+        }
+    }
+    uint32_t cells = 0;
+    for (int k = 0; k < 6; ++k) {
+        Face& f = faces_[k];
+        if (!perFace[k])
+            continue;
+        const double du = f.u1 - f.u0, dv = f.v1 - f.v0;
+        const double aspect = du > 0 && dv > 0 ? du / dv : 1.0;
+        const double n = double(perFace[k]) * 1.0;
+        f.nu = du > 0 ? std::clamp(int(std::sqrt(n * aspect)), 1, kMaxCellsPerAxis) : 1;
+        f.nv = dv > 0 ? std::clamp(int(n / f.nu), 1, kMaxCellsPerAxis) : 1;
+        f.su = du > 0 ? f.nu / du : 0.0;
+        f.sv = dv > 0 ? f.nv / dv : 0.0;
+        f.firstCell = cells;
+        cells += uint32_t(f.nu) * uint32_t(f.nv);
+    }
+
+    // The cells a piece covers: all of its rectangle, or row by row the part of
+    // the grown polygon in the row's band. The bands are widened a little for
+    // the rounding of the lookup's cell formula.
+    auto forEachCell = [&](const Piece& p, auto&& visit) {
+        const Face& f = faces_[p.face];
+        const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu), i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
+        const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv), j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
+        for (int j = j0; j <= j1; ++j) {
+            int a = i0, b = i1;
+            if (p.corners && f.sv > 0.0) {
+                const double slack = p.grow + 1e-9 / f.sv;
+                const double lo = j == 0 ? -INFINITY : f.v0 + j / f.sv - slack;
+                const double hi = j == f.nv - 1 ? INFINITY : f.v0 + (j + 1) / f.sv + slack;
+                double umin, umax;
+                if (!bandExtent(p.poly, p.corners, lo, hi, umin, umax))
+                    continue;
+                a = std::max(a, cellOf(umin - p.grow, f.u0, f.su, f.nu));
+                b = std::min(b, cellOf(umax + p.grow, f.u0, f.su, f.nu));
+            }
+            for (int i = a; i <= b; ++i)
+                visit(f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i));
+        }
+    };
+
+    // Every (cell, item) pair once; an item covering too many cells is tested
+    // always instead.
+    std::vector<uint8_t> wide(items_.size(), 0);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    pairs.reserve(pieces.size() * 4);
+    for (const Piece& p : pieces) {
+        if (wide[p.item])
+            continue;
+        const size_t before = pairs.size();
+        // Its rectangle bounds what it covers; far too large is wide unseen.
+        const Face& f = faces_[p.face];
+        const size_t bound = size_t(cellOf(p.rect[1], f.u0, f.su, f.nu) - cellOf(p.rect[0], f.u0, f.su, f.nu) + 1) *
+                             size_t(cellOf(p.rect[3], f.v0, f.sv, f.nv) - cellOf(p.rect[2], f.v0, f.sv, f.nv) + 1);
+        if (bound <= 16 * kWideCells)
+            forEachCell(p, [&](uint32_t cell) { pairs.emplace_back(cell, p.item); });
+        if (bound > 16 * kWideCells || pairs.size() - before > kWideCells) {
+            pairs.resize(before);
+            wide[p.item] = 1;
+            always_.push_back(p.item);
+        }
+        if (always_.size() > kMaxAlways || pairs.size() > kEntriesPerItem * items_.size() + 1024) {
+            usable_ = false;
+            return;
+        }
+    }
+    pieces = {};
+
+    cellStart_.assign(size_t(cells) + 1, 0);
+    for (const auto& [cell, item] : pairs)
+        if (!wide[item])
+            ++cellStart_[cell + 1];
+    for (size_t k = 1; k < cellStart_.size(); ++k)
+        cellStart_[k] += cellStart_[k - 1];
+    cellItems_.resize(cellStart_.back());
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (const auto& [cell, item] : pairs)
+        if (!wide[item])
+            cellItems_[fill[cell]++] = {floatBelow(items_[item].distance), item};
+    // Nearest to the light first, so a query stops at the first item beyond its origin.
+    for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
+        std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],
+                  [](const Entry& a, const Entry& b) {
+                      return a.distance < b.distance || (a.distance == b.distance && a.item < b.item);
+                  });
+}
+
+bool LightCube::itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const {
+    const Item& i = items_[item];
+    if (!i.object && i.count == 1) {
+        double t;
+        return bvh_.triangle(i.first).hit(ray, tmin, tmax, t);
+    }
+    return bvh_.leafHit(i.object, i.first, i.count, ray, tmin, tmax);
+}
+
+LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (!usable_ || !(tmax > 0.0) || !(tmin <= tmax))
+        return Answer::Unknown;
+    const Vec3& o = ray.origin;
+    if (!(std::fabs(o[0]) + std::fabs(o[1]) + std::fabs(o[2]) <= originLimit_))
+        return Answer::Unknown;
+    const Vec3 end = o + tmax * ray.direction;
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(end[a] - apex_[a]) <= tolerance_))
+            return Answer::Unknown;
+    const Vec3 w = o - apex_;
+    const double len = length(w);
+    if (!(len >= 2.0 * nearRadius_))
+        return Answer::Unknown;
+
+    if (bvh_.unboundedHit(ray, tmin, tmax))
+        return Answer::Blocked;
+    for (uint32_t item : always_)
+        if (itemBlocks(item, ray, tmin, tmax))
+            return Answer::Blocked;
+
+    // The segment's points lie no farther from the apex than this.
+    const double s0 = tmin / tmax;
+    // (len is computed; its rounding, relative to len >= 2 r0, stays below 1e-8.)
+    const double reach = (1.0 + std::max(0.0, -s0)) * (len * (1.0 + 1e-6) + reach_);
+
+    int f = 0;
+    if (std::fabs(w[1]) > std::fabs(w[f]))
+        f = 1;
+    if (std::fabs(w[2]) > std::fabs(w[f]))
+        f = 2;
+    const int b = (f + 1) % 3, c = (f + 2) % 3;
+    const Face& face = faces_[2 * f + (w[f] < 0.0 ? 1 : 0)];
+    if (face.nu == 0)
+        return Answer::Clear;
+    const double z = std::fabs(w[f]);
+    const double u = w[b] / z, v = w[c] / z;
+    if (!(u >= face.u0 && u <= face.u1 && v >= face.v0 && v <= face.v1))
+        return Answer::Clear;
+    const uint32_t cell = face.firstCell +
+                          uint32_t(cellOf(v, face.v0, face.sv, face.nv)) * uint32_t(face.nu) +
+                          uint32_t(cellOf(u, face.u0, face.su, face.nu));
+    for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+        const Entry& e = cellItems_[k];
+        if (double(e.distance) > reach)
+            break;
+        if (itemBlocks(e.item, ray, tmin, tmax))
+            return Answer::Blocked;
+    }
+    return Answer::Clear;
+}
+
+size_t LightCube::memoryBytes() const {
+    return sizeof(*this) + items_.capacity() * sizeof(Item) + always_.capacity() * sizeof(uint32_t) +
+           cellStart_.capacity() * sizeof(uint32_t) + cellItems_.capacity() * sizeof(Entry);
+}

@@ -1,0 +1,103 @@
+#include "io/XmlNode.h"
+
+#include <algorithm>
+
+#include "io/XmlDocument.h"
+
+bool XmlNode::namesEqual(const char* a, const char* b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (;; ++a, ++b) {
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+            return false;
+        if (*a == '\0')
+            return true;
+    }
+}
+
+int XmlNode::nChildNode(const char* name) const {
+    int n = 0;
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && namesEqual(c.name(), name))
+            ++n;
+    return n;
+}
+
+XmlNode XmlNode::getChildNode(const char* name, int i) const {
+    if (i < 0)
+        return XmlNode();
+    // Names that equal the remembered child's name select the same children, so
+    // its index holds for them too.
+    pugi::xml_node c = node_.first_child();
+    int index = 0;
+    if (lastChild_ && lastChildIndex_ <= i && namesEqual(lastChild_.name(), name)) {
+        c = lastChild_;
+        index = lastChildIndex_;
+    }
+    for (; c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || !namesEqual(c.name(), name))
+            continue;
+        if (index == i) {
+            lastChild_ = c;
+            lastChildIndex_ = i;
+            return XmlNode(file_, c);
+        }
+        ++index;
+    }
+    return XmlNode();
+}
+
+const char* XmlNode::getAttribute(const char* name) const {
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+        if (namesEqual(a.name(), name))
+            return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
+    return nullptr;
+}
+
+void XmlNode::sourcePosition(int* line, int* column) const {
+    *line = *column = 0;
+    if (!node_ || !file_)
+        return;
+    // The tree was built from a copy with a mark inserted after each valueless
+    // attribute; undo those shifts to get back to the text the user wrote.
+    // pugixml places an element at its name; the user's view is its '<'.
+    file_->lineColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
+}
+
+std::ptrdiff_t XmlParsedFile::textOffset(std::ptrdiff_t treeOffset) const {
+    // The k-th mark (from 0) stands at insertions[k] + k * length in treeText;
+    // count the marks before the offset by bisection (there may be millions).
+    constexpr std::ptrdiff_t length = XmlDocument::kValuelessMarkLength;
+    std::size_t lo = 0, hi = insertions.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (insertions[mid] + static_cast<std::ptrdiff_t>(mid) * length < treeOffset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return treeOffset - static_cast<std::ptrdiff_t>(lo) * length;
+}
+
+void XmlParsedFile::indexPositions() {
+    positions.clear();
+    positions.reserve(text.size() / kStride + 1);
+    Position p{1, 1};
+    for (std::size_t base = 0; base <= text.size(); base += kStride) {
+        positions.push_back(p);
+        XmlDocument::advancePosition(text, base, std::min(base + kStride, text.size()), &p.line,
+                                     &p.column);
+    }
+}
+
+void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) const {
+    if (positions.empty()) { // not indexed: count from the start
+        XmlDocument::lineColumn(text, offset, line, column);
+        return;
+    }
+    const auto end = offset <= 0 ? std::size_t(0)
+                                 : std::min(static_cast<std::size_t>(offset), text.size());
+    const std::size_t k = std::min(end / kStride, positions.size() - 1);
+    *line = positions[k].line;
+    *column = positions[k].column;
+    XmlDocument::advancePosition(text, k * kStride, end, line, column);
+}

@@ -1,0 +1,340 @@
+#include "ui/GLWidget.h"
+
+#include "scene/Surface.h"
+#include "scene/SurfaceList.h"
+#include "ui/PaintNow.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+GLWidget::~GLWidget() {
+    // The base class destroys the context after this body has run; its
+    // aboutToBeDestroyed must not reach a half-destroyed GLWidget.
+    disconnect(contextConnection_);
+    makeCurrent();
+    glRays.reset();
+    releaseTexture();
+    doneCurrent();
+}
+
+void GLWidget::releaseTexture() {
+    if (texture_ != 0 && context()) {
+        const GLuint name = texture_;
+        glDeleteTextures(1, &name);
+    }
+    texture_ = 0;
+}
+
+void GLWidget::initializeGL() {
+    // A new context has none of the old one's objects.
+    texture_ = 0;
+    disconnect(contextConnection_);
+    contextConnection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        releaseTexture();
+        doneCurrent();
+    });
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+}
+
+void GLWidget::resizeGL(int, int) {
+    // The viewport always covers the whole widget; applyView sets it on every paint.
+}
+
+void GLWidget::updateCameraDistance() {
+    const PinholeCamera& c = raytracer->camera;
+    cameraDistance = float(length(c.position - c.lookAt));
+}
+
+void GLWidget::setCameraView() {
+    updateCameraDistance();
+    const PinholeCamera& c = raytracer->camera;
+    View v;
+    v.orthographic = false;
+    const float f = float(c.focalLength);
+    v.left = float(c.window[0]);
+    v.bottom = float(c.window[1]);
+    v.right = float(c.window[2]);
+    v.top = float(c.window[3]);
+    v.zNear = f;
+    v.zFar = 100.0f * f;
+    for (int k = 0; k < 3; ++k) {
+        v.eye[k] = c.position[k];
+        v.centre[k] = c.lookAt[k];
+        v.up[k] = c.up[k];
+    }
+    view_ = v;
+    overview_ = false;
+}
+
+void GLWidget::applyView() {
+    const qreal dpr = devicePixelRatioF();
+    glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (view_.orthographic)
+        glOrtho(view_.left, view_.right, view_.bottom, view_.top, view_.zNear, view_.zFar);
+    else
+        glFrustum(view_.left, view_.right, view_.bottom, view_.top, view_.zNear, view_.zFar);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(view_.eye[0], view_.eye[1], view_.eye[2], view_.centre[0], view_.centre[1],
+              view_.centre[2], view_.up[0], view_.up[1], view_.up[2]);
+}
+
+void GLWidget::repaintNow() {
+    paintNow(this);
+}
+
+void GLWidget::setScene(Raytracer* rt, SurfaceList* sc) {
+    raytracer = rt;
+    scene = sc;
+    // The surfaces of the previous scene are gone.
+    selectedSurface = nullptr;
+    if (!scene || !raytracer)
+        return;
+    setCameraView();
+    repaintNow();
+}
+
+void GLWidget::reset() {
+    glRays.reset();
+    if (!scene)
+        return;
+    setCameraView();
+    repaintNow();
+}
+
+void GLWidget::startRaytracing(QImage* image) {
+    if (!scene)
+        return;
+    textureImage = image;
+    updateCameraDistance();
+    const PinholeCamera& c = raytracer->camera;
+    View v;
+    v.orthographic = true;
+    const float f = float(c.focalLength);
+    v.left = 3.0f * float(c.window[0]);
+    v.bottom = 3.0f * float(c.window[1]);
+    v.right = 3.0f * float(c.window[2]);
+    v.top = 3.0f * float(c.window[3]);
+    v.zNear = f;
+    v.zFar = 100.0f * f;
+    for (int k = 0; k < 3; ++k) {
+        v.eye[k] = 2.0 * c.position[k];
+        v.centre[k] = c.lookAt[k];
+        v.up[k] = c.up[k];
+    }
+    view_ = v;
+    overview_ = true;
+}
+
+void GLWidget::renderRays(RayArray* rays) {
+    std::unique_ptr<RayArray> adopted(rays);
+    if (!rayMode)
+        return;
+    glRays = std::move(adopted);
+    repaintNow();
+}
+
+void GLWidget::setRayMode(int mode) {
+    if (mode == 0)
+        rayMode = false;
+    else if (mode == 2)
+        rayMode = true;
+}
+
+void GLWidget::paintGL() {
+    if (!scene || !raytracer)
+        return;
+    applyView();
+    const Color3& bg = raytracer->backgroundColor;
+    glClearColor(float(bg.r), float(bg.g), float(bg.b), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    raytracer->renderLightsGL();
+    scene->renderGL();
+    if (glRays && rayMode) {
+        drawRays();
+        // Each pixel's rays stay in view for a tenth of a second.
+        std::this_thread::sleep_for(std::chrono::microseconds(100000));
+    }
+}
+
+void GLWidget::drawRays() {
+    glPushMatrix();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
+
+    const PinholeCamera& c = raytracer->camera;
+    const double L = c.window[0], B = c.window[1], R = c.window[2], T = c.window[3];
+    // The image rectangle is where the primary rays cross the image plane: one
+    // focal length along the viewing direction, spanned by the camera's u and v.
+    const Vec3 centre = c.position + c.focalLength * c.w;
+    auto corner = [&](double a, double b) {
+        const Vec3 p = centre + a * c.u + b * c.v;
+        glVertex3f(float(p[0]), float(p[1]), float(p[2]));
+    };
+
+    bool textured = false;
+    if (textureImage && !textureImage->isNull()) {
+        textureCopy = *textureImage;
+        // OpenGL counts texture rows from the bottom, QImage from the top.
+        const QImage texels = textureCopy.convertToFormat(QImage::Format_RGBA8888).mirrored();
+        if (texture_ == 0) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            texture_ = name;
+        }
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texels.width(), texels.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.constBits());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        // With the default transparent black environment colour and a white
+        // current colour, GL_BLEND shows 1 - texel: the complemented image.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        textured = true;
+    }
+
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    corner(L, B);
+    glTexCoord2f(1.0f, 0.0f);
+    corner(R, B);
+    glTexCoord2f(1.0f, 1.0f);
+    corner(R, T);
+    glTexCoord2f(0.0f, 1.0f);
+    corner(L, T);
+    glEnd();
+
+    const int width = textureImage ? textureImage->width() : 0;
+    const int height = textureImage ? textureImage->height() : 0;
+    if (width > 0 && width <= 24) {
+        glBegin(GL_LINES);
+        for (int i = 0; i < width; ++i) {
+            const double x = L + (R - L) * i / width;
+            corner(x, T);
+            corner(x, B);
+        }
+        for (int i = 0; i < height; ++i) {
+            const double y = B + (T - B) * i / height;
+            corner(L, y);
+            corner(R, y);
+        }
+        glEnd();
+    }
+
+    glDisable(GL_BLEND);
+    if (textured)
+        glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_LINES);
+    for (const GLRay& ray : *glRays) {
+        glVertex3f(float(ray.start[0]), float(ray.start[1]), float(ray.start[2]));
+        glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
+    }
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glPopMatrix();
+}
+
+bool GLWidget::validSelection() const {
+    if (!selectedSurface || !scene)
+        return false;
+    const auto& all = scene->surfaces;
+    return std::any_of(all.begin(), all.end(), [this](const std::unique_ptr<Surface>& s) {
+        return s.get() == selectedSurface;
+    });
+}
+
+bool GLWidget::canMove() const {
+    return validSelection() && !(raytracer && raytracer->isRendering());
+}
+
+void GLWidget::setXRotation(int angle) {
+    if (!canMove())
+        return;
+    selectedSurface->rotate(float(angle), 0.0f, 0.0f);
+    repaintNow();
+}
+
+void GLWidget::setYRotation(int angle) {
+    if (!canMove())
+        return;
+    selectedSurface->rotate(0.0f, float(angle), 0.0f);
+    repaintNow();
+}
+
+void GLWidget::setZRotation(int angle) {
+    if (!canMove())
+        return;
+    selectedSurface->rotate(0.0f, 0.0f, float(angle));
+    repaintNow();
+}
+
+void GLWidget::setTranslation(int axis, int trans) {
+    if (!canMove())
+        return;
+    translation[axis] =
+        float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
+    selectedSurface->translate(translation[0], translation[1], translation[2]);
+    repaintNow();
+}
+
+void GLWidget::setXTranslation(int trans) {
+    setTranslation(0, trans);
+}
+void GLWidget::setYTranslation(int trans) {
+    setTranslation(1, trans);
+}
+void GLWidget::setZTranslation(int trans) {
+    setTranslation(2, trans);
+}
+
+void GLWidget::selectNextObject() {
+    if (!scene || (raytracer && raytracer->isRendering()))
+        return;
+    Surface* next = scene->selectNext();
+    if (!next)
+        return;
+    selectedSurface = next;
+    int rx = 0, ry = 0, rz = 0;
+    next->getRotation(&rx, &ry, &rz);
+    float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+    next->getTranslation(&tx, &ty, &tz);
+    baseTranslation[0] = tx;
+    baseTranslation[1] = ty;
+    baseTranslation[2] = tz;
+    translation[0] = tx;
+    translation[1] = ty;
+    translation[2] = tz;
+    emit xRotationChanged(rx);
+    emit yRotationChanged(ry);
+    emit zRotationChanged(rz);
+    emit xTranslationChanged(0);
+    emit yTranslationChanged(0);
+    emit zTranslationChanged(0);
+    repaintNow();
+}
+
+void GLWidget::keyPressEvent(QKeyEvent* event) {
+    // Keys do nothing here and do not travel on to the window.
+    event->accept();
+}

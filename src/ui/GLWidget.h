@@ -1,0 +1,108 @@
+#pragma once
+
+#include "render/Raytracer.h"
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <memory>
+
+class Surface;
+class SurfaceList;
+
+/// The OpenGL preview: draws the scene from the tracer's camera, moves and turns
+/// the selected surface through the slider slots, and during a trace with ray
+/// display shows an overview with the half-traced image and each pixel's rays.
+/// Owns nothing of the scene; owns the ray array it holds.
+///
+/// Projection, camera and viewport are widget state, set by setScene, reset and
+/// startRaytracing and applied at the start of every paint, so they survive a
+/// recreated OpenGL context and reach it even when set before the first paint.
+class GLWidget : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit GLWidget(QWidget* parent = nullptr);
+    ~GLWidget() override;
+
+    QSize sizeHint() const override { return QSize(400, 400); }
+    QSize minimumSizeHint() const override { return QSize(100, 100); }
+
+    Surface* selection() const { return validSelection() ? selectedSurface : nullptr; }
+    float distanceToLookAt() const { return cameraDistance; }
+    bool showsRays() const { return rayMode; }
+    const RayArray* heldRays() const { return glRays.get(); }
+    /// True while the overview projection of a trace with ray display is in use.
+    bool inOverview() const { return overview_; }
+
+public slots:
+    void setXRotation(int angle);
+    void setYRotation(int angle);
+    void setZRotation(int angle);
+    void setXTranslation(int trans);
+    void setYTranslation(int trans);
+    void setZTranslation(int trans);
+    void selectNextObject();
+    void setScene(Raytracer* raytracer, SurfaceList* scene);
+    /// Takes ownership of `glRays` at once.
+    void renderRays(RayArray* glRays);
+    void reset();
+    void setRayMode(int mode);
+    void startRaytracing(QImage* textureImage);
+
+signals:
+    void xTranslationChanged(int value);
+    void yTranslationChanged(int value);
+    void zTranslationChanged(int value);
+    void xRotationChanged(int angle);
+    void yRotationChanged(int angle);
+    void zRotationChanged(int angle);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    /// The projection and look-at of a view, copied from the camera when the
+    /// view is set, so later changes of the camera (the trace refits its window)
+    /// do not reach the picture until the next setScene, reset or startRaytracing.
+    struct View {
+        bool orthographic = false;
+        float left = -1.0f, right = 1.0f, bottom = -1.0f, top = 1.0f, zNear = 1.0f, zFar = 100.0f;
+        double eye[3] = {0.0, 0.0, 0.0};
+        double centre[3] = {0.0, 0.0, -1.0};
+        double up[3] = {0.0, 1.0, 0.0};
+    };
+
+    void setCameraView();
+    void updateCameraDistance();
+    void applyView();
+    void drawRays();
+    /// The selected surface still belongs to the scene: a scene emptied by a
+    /// cancelled or failed open has destroyed it, and a new scene forgets it.
+    bool validSelection() const;
+    /// Slider slots act only on a live selection and never while a trace reads
+    /// the scene.
+    bool canMove() const;
+    void setTranslation(int axis, int trans);
+    void releaseTexture();
+    /// Repaints at once: the frame is on screen when this returns.
+    void repaintNow();
+
+    float translation[3] = {0.0f, 0.0f, 0.0f};
+    float cameraDistance = 0.0f;
+    double baseTranslation[3] = {0.0, 0.0, 0.0};
+    Surface* selectedSurface = nullptr;
+    Raytracer* raytracer = nullptr;
+    SurfaceList* scene = nullptr;
+    std::unique_ptr<RayArray> glRays;
+    QImage* textureImage = nullptr;
+    bool rayMode = false;
+    QImage textureCopy;
+
+    View view_;
+    bool overview_ = false;
+    unsigned int texture_ = 0; ///< in the current context; 0 while none
+    QMetaObject::Connection contextConnection_;
+};

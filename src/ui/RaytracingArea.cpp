@@ -1,0 +1,225 @@
+#include "ui/RaytracingArea.h"
+
+#include "io/SceneLoader.h"
+#include "scene/Shader.h"
+#include "scene/SurfaceList.h"
+#include "ui/PaintNow.h"
+#include "ui/ProgressDialogReporter.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+RaytracingArea::RaytracingArea(QWidget* parent)
+    : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
+      surfaceList(std::make_unique<SurfaceList>()),
+      shaders(std::make_unique<std::vector<Shader*>>()) {
+    PinholeCamera& camera = raytracer->camera;
+    camera.position = Vec3(0.0, 0.0, 1.0);
+    camera.lookAt = Vec3(0.0, 0.0, 0.0);
+    camera.up = Vec3(0.0, 1.0, 0.0);
+    camera.focalLength = 2.0;
+    camera.window[0] = -1.0;
+    camera.window[1] = -1.0;
+    camera.window[2] = 1.0;
+    camera.window[3] = 1.0;
+    camera.MakeONB();
+
+    image = std::make_unique<QImage>(imageWidth, imageHeight, QImage::Format_RGB32);
+    fillWhite();
+
+    connect(raytracer.get(), &Raytracer::renderImageAndRays, this, &RaytracingArea::renderImage,
+            Qt::DirectConnection);
+}
+
+RaytracingArea::~RaytracingArea() {
+    // Surfaces only refer to materials, so the order does not matter; the lights
+    // and surfaces go with their owners.
+    releaseMaterials(*shaders);
+}
+
+void RaytracingArea::fillWhite() {
+    image->fill(qRgba(255, 255, 255, 255));
+}
+
+void RaytracingArea::emptyScene() {
+    raytracer->removeAllLights();
+    surfaceList->removeAllSurfaces();
+    releaseMaterials(*shaders);
+}
+
+void RaytracingArea::showStatus(const QString& text) {
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window()))
+        mainWindow->statusBar()->showMessage(text, 5000);
+}
+
+bool RaytracingArea::refuseWhileTracing() {
+    if (!tracing_)
+        return false;
+    showStatus(tr("Ray tracing in progress: request ignored"));
+    return true;
+}
+
+void RaytracingArea::abortRender() {
+    if (progress_)
+        progress_->abort();
+}
+
+void RaytracingArea::openScene(const QString& path) {
+    if (refuseWhileTracing())
+        return;
+    // The scene is emptied before the dialog, so a cancelled dialog leaves it empty.
+    emptyScene();
+    QString file = path;
+    if (file.isNull())
+        file = QFileDialog::getOpenFileName(this, tr("Open Scene"), QString(),
+                                            QStringLiteral("Scene Files (*.xml)"));
+    if (file.isEmpty())
+        return;
+    // The file system's own encoding, so names outside Latin-1 open too.
+    const QByteArray name = QFile::encodeName(file);
+    const SceneLoadStatus status = loadScene(name.constData(), *raytracer, *surfaceList, *shaders);
+    if (!status.ok) {
+        std::fputs(status.report.c_str(), stdout);
+        std::fflush(stdout);
+        // Carry on with an empty scene rather than half of one.
+        emptyScene();
+        QMessageBox::warning(this, tr("Open Scene"), QString::fromStdString(status.report));
+        return;
+    }
+    emit setGLScene(raytracer.get(), surfaceList.get());
+}
+
+void RaytracingArea::saveImage(const QString& path) {
+    if (refuseWhileTracing())
+        return;
+    QString file = path;
+    if (file.isNull())
+        file = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
+                                            QStringLiteral("Image Files (*.png)"));
+    if (file.isEmpty())
+        return;
+    if (!image->save(file, "png"))
+        QMessageBox::warning(this, tr("Save Image"), tr("The image file could not be saved."),
+                             QMessageBox::Cancel);
+}
+
+void RaytracingArea::render() {
+    if (refuseWhileTracing())
+        return;
+    tracing_ = true;
+    fillWhite();
+    const RenderingMode mode = timingMode;
+    std::clock_t start = 0;
+    if (mode == RENDER_TIMED)
+        start = std::clock();
+    else
+        emit startRaytracingGL(image.get());
+
+    ProgressDialogReporter progress;
+    progress_ = &progress;
+    const QScreen* s = screen();
+    refreshNs_ = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
+    traceClock_.start();
+    // The first frame waits as the last frame of the previous trace says.
+    nextFrameNs_ = std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
+    raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
+                      mode, acceleratorType, &progress);
+    progress_ = nullptr;
+
+    // A trace ended by closing the window shows no box over a window that is gone.
+    if (mode == RENDER_TIMED && !progress.aborted()) {
+        const std::clock_t ticks = std::clock() - start;
+        const long long msec = static_cast<long long>(ticks) * 1000 / CLOCKS_PER_SEC;
+        QMessageBox::about(this, tr("Timings"), tr("Time for Raytracing: %1 msec").arg(msec));
+    }
+    // The preview's frame for the camera view also shows the finished image
+    // when it is marked first; the view paints itself only if no frame came.
+    update();
+    paintedSince_ = false;
+    emit resetGL();
+    if (!paintedSince_)
+        presentNow();
+    tracing_ = false;
+}
+
+void RaytracingArea::renderImage(RayArray* glRays) {
+    std::unique_ptr<RayArray> rays(glRays);
+    if (timingMode == RENDER_TIMED)
+        return;
+    const qint64 before = traceClock_.nsecsElapsed();
+    if (isSignalConnected(QMetaMethod::fromSignal(&RaytracingArea::renderRaysGL)))
+        emit renderRaysGL(rays.release());
+    const qint64 after = traceClock_.nsecsElapsed();
+    // A preview that shows the rays has just put a frame on screen and paused:
+    // the view keeps pace with it pixel by pixel. Otherwise the eye sees at most
+    // one frame per screen refresh, and a frame can cost more than tracing a
+    // column (the whole window is composed again), so the next frame waits both
+    // a refresh interval and several times what the last one cost: the display
+    // takes a bounded share of the trace.
+    if (after - before >= refreshNs_ || after >= nextFrameNs_)
+        presentNow();
+}
+
+void RaytracingArea::presentNow() {
+    const qint64 start = traceClock_.nsecsElapsed();
+    paintNow(this);
+    const qint64 end = traceClock_.nsecsElapsed();
+    frameCostNs_ = end - start;
+    nextFrameNs_ = end + std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
+}
+
+void RaytracingArea::updateImageSize(int size) {
+    if (refuseWhileTracing() || size <= 0)
+        return;
+    auto next = std::make_unique<QImage>(size, size, QImage::Format_RGB32);
+    if (next->isNull()) {
+        showStatus(tr("Not enough memory for an image of %1 x %1 pixels").arg(size));
+        return;
+    }
+    image = std::move(next);
+    imageWidth = size;
+    imageHeight = size;
+    fillWhite();
+    paintNow(this);
+}
+
+void RaytracingArea::updateRecursionDepth(int depth) {
+    recursionDepth = depth;
+}
+
+void RaytracingArea::setDisplayMode(int mode) {
+    if (mode == 0)
+        timingMode = RENDER_WITH_RAYS;
+    else if (mode == 2)
+        timingMode = RENDER_TIMED;
+}
+
+void RaytracingArea::setAccelerator(const QString& text) {
+    if (text == QLatin1String("No Acceleration"))
+        acceleratorType = NO_ACCELERATION;
+    else if (text == QLatin1String("Grid"))
+        acceleratorType = UNIFORM_GRID;
+    else if (text == QLatin1String("KD-Tree"))
+        acceleratorType = KD_TREE;
+    else if (text == QLatin1String("AABB-Tree"))
+        acceleratorType = AABB_TREE;
+    else if (text == QLatin1String("Lightbuffer"))
+        acceleratorType = LIGHT_BUFFER;
+}
+
+void RaytracingArea::paintEvent(QPaintEvent*) {
+    paintedSince_ = true;
+    QPainter painter(this);
+    // The painter's default transformation: no smoothing, each pixel a block.
+    painter.drawImage(QRect(0, 0, width(), height()), *image,
+                      QRect(0, 0, image->width(), image->height()));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "render/Raytracer.h"
+#include "scene/AcceleratorType.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class ProgressDialogReporter;
+class Shader;
+class SurfaceList;
+
+/// The ray-traced image view. Owns, for its whole life, the tracer (camera,
+/// background, lights), the scene container, the material table and the image;
+/// these are emptied and refilled, never replaced, so the preview's pointers stay
+/// valid. Traces on request and shows the image stretched over the widget.
+class RaytracingArea : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RaytracingArea(QWidget* parent = nullptr);
+    ~RaytracingArea() override;
+
+    QSize sizeHint() const override { return QSize(400, 400); }
+    QSize minimumSizeHint() const override { return QSize(100, 100); }
+
+    Raytracer* tracer() const { return raytracer.get(); }
+    SurfaceList* scene() const { return surfaceList.get(); }
+    const std::vector<Shader*>& materials() const { return *shaders; }
+    const QImage& currentImage() const { return *image; }
+    RenderingMode mode() const { return timingMode; }
+    int depth() const { return recursionDepth; }
+    AcceleratorType accelerator() const { return acceleratorType; }
+    /// True from the start of render() until it returns (timing box included).
+    bool isTracing() const { return tracing_; }
+    /// Ends a running trace after the current column, without the timing box
+    /// (the window is closing); nothing while idle.
+    void abortRender();
+
+    /// Largest image side and recursion depth the view accepts: a 16384-pixel
+    /// square image already takes 1 GiB.
+    static constexpr int kMaxImageSize = 16384;
+    static constexpr int kMaxRecursionDepth = 1000;
+
+public slots:
+    void openScene(const QString& path = QString());
+    void saveImage(const QString& path = QString());
+    void render();
+    void renderImage(RayArray* glRays);
+    void updateImageSize(int size);
+    void updateRecursionDepth(int depth);
+    void setDisplayMode(int mode);
+    void setAccelerator(const QString& text);
+
+signals:
+    void setGLScene(Raytracer* raytracer, SurfaceList* scene);
+    /// Hands one pixel's rays to exactly one receiver, which takes ownership.
+    void renderRaysGL(RayArray* glRays);
+    void resetGL();
+    void startRaytracingGL(QImage* textureImage);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    /// Shows `text` in the window's status bar, if the view sits in a main window.
+    void showStatus(const QString& text);
+    /// While a trace runs, refuses a request with a status-bar message.
+    bool refuseWhileTracing();
+    void fillWhite();
+    /// Puts the image on screen before returning and schedules the next frame.
+    void presentNow();
+    /// A frame during a trace follows the previous one by at least this many
+    /// times its cost, so display work stays below a sixteenth of the trace.
+    static constexpr double kFrameCostShare = 16.0;
+    void emptyScene();
+
+    std::unique_ptr<Raytracer> raytracer;
+    std::unique_ptr<SurfaceList> surfaceList;
+    std::unique_ptr<std::vector<Shader*>> shaders; ///< owns every material in it
+    std::unique_ptr<QImage> image;
+    RenderingMode timingMode = RENDER_WITH_RAYS;
+    int recursionDepth = 10;
+    int imageWidth = 25;
+    int imageHeight = 25;
+    AcceleratorType acceleratorType = NO_ACCELERATION;
+
+    bool tracing_ = false;
+    ProgressDialogReporter* progress_ = nullptr; ///< the running trace's, not owned
+    QElapsedTimer traceClock_;                   ///< started with each trace
+    qint64 refreshNs_ = 0;                       ///< the screen's refresh interval
+    qint64 nextFrameNs_ = 0;    ///< on traceClock_, when the view may next reach the screen
+    qint64 frameCostNs_ = 0;    ///< what the view's last frame during a trace cost
+    bool paintedSince_ = false; ///< paintEvent ran since this was last cleared
+};

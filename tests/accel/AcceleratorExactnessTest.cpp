@@ -1,0 +1,274 @@
+// Every acceleration structure must answer exactly as the container's plain
+// in-order loop: the same true/false, and for nearest-hit queries the same t,
+// hit point, normal and material to the last bit, ties included. These tests
+// compare the two on many random scenes and rays, and on the degenerate scenes
+// that break naive builders.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "accel/AcceleratorFactory.h"
+#include "accel/RandomScene.h"
+#include "support/TestShaders.h"
+
+namespace {
+
+bool same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same(const Vec3& a, const Vec3& b) {
+    return same(a[0], b[0]) && same(a[1], b[1]) && same(a[2], b[2]);
+}
+bool same(const Color3& a, const Color3& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b); }
+
+std::string hex(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%a", v);
+    return buf;
+}
+std::string hex(const Vec3& v) { return "(" + hex(v[0]) + ", " + hex(v[1]) + ", " + hex(v[2]) + ")"; }
+std::string describe(const Query& q) {
+    return "origin " + hex(q.ray.origin) + " direction " + hex(q.ray.direction) + " tmin " +
+           hex(q.tmin) + " tmax " + hex(q.tmax);
+}
+
+/// A context whose every field is recognisable, to see what a query wrote.
+TracingContext marked() {
+    TracingContext ctx;
+    ctx.t = -7.25;
+    ctx.hitPoint = Vec3(NAN, 1.5, -2.5);
+    ctx.normal = Vec3(3.5, NAN, 4.5);
+    ctx.lightDir = Vec3(0.25, 0.5, 0.75);
+    ctx.viewDir = Vec3(-0.25, -0.5, -0.75);
+    ctx.lightColor = Color3(0.125, 0.375, 0.625);
+    ctx.shader = reinterpret_cast<const Shader*>(uintptr_t(0x5a5a5a50));
+    return ctx;
+}
+
+struct Answer {
+    bool hit;
+    TracingContext ctx;
+};
+
+/// Field-by-field, bit-for-bit difference, or empty.
+std::string difference(const Answer& want, const Answer& got) {
+    std::string d;
+    if (want.hit != got.hit)
+        d += std::string(" hit ") + (want.hit ? "true" : "false") + " vs " + (got.hit ? "true" : "false");
+    const TracingContext &w = want.ctx, &g = got.ctx;
+    if (!same(w.t, g.t))
+        d += " t " + hex(w.t) + " vs " + hex(g.t);
+    if (!same(w.hitPoint, g.hitPoint))
+        d += " hitPoint " + hex(w.hitPoint) + " vs " + hex(g.hitPoint);
+    if (!same(w.normal, g.normal))
+        d += " normal " + hex(w.normal) + " vs " + hex(g.normal);
+    if (w.shader != g.shader)
+        d += " shader differs";
+    if (!same(w.lightDir, g.lightDir) || !same(w.viewDir, g.viewDir) || !same(w.lightColor, g.lightColor))
+        d += " a field no surface writes was changed";
+    return d;
+}
+
+class AcceleratorExactness : public testing::TestWithParam<AcceleratorType> {
+protected:
+    void SetUp() override {
+        SurfaceList probe;
+        if (!createAccelerator(GetParam(), &probe))
+            GTEST_SKIP() << "no structure of this type yet";
+    }
+
+    bool shadowOnly() const { return GetParam() == LIGHT_BUFFER; }
+
+    /// The plain loop's answers, through the container as the tracer asks.
+    std::vector<Answer> reference(SurfaceList& list, const std::vector<Query>& queries) const {
+        list.initAccelerator(NO_ACCELERATION);
+        std::vector<Answer> out;
+        out.reserve(queries.size());
+        for (const Query& q : queries) {
+            Answer a{false, marked()};
+            a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
+                                 : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
+            out.push_back(a);
+        }
+        list.clearAccelerator();
+        return out;
+    }
+
+    /// Answers of queries [first, last) with the structure built.
+    void answer(const SurfaceList& list, const std::vector<Query>& queries, size_t first, size_t last,
+                std::vector<Answer>& out) const {
+        for (size_t i = first; i < last; ++i) {
+            const Query& q = queries[i];
+            Answer a{false, marked()};
+            a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
+                                 : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
+            out[i] = a;
+        }
+    }
+
+    /// Compares the structure with the loop on every query; for nearest-hit
+    /// structures also the structure alone (without the container's box
+    /// pre-test) against the loop alone. Reports at most a few mismatches.
+    void check(SurfaceList& list, const std::vector<Query>& queries, const std::string& scene,
+               unsigned threads = 1) const {
+        const std::vector<Answer> want = reference(list, queries);
+        list.initAccelerator(GetParam());
+        ASSERT_NE(list.accelerator, nullptr);
+        std::vector<Answer> got(queries.size());
+        if (threads == 1) {
+            answer(list, queries, 0, queries.size(), got);
+        } else {
+            std::vector<std::thread> pool;
+            for (unsigned t = 0; t < threads; ++t)
+                pool.emplace_back([&, t] {
+                    answer(list, queries, queries.size() * t / threads,
+                           queries.size() * (t + 1) / threads, got);
+                });
+            for (std::thread& th : pool)
+                th.join();
+        }
+        int reported = 0;
+        for (size_t i = 0; i < queries.size() && reported < 5; ++i) {
+            // Of a shadow query only the answer counts.
+            std::string d = shadowOnly() ? (want[i].hit == got[i].hit ? "" : " answer differs")
+                                         : difference(want[i], got[i]);
+            if (!shadowOnly()) {
+                Answer loop{false, marked()}, alone{false, marked()};
+                loop.ctx.t = alone.ctx.t = queries[i].tmax;
+                loop.hit = list.intersectAll(queries[i].ray, queries[i].tmin, loop.ctx);
+                alone.hit = list.accelerator->intersect(queries[i].ray, queries[i].tmin,
+                                                        queries[i].tmax, alone.ctx);
+                const std::string direct = difference(loop, alone);
+                if (!direct.empty())
+                    d += " | without the box pre-test:" + direct;
+            }
+            if (!d.empty()) {
+                ADD_FAILURE() << scene << ", query " << i << ": " << describe(queries[i]) << ":" << d;
+                ++reported;
+            }
+        }
+        list.clearAccelerator();
+    }
+};
+
+TEST_P(AcceleratorExactness, RandomScenesGiveThePlainLoopsAnswers) {
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        RandomScene scene(seed);
+        const std::vector<Query> queries = scene.queries(1500);
+        check(scene.list, queries, "scene " + std::to_string(seed));
+    }
+}
+
+TEST_P(AcceleratorExactness, LargerScenesWithDeeperTrees) {
+    for (uint64_t seed = 100; seed < 104; ++seed) {
+        RandomScene scene(seed, 25);
+        const std::vector<Query> queries = scene.queries(800);
+        check(scene.list, queries, "large scene " + std::to_string(seed));
+    }
+}
+
+TEST_P(AcceleratorExactness, ConcurrentQueriesGiveTheSameAnswers) {
+    RandomScene scene(7, 10);
+    const std::vector<Query> queries = scene.queries(3000);
+    check(scene.list, queries, "scene 7 on four threads", 4);
+}
+
+/// The scenes that break builders: many copies of one triangle (every hit a
+/// tie), every surface in one point, one large flat mesh.
+TEST_P(AcceleratorExactness, DegenerateScenes) {
+    PhongShader a = flatShader(1, 0, 0), b = flatShader(0, 1, 0);
+    struct Case {
+        const char* name;
+        std::function<void(SurfaceList&, std::vector<Vec3>&)> build;
+    };
+    const std::vector<Case> cases = {
+        {"identical triangles",
+         [&](SurfaceList& list, std::vector<Vec3>& targets) {
+             auto* mesh = new TriangleSoup();
+             mesh->vertices = {Vec3(0, 0, 0), Vec3(1, 0, 0.5), Vec3(0, 1, -0.25)};
+             const int corners[3] = {0, 1, 2}, none[3] = {-1, -1, -1};
+             for (int i = 0; i < 10000; ++i)
+                 mesh->addTriangle(corners, none);
+             mesh->defaultShader = &a;
+             mesh->materials.push_back({&b, 9999, 10000});
+             list.addSurface(mesh);
+             targets = {Vec3(0.25, 0.25, 0.0625), Vec3(0, 0, 0), Vec3(0.5, 0.5, 0.125)};
+         }},
+        {"everything in one point",
+         [&](SurfaceList& list, std::vector<Vec3>& targets) {
+             const Vec3 p(0.5, -0.25, 2);
+             auto* mesh = new TriangleSoup();
+             mesh->vertices = {p};
+             const int corners[3] = {0, 0, 0}, none[3] = {-1, -1, -1};
+             for (int i = 0; i < 5000; ++i)
+                 mesh->addTriangle(corners, none);
+             mesh->defaultShader = &a;
+             list.addSurface(mesh);
+             for (int i = 0; i < 2000; ++i) {
+                 auto* s = new Sphere(p, i % 3 == 0 ? 0.0 : (i % 3 == 1 ? 1e-3 : -1e-3));
+                 s->setShader(i % 2 ? &a : &b);
+                 list.addSurface(s);
+             }
+             targets = {p, p + Vec3(1e-3, 0, 0), p + Vec3(0, 0.7e-3, 0.7e-3)};
+         }},
+        {"one flat mesh",
+         [&](SurfaceList& list, std::vector<Vec3>& targets) {
+             auto* mesh = new TriangleSoup();
+             const int n = 150;
+             for (int j = 0; j <= n; ++j)
+                 for (int i = 0; i <= n; ++i)
+                     mesh->vertices.push_back(Vec3(i * 0.1, 2.0, j * 0.1));
+             const int none[3] = {-1, -1, -1};
+             for (int j = 0; j < n; ++j)
+                 for (int i = 0; i < n; ++i) {
+                     const int v = j * (n + 1) + i;
+                     const int t1[3] = {v, v + 1, v + n + 2}, t2[3] = {v, v + n + 2, v + n + 1};
+                     mesh->addTriangle(t1, none);
+                     mesh->addTriangle(t2, none);
+                 }
+             mesh->defaultShader = &a;
+             list.addSurface(mesh);
+             auto* plane = new Plane(Vec3(0, 2, 0), Vec3(0, 1, 0));
+             plane->setShader(&b);
+             list.addSurface(plane);
+             for (int k = 0; k < 200; ++k)
+                 targets.push_back(Vec3((k % 15) * 1.0 + 0.05 * (k % 3), 2.0, (k / 15) * 1.0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SurfaceList list;
+        std::vector<Vec3> targets;
+        c.build(list, targets);
+        Rng rng(42);
+        std::vector<Query> queries;
+        for (int i = 0; i < 250; ++i) {
+            const Vec3 target = targets[rng.below(int(targets.size()))];
+            const Vec3 from = target + rng.unit() * rng.logRange(0.1, 100);
+            const Vec3 d = rng.chance(0.8) ? target - from : rng.direction();
+            queries.push_back({Ray(from, d), rng.chance(0.5) ? 0.001 : 0.0, FLT_MAX});
+        }
+        check(list, queries, c.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStructures, AcceleratorExactness,
+                         testing::Values(AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER),
+                         [](const testing::TestParamInfo<AcceleratorType>& info) {
+                             switch (info.param) {
+                             case AABB_TREE:
+                                 return std::string("AABBTree");
+                             case KD_TREE:
+                                 return std::string("KDTree");
+                             case UNIFORM_GRID:
+                                 return std::string("UniformGrid");
+                             case LIGHT_BUFFER:
+                                 return std::string("LightBuffer");
+                             default:
+                                 return std::string("Other");
+                             }
+                         });
+
+} // namespace

@@ -1,0 +1,152 @@
+// Spatial indices cull a surface when the ray misses its padded box. That is
+// exact only if every hit a surface reports lies inside that box as the
+// traversal's slab test sees it, rounding included. These tests aim rays where
+// rounding is worst: from far away, grazing, at tiny and zero-sized spheres,
+// at far tiny triangles and at slivers just good enough to get a box.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "accel/PrimitiveSet.h"
+#include "accel/RandomScene.h"
+#include "accel/TraversalRay.h"
+
+namespace {
+
+BvhNode nodeOf(const AABBox& box) {
+    BvhNode node{};
+    for (int a = 0; a < 3; ++a) {
+        node.bounds[a] = box.min[a];
+        node.bounds[3 + a] = box.max[a];
+    }
+    return node;
+}
+
+/// Shoots `rays` rays made by `aim` at the single surface of `list` and counts
+/// hits the padded box would have culled.
+void expectHitsInsideBox(SurfaceList& list, const std::function<Ray(Rng&)>& aim, const char* what) {
+    const PrimitiveSet set(list);
+    ASSERT_EQ(set.triangles.size() + set.objects.size(), 1u) << what << " should get a box";
+    const bool triangle = !set.triangles.empty();
+    const BvhNode node = nodeOf(triangle ? set.triangleBoxes[0] : set.objectBoxes[0]);
+    const double pad = triangle ? PrimitiveSet::kTriangleRayPad : PrimitiveSet::kObjectRayPad;
+    const Surface& surface = *list.surfaces[0];
+    Rng rng(2024);
+    int hits = 0, outside = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const Ray ray = aim(rng);
+        TracingContext ctx;
+        if (!surface.intersect(ray, -INFINITY, INFINITY, ctx))
+            continue;
+        ++hits;
+        const TraversalRay traversal(ray, pad);
+        double entry;
+        if (traversal.usable && !traversal.enters(node, ctx.t, ctx.t, entry) && ++outside <= 3)
+            ADD_FAILURE() << what << ": hit at t = " << ctx.t << " outside the padded box, ray from ("
+                          << ray.origin[0] << ", " << ray.origin[1] << ", " << ray.origin[2] << ")";
+    }
+    EXPECT_GT(hits, 200) << what << ": too few rays hit to tell";
+    EXPECT_EQ(outside, 0) << what;
+}
+
+/// A ray from `distance` away through `target` displaced sideways by `offset`.
+Ray from(Rng& rng, const Vec3& target, double distance, double offset) {
+    const Vec3 dir = rng.unit();
+    Vec3 u, v, w;
+    constructONB(dir, u, v, w);
+    return Ray(target - dir * distance, dir + u * (offset / distance) * rng.range(-1, 1));
+}
+
+} // namespace
+
+TEST(PaddedBox, SpheresSeenFromFarAndGrazing) {
+    struct Case {
+        const char* name;
+        Vec3 centre;
+        double radius;
+        double distance;
+    };
+    const Case cases[] = {
+        {"zero radius from far away", Vec3(1, 2, 3), 0.0, 1e5},
+        {"tiny sphere from far away", Vec3(-3, 1, 0.5), 1e-4, 1e6},
+        {"negative radius from far away", Vec3(0.5, 0, 0), -1e-3, 1e5},
+        {"far sphere seen from nearby", Vec3(1e5, -2e5, 3e4), 0.5, 10},
+        {"unit sphere, grazing", Vec3(0, 0, 0), 1.0, 1e3},
+    };
+    for (const Case& c : cases) {
+        SurfaceList list;
+        list.addSurface(new Sphere(c.centre, c.radius));
+        // Offsets around the silhouette, where the discriminant is all rounding.
+        const double r = std::fabs(c.radius);
+        expectHitsInsideBox(list, [&](Rng& rng) {
+            return from(rng, c.centre, c.distance * rng.range(0.5, 1), r + 1e-7 * c.distance);
+        }, c.name);
+    }
+}
+
+TEST(PaddedBox, TrianglesFarTinyGrazingAndThin) {
+    struct Case {
+        const char* name;
+        Vec3 p0, p1, p2;
+        double distance;
+    };
+    const Vec3 far(3e5, -1e5, 2e5);
+    const Case cases[] = {
+        {"tiny triangle far from the origin, seen from nearby", far, far + Vec3(1e-3, 0, 0),
+         far + Vec3(0, 1e-3, 2e-4), 0.01},
+        {"tiny triangle seen from far away", Vec3(1, 1, 1), Vec3(1 + 1e-4, 1, 1),
+         Vec3(1, 1 + 1e-4, 1.00002), 1e5},
+        // Angle at corner 0 of 6e-5 radians, just above the limit for a box.
+        {"sliver just above the conditioning limit", Vec3(0, 0, 0), Vec3(1, 0, 0),
+         Vec3(0.5, 3e-5, 1e-5), 5},
+        // One edge shorter by twelve orders of magnitude, as at the pole of a
+        // sphere whose pole vertices differ only by rounding.
+        {"edge lengths far apart", Vec3(0.25, 1, 0), Vec3(0.25 + 3e-13, 1 + 4e-13, 1e-13),
+         Vec3(0.5, 0.75, 0.1), 5},
+        {"huge triangle", Vec3(-1e5, -1e5, 3), Vec3(1e5, -1e5, 3), Vec3(0, 1e5, 3.5), 1e3},
+        // Flat in a coordinate plane: no edge pad across it, only the rounding pads.
+        {"flat triangle seen from far away", Vec3(0.5, 0.25, 0.75), Vec3(1.5, 0.25, 0.75),
+         Vec3(0.75, 1.25, 0.75), 1e5},
+        {"flat far triangle seen from the origin", Vec3(3e5, 1e5, 2e5), Vec3(3e5 + 1, 1e5, 2e5),
+         Vec3(3e5, 1e5 + 1, 2e5), 0.0},
+    };
+    for (const Case& c : cases) {
+        SurfaceList list;
+        auto* mesh = new TriangleSoup();
+        mesh->vertices = {c.p0, c.p1, c.p2};
+        const int corners[3] = {0, 1, 2}, none[3] = {-1, -1, -1};
+        mesh->addTriangle(corners, none);
+        list.addSurface(mesh);
+        const Vec3 e1 = c.p1 - c.p0, e2 = c.p2 - c.p0;
+        const Vec3 n = normalize(cross(e1, e2));
+        expectHitsInsideBox(list, [&](Rng& rng) {
+            // Through the edges and corners (the 0.001 tolerance), often grazing.
+            double b = rng.range(-0.01, 1.01), g = rng.range(-0.01, 1.01 - b);
+            if (rng.chance(0.5)) {
+                // Near a corner of the region the tolerance accepts.
+                const double corners[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0}, {-0.001, 1.002}};
+                const int k = rng.below(4);
+                b = corners[k][0] + rng.range(-5e-4, 5e-4);
+                g = corners[k][1] + rng.range(-5e-4, 5e-4);
+            }
+            const Vec3 target = c.p0 + b * e1 + g * e2;
+            Vec3 dir = rng.unit();
+            if (rng.chance(0.5))
+                dir = dir - dot(dir, n) * n + n * rng.logRange(1e-9, 1e-3); // grazing
+            if (c.distance == 0.0)
+                return Ray(rng.inCube(1), target - rng.inCube(1));
+            return Ray(target - dir * c.distance * rng.range(0.5, 1), dir);
+        }, c.name);
+    }
+}
+
+TEST(PaddedBox, TorusSilhouettes) {
+    SurfaceList list;
+    list.addSurface(new Torus(Vec3(2, -1, 0.5), 0.25, 1.5));
+    expectHitsInsideBox(list, [](Rng& rng) {
+        const Vec3 target(2 + 1.75 * (rng.chance(0.5) ? 1 : -1), -1 + rng.range(-0.25, 0.25), 0.5);
+        return from(rng, target, rng.logRange(1, 1e4), 0.01);
+    }, "torus");
+}

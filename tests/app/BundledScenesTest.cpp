@@ -1,0 +1,143 @@
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include "app/RtrenderFixture.h"
+
+#if defined(RT_RTRENDER_PATH) && defined(RT_SOURCE_DIR)
+
+namespace {
+
+std::vector<std::filesystem::path> bundledScenes() {
+    std::vector<std::filesystem::path> scenes;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(RT_SOURCE_DIR) / "scenes"))
+        if (entry.path().extension() == ".xml")
+            scenes.push_back(entry.path());
+    std::sort(scenes.begin(), scenes.end());
+    return scenes;
+}
+
+struct Segment {
+    double s[3];
+    double e[3];
+};
+
+std::vector<Segment> parseSegments(const std::string& out) {
+    std::vector<Segment> segments;
+    std::istringstream in(out);
+    std::string word;
+    while (in >> word) {
+        EXPECT_EQ(word, "segment");
+        Segment g;
+        in >> g.s[0] >> g.s[1] >> g.s[2] >> g.e[0] >> g.e[1] >> g.e[2];
+        segments.push_back(g);
+    }
+    return segments;
+}
+
+bool samePoint(const double* a, const double* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+} // namespace
+
+using BundledScenes = RtrenderFixture;
+
+// Every scene renders without a warning, from a working directory other than
+// its own, and gives the same bytes with every accelerator and thread count.
+TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThreadCount) {
+    const std::vector<std::filesystem::path> scenes = bundledScenes();
+    for (const char* name : {"demo.xml", "mesh.xml", "torus.xml", "refraction.xml"})
+        EXPECT_NE(std::find(scenes.begin(), scenes.end(),
+                            std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name),
+                  scenes.end())
+            << name;
+    // The reader's progress lines and the timing are all the error stream may hold.
+    const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
+    for (const std::filesystem::path& scene : scenes) {
+        SCOPED_TRACE(scene.filename().string());
+        const Result plain = rtrender({"-q", "-s", "24x16", "-a", "none", "-j", "1", "-o",
+                                       "reference.png", scene.string()});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        std::istringstream lines(plain.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::regex_match(line, allowed)) << line;
+        const std::string reference = readFile(dir / "reference.png");
+        ASSERT_FALSE(reference.empty());
+
+        for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            const Result r = rtrender({"-q", "-s", "24x16", "-a", accel, "-j", "3", "-o",
+                                       "accel.png", scene.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+        }
+    }
+}
+
+// The committed meshes are what the generator script writes.
+TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const Result r = runProgram("python3", {(source / "scripts" / "gen-meshes").string(), "generated"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"vase.obj", "vase.mtl", "prism.obj"}) {
+        SCOPED_TRACE(name);
+        const std::string generated = readFile(dir / "generated" / name);
+        EXPECT_FALSE(generated.empty());
+        EXPECT_TRUE(generated == readFile(source / "scenes" / "meshes" / name));
+    }
+}
+
+// The complete example of the user document is a scene that loads as it stands.
+TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const std::string doc = readFile(source / "docs" / "scene-format.md");
+    const std::size_t begin = doc.find("```xml\n");
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = doc.find("```", begin + 7);
+    ASSERT_NE(end, std::string::npos);
+    write("example.xml", doc.substr(begin + 7, end - begin - 7));
+    std::filesystem::copy(source / "scenes" / "meshes", dir / "meshes");
+    const Result r = rtrender({"-q", "-s", "16", "example.xml"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, allowed)) << line;
+    EXPECT_NE(r.err.find(" reading Materials meshes/vase.mtl"), std::string::npos) << r.err;
+}
+
+// The refraction scene's comment names two pixels: at the first the ray inside
+// the prism is totally reflected at the long face, at the second it also passes
+// through. The long face is the plane x + z = 0.
+TEST_F(BundledScenes, RefractionSceneShowsTotalInternalReflection) {
+    const std::string scene = (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "refraction.xml").string();
+    struct Case {
+        const char* pixel;
+        std::size_t raysLeavingTheLongFace;
+    };
+    for (const Case& c : {Case{"42,29", 1}, Case{"26,29", 2}}) {
+        SCOPED_TRACE(c.pixel);
+        const Result r = rtrender({"-q", "-s", "64", "-d", "3", "--trace-pixel", c.pixel, scene});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = r.out.substr(r.out.find("segment "));
+        const std::vector<Segment> segments = parseSegments(text);
+        ASSERT_FALSE(segments.empty());
+        // Post-order: the primary ray comes last; the ray it refracted into the
+        // prism starts where it ended and ends on the long face.
+        const Segment& primary = segments.back();
+        const Segment* inside = nullptr;
+        for (const Segment& g : segments)
+            if (samePoint(g.s, primary.e) && std::fabs(g.e[0] + g.e[2]) < 1e-9)
+                inside = &g;
+        ASSERT_NE(inside, nullptr) << r.out;
+        const std::size_t leaving = std::count_if(segments.begin(), segments.end(),
+                                                  [&](const Segment& g) { return samePoint(g.s, inside->e); });
+        EXPECT_EQ(leaving, c.raysLeavingTheLongFace) << r.out;
+    }
+}
+
+#endif

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/SceneLoader.h"
+#include "render/Raytracer.h"
+#include "scene/Shader.h"
+#include "scene/SurfaceList.h"
+
+/// Fixture for the scene loader: a tracer, a scene container and a material
+/// table as the programs own them, scene and mesh files in a private temp
+/// folder, and the console output of each load captured.
+class SceneFixture : public testing::Test {
+protected:
+    std::filesystem::path dir;
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+    SceneLoadStatus status;
+    std::string out; ///< standard output of the last load
+    std::string err; ///< error stream of the last load
+
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtsceneXXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+
+    void TearDown() override {
+        releaseMaterials(shaders);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    /// Writes `text` byte for byte to `name` (folders created) in the temp folder.
+    std::string write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = dir / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    void load(const std::string& path) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        status = loadScene(path.c_str(), tracer, scene, shaders);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+
+    /// Loads `text` as the file scene.xml; returns its path.
+    std::string loadText(const std::string& text) {
+        const std::string path = write("scene.xml", text);
+        load(path);
+        return path;
+    }
+
+    /// Non-null entries of the table, by index.
+    std::vector<std::size_t> filledEntries() const {
+        std::vector<std::size_t> filled;
+        for (std::size_t k = 0; k < shaders.size(); ++k)
+            if (shaders[k])
+                filled.push_back(k);
+        return filled;
+    }
+};
+
+/// Runs a scope with another working directory and returns to the old one.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& to)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+/// A complete phong material element; the ambient red tells materials apart.
+inline std::string phong(int id, double ambientRed = 0.5) {
+    return "<material id=\"" + std::to_string(id) + "\" type=\"phong\" ambient=\"" +
+           std::to_string(ambientRed) +
+           " 0 0\" specular=\"0 0 0\" refractive=\"0 0 0\" refractiveIndex=\"1\" "
+           "diffuse=\"0.5 0.5 0.5\" shininess=\"10\"/>\n";
+}

@@ -1,0 +1,412 @@
+#include "ui/GLWidget.h"
+
+#include "MessageBoxCloser.h"
+#include "TestScenes.h"
+#include "UiTestSupport.h"
+#include "render/Raytracer.h"
+#include "scene/Checkerboard.h"
+#include "scene/Plane.h"
+#include "scene/Sphere.h"
+#include "scene/SurfaceList.h"
+#include "ui/MainWindow.h"
+#include "ui/RaytracingArea.h"
+
+#include <QCheckBox>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+namespace {
+/// A surface that only records what the preview asks of it.
+class RecordingSurface : public Surface {
+public:
+    QStringList calls;
+    AABBox getAABB() const override { return AABBox(Vec3(-1, -1, -1), Vec3(1, 1, 1)); }
+    void renderGL() const override {}
+    void translate(float x, float y, float z) override {
+        calls << QStringLiteral("translate(%1,%2,%3)").arg(x).arg(y).arg(z);
+    }
+    void rotate(float x, float y, float z) override {
+        calls << QStringLiteral("rotate(%1,%2,%3)").arg(x).arg(y).arg(z);
+    }
+    void getTranslation(float* x, float* y, float* z) const override {
+        *x = 1.0f;
+        *y = 2.0f;
+        *z = 3.0f;
+    }
+    void getRotation(int* x, int* y, int* z) const override {
+        *x = 10;
+        *y = 400; // beyond the slider's range: clamped to 360
+        *z = 30;
+    }
+    bool intersect(const Ray&, double, double, TracingContext&) const override { return false; }
+};
+
+QSlider* slider(MainWindow& w, const char* name) {
+    return w.findChild<QSlider*>(QLatin1String(name));
+}
+
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+enum Kind { Background, First, Second };
+
+/// Background blue, the first material red, the second green; whatever the
+/// brightness, since the preview lights differently from the tracer.
+Kind classify(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    if (b > r && b > g)
+        return Background;
+    return r >= g ? First : Second;
+}
+} // namespace
+
+class GLWidgetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        gl_ = openGLAvailable();
+        qRegisterMetaType<SurfaceList*>();
+        qRegisterMetaType<RayArray*>();
+    }
+
+    void withoutSceneNothingHappens() {
+        GLWidget preview;
+        QSignalSpy rotated(&preview, &GLWidget::xRotationChanged);
+        preview.selectNextObject();
+        preview.setXTranslation(50);
+        preview.setYRotation(90);
+        QImage image(4, 4, QImage::Format_RGB32);
+        preview.startRaytracing(&image);
+        QVERIFY(!preview.inOverview());
+        preview.reset();
+        QCOMPARE(rotated.count(), 0);
+        QVERIFY(!preview.selection());
+
+        // Ray display off: an array handed over is released at once.
+        preview.renderRays(new RayArray(3));
+        QVERIFY(!preview.heldRays());
+        preview.setRayMode(2);
+        preview.setRayMode(1); // the partial state changes nothing
+        QVERIFY(preview.showsRays());
+        preview.setRayMode(0);
+        QVERIFY(!preview.showsRays());
+
+        // A scene without surfaces: nothing to select.
+        Raytracer tracer;
+        SurfaceList empty;
+        preview.setScene(&tracer, &empty);
+        preview.selectNextObject();
+        QCOMPARE(rotated.count(), 0);
+    }
+
+    // "Select next Object" sets the sliders to the new object's state, in the
+    // order rotations then translations, and the sliders then drive the object.
+    void selectionDrivesTheSliders() {
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        auto* recorder = new RecordingSurface;
+        view->scene()->addSurface(recorder);
+        GLWidget* preview = window.preview();
+        QStringList order;
+        connect(preview, &GLWidget::xRotationChanged, this,
+                [&](int v) { order << QStringLiteral("xr%1").arg(v); });
+        connect(preview, &GLWidget::yRotationChanged, this,
+                [&](int v) { order << QStringLiteral("yr%1").arg(v); });
+        connect(preview, &GLWidget::zRotationChanged, this,
+                [&](int v) { order << QStringLiteral("zr%1").arg(v); });
+        connect(preview, &GLWidget::xTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("x%1").arg(v); });
+        connect(preview, &GLWidget::yTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("y%1").arg(v); });
+        connect(preview, &GLWidget::zTranslationChanged, this,
+                [&](int v) { order << QStringLiteral("z%1").arg(v); });
+
+        preview->selectNextObject(); // the sphere
+        preview->selectNextObject(); // the recorder
+        QCOMPARE(preview->selection(), recorder);
+        QCOMPARE(order.mid(6), (QStringList{"xr10", "yr400", "zr30", "x0", "y0", "z0"}));
+        QCOMPARE(slider(window, "xRotSlider")->value(), 10);
+        QCOMPARE(slider(window, "yRotSlider")->value(), 360);
+        QCOMPARE(slider(window, "zRotSlider")->value(), 30);
+        // Each rotation slider that moved re-applied its own angle alone.
+        QCOMPARE(recorder->calls,
+                 (QStringList{"rotate(10,0,0)", "rotate(0,360,0)", "rotate(0,0,30)"}));
+
+        recorder->calls.clear();
+        slider(window, "yRotSlider")->setValue(90);
+        QCOMPARE(recorder->calls, QStringList{"rotate(0,90,0)"});
+        // Translations are hundredths of the camera distance (5) from where the
+        // object was when it was selected.
+        recorder->calls.clear();
+        slider(window, "xSlider")->setValue(50);
+        slider(window, "zSlider")->setValue(-20);
+        slider(window, "xSlider")->setValue(0);
+        QCOMPARE(recorder->calls,
+                 (QStringList{"translate(3.5,2,3)", "translate(3.5,2,2)", "translate(1,2,2)"}));
+    }
+
+    void sliderMovesTheSelectedSphere() {
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(
+            testscenes::write(dir_, "spheres.xml",
+                              testscenes::scene("0 3 4", testscenes::flatMaterial(0, "1 0 0"),
+                                                testscenes::sphere("1 0.5 -2", 1, 0) +
+                                                    testscenes::sphere("0 0 0", 1, 0))));
+        GLWidget* preview = window.preview();
+        QCOMPARE(preview->distanceToLookAt(), 5.0f);
+        preview->selectNextObject();
+        auto* sphere = dynamic_cast<Sphere*>(preview->selection());
+        QVERIFY(sphere);
+        QCOMPARE(slider(window, "xRotSlider")->value(), 0);
+        slider(window, "xSlider")->setValue(50);
+        QCOMPARE(sphere->center[0], 3.5);
+        QCOMPARE(sphere->center[1], 0.5);
+        QCOMPARE(sphere->center[2], -2.0);
+        slider(window, "ySlider")->setValue(-100);
+        QCOMPARE(sphere->center[1], -4.5);
+        slider(window, "xSlider")->setValue(0);
+        slider(window, "ySlider")->setValue(0);
+        QCOMPARE(sphere->center[0], 1.0);
+        QCOMPARE(sphere->center[1], 0.5);
+        // The moved sphere is the one the next trace sees.
+        QCOMPARE(view->scene()->surfaces.front().get(), static_cast<Surface*>(sphere));
+    }
+
+    // The preview never acts on a surface that no longer exists.
+    void selectionForgottenWhenTheSceneIsEmptied_data() {
+        QTest::addColumn<QString>("next"); // what the next open gets
+        QTest::newRow("cancelled dialog") << QString();
+        QTest::newRow("unreadable file") << QStringLiteral("<scene><oops");
+        QTest::newRow("another scene") << testscenes::sphereScene();
+    }
+    void selectionForgottenWhenTheSceneIsEmptied() {
+        QFETCH(QString, next);
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        window.preview()->selectNextObject();
+        QVERIFY(window.preview()->selection());
+        MessageBoxCloser closer;
+        view->openScene(next.isNull() ? QStringLiteral("")
+                                      : testscenes::write(dir_, "next.xml", next));
+        QVERIFY(!window.preview()->selection());
+        // Sliders now reach nothing (a dangling surface would be written here).
+        slider(window, "xSlider")->setValue(70);
+        slider(window, "zRotSlider")->setValue(45);
+        if (!view->scene()->surfaces.empty()) {
+            auto* sphere = dynamic_cast<Sphere*>(view->scene()->surfaces.front().get());
+            QCOMPARE(sphere->center[0], 0.0);
+        }
+    }
+
+    void previewOfTiltedPlanesMatchesTheTrace_data() {
+        QTest::addColumn<QString>("eye");
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<bool>("horizon");
+        QTest::newRow("plane") << "0 1.5 5" << testscenes::plane("0.5 -3 0.2", "0.3 1 -0.1", 0)
+                               << true;
+        QTest::newRow("plane seen from below")
+            << "0 1.5 5" << testscenes::plane("0 2 0", "-0.3 -1 0.5", 0) << true;
+        QTest::newRow("checkerboard")
+            << "0 4 3"
+            << testscenes::checkerboard("0 -1 0", "0.3 -0.9 0.8", "0.8 -1.2 -0.3", 0, 1, 1, 1)
+            << false;
+        QTest::newRow("checkerboard, dense")
+            << "1 5 2"
+            << testscenes::checkerboard("0.2 -1.5 0", "0.2 -1.3 1", "1.2 -1.5 0", 0, 1, 3, 2)
+            << false;
+    }
+    // The square the preview draws lies on the traced plane, for any normal;
+    // a checkerboard shows the traced squares in the traced colours.
+    void previewOfTiltedPlanesMatchesTheTrace() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, eye);
+        QFETCH(QString, surface);
+        QFETCH(bool, horizon);
+        const int side = 160;
+        RaytracingArea view;
+        GLWidget preview;
+        connect(&view, &RaytracingArea::setGLScene, &preview, &GLWidget::setScene);
+        connect(&view, &RaytracingArea::resetGL, &preview, &GLWidget::reset);
+        preview.resize(side, side);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(preview.isValid());
+        const QString materials =
+            testscenes::flatMaterial(0, "1 0 0") + testscenes::flatMaterial(1, "0 1 0");
+        view.openScene(testscenes::write(
+            dir_, "plane.xml", testscenes::scene(eye.toLatin1().constData(), materials, surface)));
+        view.updateImageSize(side);
+        view.setDisplayMode(2);
+        MessageBoxCloser closer;
+        view.render();
+        const QImage traced = view.currentImage();
+        const QImage drawn = preview.grabFramebuffer();
+        QCOMPARE(drawn.size(), QSize(side, side));
+
+        // Pixels well inside one traced region (its 3 x 3 neighbourhood alike):
+        // the tracer samples its window with a slightly wider step than OpenGL,
+        // which shifts its picture by up to a pixel towards the far edges.
+        int inner = 0, planePixels = 0, agrees = 0;
+        for (int y = 1; y + 1 < side; ++y)
+            for (int x = 1; x + 1 < side; ++x) {
+                const Kind t = classify(traced.pixel(x, y));
+                bool uniform = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        uniform = uniform && classify(traced.pixel(x + dx, y + dy)) == t;
+                if (!uniform)
+                    continue;
+                ++inner;
+                planePixels += t != Background;
+                agrees += classify(drawn.pixel(x, y)) == t;
+            }
+        // With the horizon in view the background tells where the plane lies.
+        if (horizon)
+            QVERIFY2(planePixels > inner / 10 && planePixels < inner * 9 / 10,
+                     qPrintable(QStringLiteral("%1 of %2").arg(planePixels).arg(inner)));
+        else
+            QCOMPARE(planePixels, inner);
+        // Near the horizon the preview's far plane (100 focal lengths) cuts a
+        // few rows off that the tracer still sees.
+        QVERIFY2(agrees > inner * 96 / 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(agrees).arg(inner)));
+    }
+
+    // However dense the pattern, the preview field stays a few thousand squares.
+    void denseCheckerboardPreviewIsBounded() {
+        Checkerboard board(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), 100000, 50000);
+        const Checkerboard::PreviewGeometry g = board.buildPreviewGeometry();
+        const size_t quads = (g.first.size() + g.second.size()) / 12;
+        QVERIFY(quads > 0);
+        QVERIFY(quads <= 5000);
+        QVERIFY(g.surround.size() / 12 <= 4);
+        Checkerboard flat(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), 0, 3);
+        QVERIFY(flat.buildPreviewGeometry().first.empty());
+    }
+
+    // During a trace with rays the image lies on the camera's image rectangle,
+    // upright, as its translucent complement.
+    void rayDisplayShowsTheComplementedImageUpright() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        Raytracer tracer;
+        tracer.camera.position = Vec3(0, 0, 5);
+        tracer.camera.lookAt = Vec3(0, 0, 0);
+        tracer.camera.focalLength = 2.0;
+        tracer.camera.MakeONB();
+        SurfaceList empty;
+        GLWidget preview;
+        preview.resize(150, 150);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(preview.isValid());
+        preview.setScene(&tracer, &empty);
+        preview.setRayMode(2);
+        QImage image(30, 30, QImage::Format_RGB32); // white above, black below
+        image.fill(Qt::white);
+        for (int y = 15; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+        preview.startRaytracing(&image);
+        QVERIFY(preview.inOverview());
+        preview.renderRays(new RayArray);
+        QVERIFY(preview.heldRays());
+        const QImage frame = preview.grabFramebuffer();
+        // The overview spans three times the window: the rectangle is the middle third.
+        const int upper = qGray(frame.pixel(75, 60));
+        const int lower = qGray(frame.pixel(75, 90));
+        QVERIFY2(upper < 10, qPrintable(QString::number(upper)));               // 30 % of 1 - white
+        QVERIFY2(lower > 60 && lower < 95, qPrintable(QString::number(lower))); // 30 % of 1 - black
+        QCOMPARE(qGray(frame.pixel(20, 90)), 0); // outside: background
+        preview.reset();
+        QVERIFY(!preview.heldRays());
+        QVERIFY(!preview.inOverview());
+    }
+
+    // A 3 x 3 trace with ray display: each pixel's array is held until the next
+    // replaces it, the frame is on screen before the slot returns, the rays are
+    // drawn in white, and the trace ends in the camera view with nothing held.
+    void rayDisplayOfASmallTrace() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GLWidget* preview = window.preview();
+        QTRY_VERIFY(preview->isValid());
+        RaytracingArea* view = window.view();
+        view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        view->updateImageSize(3);
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("showRaysCheckBox")),
+                          Qt::LeftButton);
+        QVERIFY(preview->showsRays());
+
+        QSignalSpy swapped(preview, &GLWidget::frameSwapped);
+        PaintCounter viewPaints(view);
+        int pixels = 0, held = 0, shownInTime = 0, overview = 0, lastSwaps = 0;
+        int viewKeptPace = 0, lastViewPaints = 0;
+        bool whiteRays = false;
+        // Runs after the preview's own slot (connected first, by the window).
+        connect(view, &RaytracingArea::renderRaysGL, this, [&](RayArray* rays) {
+            ++pixels;
+            held += preview->heldRays() == rays;
+            overview += preview->inOverview();
+            shownInTime += swapped.count() > lastSwaps;
+            lastSwaps = swapped.count();
+            // The view showed the previous pixel before this one was traced.
+            viewKeptPace += pixels > 1 && viewPaints.count > lastViewPaints;
+            lastViewPaints = viewPaints.count;
+            if (pixels == 5) { // the middle pixel looks at the sphere
+                const QImage frame = preview->grabFramebuffer();
+                for (int y = 0; y < frame.height() && !whiteRays; ++y)
+                    for (int x = 0; x < frame.width() && !whiteRays; ++x)
+                        whiteRays = (frame.pixel(x, y) & 0xffffff) == 0xffffff;
+                lastSwaps = swapped.count();
+            }
+        });
+        view->render();
+        QCOMPARE(pixels, 9);
+        QCOMPARE(held, 9);
+        QCOMPARE(overview, 9);
+        QCOMPARE(shownInTime, 9);
+        QCOMPARE(viewKeptPace, 8);
+        QVERIFY(whiteRays);
+        QVERIFY(!preview->heldRays());
+        QVERIFY(!preview->inOverview());
+
+        // Ray display off: the arrays are released as they arrive.
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("showRaysCheckBox")),
+                          Qt::LeftButton);
+        pixels = held = 0;
+        view->render();
+        QCOMPARE(pixels, 9);
+        QCOMPARE(held, 0);
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool gl_ = false;
+};
+
+RT_UI_TEST_MAIN(GLWidgetTest)
+#include "GLWidgetTest.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+/// Small scene files for the widget tests, written into a temporary folder.
+namespace testscenes {
+
+/// A material with only an ambient colour (no light reaches it in the preview
+/// beyond OpenGL's global ambient), so colours tell surfaces apart.
+inline QString flatMaterial(int id, const char* ambient) {
+    return QStringLiteral("<material id=\"%1\" type=\"phong\" ambient=\"%2\" specular=\"0 0 0\" "
+                          "refractive=\"0 0 0\" refractiveIndex=\"1\" diffuse=\"0 0 0\" "
+                          "shininess=\"1\"/>")
+        .arg(id)
+        .arg(QLatin1String(ambient));
+}
+
+/// A whole scene: camera at `eye` looking at the origin (focal length 2, window
+/// -1..1), the given materials, a blue background, the surfaces and lights.
+inline QString scene(const char* eye, const QString& materials, const QString& surfaces,
+                     const QString& lights = QString()) {
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n"
+                          "<camera pos=\"%1\" dir=\"0 0 0\" up=\"0 1 0\" focallength=\"2\" "
+                          "window=\"-1 -1 1 1\"/>\n"
+                          "<materials>%2<background color=\"0 0 1\"/></materials>\n"
+                          "<geometry>%3</geometry>\n<lights>%4</lights>\n</scene>\n")
+        .arg(QLatin1String(eye), materials, surfaces, lights);
+}
+
+inline QString sphere(const char* center, double radius, int material) {
+    return QStringLiteral("<surface type=\"sphere\"><sphere center=\"%1\" radius=\"%2\" "
+                          "materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(center))
+        .arg(radius)
+        .arg(material);
+}
+
+inline QString plane(const char* pos, const char* normal, int material) {
+    return QStringLiteral("<surface type=\"plane\"><plane pos=\"%1\" normal=\"%2\" "
+                          "materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(pos), QLatin1String(normal))
+        .arg(material);
+}
+
+inline QString checkerboard(const char* pos, const char* pos1, const char* pos2, int m1, int m2,
+                            int xRaster, int yRaster) {
+    return QStringLiteral("<surface type=\"checkerboard\"><checkerboard pos=\"%1\" pos1=\"%2\" "
+                          "pos2=\"%3\" materialId1=\"%4\" materialId2=\"%5\" xRaster=\"%6\" "
+                          "yRaster=\"%7\"/></surface>")
+        .arg(QLatin1String(pos), QLatin1String(pos1), QLatin1String(pos2))
+        .arg(m1)
+        .arg(m2)
+        .arg(xRaster)
+        .arg(yRaster);
+}
+
+inline QString pointLight(const char* position, const char* color) {
+    return QStringLiteral("<light type=\"pointLight\" position=\"%1\" color=\"%2\"/>")
+        .arg(QLatin1String(position), QLatin1String(color));
+}
+
+/// Writes `text` to `name` inside `dir` and returns the file's path.
+inline QString write(const QTemporaryDir& dir, const QString& name, const QString& text) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text.toUtf8());
+    return path;
+}
+
+/// A red sphere of radius 1 at the origin seen from (0, 0, 5), lit from the front.
+inline QString sphereScene() {
+    return scene("0 0 5", flatMaterial(0, "1 0 0"), sphere("0 0 0", 1.0, 0),
+                 pointLight("0 5 5", "1 1 1"));
+}
+
+} // namespace testscenes

@@ -343,7 +343,7 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         prepared_.testAll(ray, hit);
         return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, hit);
+    prepared_.testUnbounded(ray, tmin, hit);
     if (nodes_.empty())
         return hit.finish(ray);
 

@@ -6,6 +6,7 @@
 #include "accel/PrimitiveSet.h"
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
+#include "scene/Triangle.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ PreparedSurfaces::PreparedSurfaces(const SurfaceList& list) {
     unbounded_ = std::move(set.unbounded);
     for (uint32_t i : unbounded_)
         unboundedInclusive_.push_back(inclusive_[i]);
+    unboundedTriangles_ = std::move(set.unboundedTriangles);
+    unboundedTriangleIndex_ = std::move(set.unboundedTriangleIndices);
 
     double scale = 0.0;
     for (const AABBox& b : set.triangleBoxes)
@@ -46,8 +49,11 @@ PreparedSurfaces::PreparedSurfaces(const SurfaceList& list) {
     const double trianglePad = 2.0 * PrimitiveSet::kTriangleRayPad * farOrigin_;
     const double objectPad = 2.0 * PrimitiveSet::kObjectRayPad * farOrigin_;
 
-    triangles_ = std::move(set.triangles);
-    triangleCount_ = static_cast<uint32_t>(triangles_.size());
+    triangleIndex_ = std::move(set.triangles);
+    triangleCount_ = static_cast<uint32_t>(triangleIndex_.size());
+    triangles_.resize(triangleCount_);
+    for (uint32_t k = 0; k < triangleCount_; ++k)
+        triangles_[k].prepare(static_cast<const Triangle&>(*surfaces_[triangleIndex_[k]]));
     boxes_ = std::move(set.triangleBoxes);
     for (AABBox& b : boxes_)
         widen(b, trianglePad);
@@ -81,9 +87,14 @@ void PreparedSurfaces::padding(uint32_t id, double* pad) const {
     }
 }
 
-void PreparedSurfaces::testUnbounded(const Ray& ray, NearestHit& hit) const {
+void PreparedSurfaces::testUnbounded(const Ray& ray, double tmin, NearestHit& hit) const {
     for (size_t k = 0; k < unbounded_.size(); ++k)
         hit.test(*surfaces_[unbounded_[k]], unbounded_[k], unboundedInclusive_[k] != 0, ray);
+    for (size_t k = 0; k < unboundedTriangles_.size(); ++k) {
+        double t;
+        if (unboundedTriangles_[k].hit(ray, tmin, hit.bound(), t))
+            hit.offer(t, unboundedTriangleIndex_[k], true, *surfaces_[unboundedTriangleIndex_[k]]);
+    }
 }
 
 void PreparedSurfaces::testAll(const Ray& ray, NearestHit& hit) const {

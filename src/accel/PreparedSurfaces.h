@@ -57,7 +57,7 @@ public:
             // The bound is inclusive: a triangle accepts t on its bounds, and a
             // tie with the best so far may still win.
             if (p.hit(ray, tmin, hit.bound(), t))
-                hit.offer(t, p.index, true, *surfaces_[p.index]);
+                hit.offer(t, triangleIndex_[id], true, *surfaces_[triangleIndex_[id]]);
             return;
         }
         const uint32_t k = id - triangleCount_;
@@ -65,17 +65,20 @@ public:
     }
     /// Offers every surface tested for every ray (planes, checkerboards,
     /// anything without a finite box, badly shaped triangles).
-    void testUnbounded(const Ray& ray, NearestHit& hit) const;
+    void testUnbounded(const Ray& ray, double tmin, NearestHit& hit) const;
     /// Offers every surface, for queries no index can walk.
     void testAll(const Ray& ray, NearestHit& hit) const;
 
 private:
     std::vector<const Surface*> surfaces_;
     std::vector<PreparedTriangle> triangles_;
+    std::vector<uint32_t> triangleIndex_; ///< list positions of the bounded triangles
     std::vector<uint32_t> objects_;       ///< list positions of the other bounded surfaces
     std::vector<char> objectInclusive_;
     std::vector<uint32_t> unbounded_;
     std::vector<char> unboundedInclusive_;
+    std::vector<PreparedTriangle> unboundedTriangles_;
+    std::vector<uint32_t> unboundedTriangleIndex_;
     std::vector<char> inclusive_;         ///< per list position
     std::vector<AABBox> boxes_;
     uint32_t triangleCount_ = 0;

@@ -225,7 +225,7 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         prepared_.testAll(ray, hit);
         return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, hit);
+    prepared_.testUnbounded(ray, tmin, hit);
     for (uint32_t id : alwaysTested_)
         prepared_.test(id, ray, tmin, hit);
     if (cellStart_.empty())

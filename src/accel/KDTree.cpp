@@ -349,15 +349,18 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
 
     // A direction component whose reciprocal is not finite moves the ray by
     // no measurable amount along that axis: the ray counts as parallel to it.
+    // A zero direction component gives an infinite reciprocal: planes on that
+    // axis are then never crossed (t = ±inf), or, for a ray running in one,
+    // give NaN. A component whose reciprocal overflows moves the ray by no
+    // measurable amount and is treated the same.
     double origin[3], inv[3];
-    bool parallel[3], negative[3];
+    uint32_t second[3]; ///< per axis, 1 when the ray meets the upper child first
     double tnear = tmin, tfar = tmax;
     for (int a = 0; a < 3; ++a) {
         origin[a] = ray.origin[a];
         inv[a] = 1.0 / ray.direction[a];
-        parallel[a] = !std::isfinite(inv[a]);
-        negative[a] = ray.direction[a] < 0.0;
-        if (parallel[a]) {
+        second[a] = std::signbit(ray.direction[a]) ? 0u : 1u;
+        if (!std::isfinite(inv[a])) {
             if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
                 return hit.finish(ray);
             continue;
@@ -384,31 +387,21 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
             const Node* node = &nodes_[current];
             while (!node->isLeaf()) {
                 const int a = node->axis();
-                const double s = node->split;
-                const uint32_t belowChild = node->payload, aboveChild = node->payload + 1;
-                if (parallel[a]) {
-                    if (origin[a] < s) {
-                        node = &nodes_[belowChild];
-                    } else if (origin[a] > s) {
-                        node = &nodes_[aboveChild];
-                    } else {
-                        // The ray runs in the plane: both sides, same interval.
-                        stack[pending++] = {aboveChild, tnear, tfar};
-                        node = &nodes_[belowChild];
-                    }
-                    continue;
-                }
-                const double tsplit = (s - origin[a]) * inv[a];
-                const uint32_t firstChild = negative[a] ? aboveChild : belowChild;
-                const uint32_t secondChild = negative[a] ? belowChild : aboveChild;
+                const double tsplit = (node->split - origin[a]) * inv[a];
+                const uint32_t firstChild = node->payload + (1u - second[a]);
+                const uint32_t secondChild = node->payload + second[a];
                 if (tsplit > tfar) {
                     node = &nodes_[firstChild];
                 } else if (tsplit < tnear) {
                     node = &nodes_[secondChild];
-                } else {
+                } else if (tsplit == tsplit) {
                     if (tsplit <= hit.bound())
                         stack[pending++] = {secondChild, tsplit, tfar};
                     tfar = tsplit;
+                    node = &nodes_[firstChild];
+                } else {
+                    // The ray runs in the plane: both sides, same interval.
+                    stack[pending++] = {secondChild, tnear, tfar};
                     node = &nodes_[firstChild];
                 }
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "accel/PrimitiveSet.h"
 #include "scene/Surface.h"
@@ -15,6 +16,21 @@ double largestMagnitude(const AABBox& b) {
     for (int a = 0; a < 3; ++a)
         m = std::max({m, std::fabs(b.min[a]), std::fabs(b.max[a])});
     return m;
+}
+
+/// 63-bit Morton code of `p` on a 2^21 lattice over `frame`.
+uint64_t mortonCode(const Vec3& p, const AABBox& frame) {
+    uint64_t code = 0;
+    uint64_t q[3];
+    for (int a = 0; a < 3; ++a) {
+        const double extent = frame.max[a] - frame.min[a];
+        const double f = extent > 0.0 ? (p[a] - frame.min[a]) / extent : 0.0;
+        q[a] = static_cast<uint64_t>(std::clamp(f, 0.0, 1.0) * 2097151.0);
+    }
+    for (int bit = 20; bit >= 0; --bit)
+        for (int a = 0; a < 3; ++a)
+            code = (code << 1) | ((q[a] >> bit) & 1u);
+    return code;
 }
 
 void widen(AABBox& b, double pad) {
@@ -49,14 +65,26 @@ PreparedSurfaces::PreparedSurfaces(const SurfaceList& list) {
     const double trianglePad = 2.0 * PrimitiveSet::kTriangleRayPad * farOrigin_;
     const double objectPad = 2.0 * PrimitiveSet::kObjectRayPad * farOrigin_;
 
-    triangleIndex_ = std::move(set.triangles);
-    triangleCount_ = static_cast<uint32_t>(triangleIndex_.size());
-    triangles_.resize(triangleCount_);
+    // Triangles in Morton order of their box centres: the cells and leaves of
+    // an index then name triangles that lie near each other in memory too.
+    triangleCount_ = static_cast<uint32_t>(set.triangles.size());
+    AABBox centres;
+    for (const AABBox& b : set.triangleBoxes)
+        centres.extendBy((b.min + b.max) * 0.5);
+    std::vector<std::pair<uint64_t, uint32_t>> order(triangleCount_);
     for (uint32_t k = 0; k < triangleCount_; ++k)
+        order[k] = {mortonCode((set.triangleBoxes[k].min + set.triangleBoxes[k].max) * 0.5, centres), k};
+    std::sort(order.begin(), order.end());
+    triangles_.resize(triangleCount_);
+    triangleIndex_.resize(triangleCount_);
+    boxes_.resize(triangleCount_);
+    for (uint32_t k = 0; k < triangleCount_; ++k) {
+        const uint32_t from = order[k].second;
+        triangleIndex_[k] = set.triangles[from];
         triangles_[k].prepare(static_cast<const Triangle&>(*surfaces_[triangleIndex_[k]]));
-    boxes_ = std::move(set.triangleBoxes);
-    for (AABBox& b : boxes_)
-        widen(b, trianglePad);
+        boxes_[k] = set.triangleBoxes[from];
+        widen(boxes_[k], trianglePad);
+    }
     objects_ = std::move(set.objects);
     for (size_t k = 0; k < objects_.size(); ++k) {
         objectInclusive_.push_back(set.objectInclusive[k]);

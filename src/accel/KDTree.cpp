@@ -178,31 +178,44 @@ private:
 /// bounds of what is left, widened again, are cut to the cell. False if nothing
 /// is left.
 bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell, Ref& ref) {
-    Vec3 polygon[10] = {t.p0, t.p0 + t.e1, t.p0 + t.e2};
-    Vec3 clipped[10];
+    double polygon[10][3], clipped[10][3];
+    for (int a = 0; a < 3; ++a) {
+        polygon[0][a] = t.p0[a];
+        polygon[1][a] = t.p0[a] + t.e1[a];
+        polygon[2][a] = t.p0[a] + t.e2[a];
+    }
     int count = 3;
-    for (int a = 0; a < 3 && count > 0; ++a) {
-        for (int side = 0; side < 2 && count > 0; ++side) {
+    for (int a = 0; a < 3; ++a) {
+        for (int side = 0; side < 2; ++side) {
             const double plane = side == 0 ? cell.lo[a] - pad[a] : cell.hi[a] + pad[a];
-            auto inside = [&](const Vec3& p) { return side == 0 ? p[a] >= plane : p[a] <= plane; };
+            auto inside = [&](const double* p) { return side == 0 ? p[a] >= plane : p[a] <= plane; };
+            int outside = 0;
+            for (int i = 0; i < count; ++i)
+                outside += !inside(polygon[i]);
+            if (outside == 0)
+                continue; // most planes cut nothing
+            if (outside == count)
+                return false;
             int kept = 0;
             for (int i = 0; i < count; ++i) {
-                const Vec3& p = polygon[i];
-                const Vec3& q = polygon[(i + 1) % count];
-                if (inside(p))
-                    clipped[kept++] = p;
+                const double* p = polygon[i];
+                const double* q = polygon[(i + 1) % count];
+                if (inside(p)) {
+                    std::copy(p, p + 3, clipped[kept]);
+                    ++kept;
+                }
                 if (inside(p) != inside(q)) {
-                    Vec3 x = p + (q - p) * ((plane - p[a]) / (q[a] - p[a]));
-                    x[a] = plane;
-                    clipped[kept++] = x;
+                    const double f = (plane - p[a]) / (q[a] - p[a]);
+                    for (int b = 0; b < 3; ++b)
+                        clipped[kept][b] = p[b] + (q[b] - p[b]) * f;
+                    clipped[kept][a] = plane;
+                    ++kept;
                 }
             }
             count = kept;
-            std::copy(clipped, clipped + count, polygon);
+            std::copy(&clipped[0][0], &clipped[0][0] + 3 * count, &polygon[0][0]);
         }
     }
-    if (count == 0)
-        return false;
     for (int a = 0; a < 3; ++a) {
         double lo = polygon[0][a], hi = polygon[0][a];
         for (int i = 1; i < count; ++i) {
@@ -265,6 +278,8 @@ void KDTree::build() {
 
         std::vector<Ref> below, above;
         if (worthIt) {
+            below.reserve(n);
+            above.reserve(n);
             const int a = split.axis;
             const double s = split.position;
             Cell lowerCell = task.cell, upperCell = task.cell;

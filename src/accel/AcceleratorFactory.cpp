@@ -3,7 +3,9 @@
 #include <new>
 
 #include "accel/AABBTree.h"
+#include "accel/KDTree.h"
 #include "accel/LightBuffer.h"
+#include "accel/UniformGrid.h"
 
 std::unique_ptr<Accelerator> createAccelerator(AcceleratorType type, const SurfaceList* list) {
     // A structure that cannot be built (memory exhausted) is no structure: the
@@ -15,7 +17,9 @@ std::unique_ptr<Accelerator> createAccelerator(AcceleratorType type, const Surfa
         case LIGHT_BUFFER:
             return std::make_unique<LightBuffer>(list);
         case KD_TREE:
+            return std::make_unique<KDTree>(list);
         case UNIFORM_GRID:
+            return std::make_unique<UniformGrid>(list);
         case NO_ACCELERATION:
             break;
         }

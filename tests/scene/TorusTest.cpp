@@ -225,3 +225,26 @@ TEST_F(TorusTest, DegenerateRaysMiss) {
     EXPECT_FALSE(torus.intersect(Ray(kCentre, Vec3(0, 0, 0)), 0.001, FLT_MAX, ctx));
     EXPECT_FALSE(torus.intersect(Ray(kCentre, Vec3(NAN, 0, 0)), 0.001, FLT_MAX, ctx));
 }
+
+TEST_F(TorusTest, UpperBoundChangesOnlyWhetherAHitCounts) {
+    // The in-order loop asks each surface with the best t so far as its upper
+    // bound, a spatial index with another; both must see the same bits.
+    Lcg rng;
+    int hitsSeen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const Vec3 origin = kCentre + rng.direction() * 6.0;
+        const Ray r(origin, kCentre + rng.inCube(2.6) - origin);
+        TracingContext wide;
+        if (!torus.intersect(r, 0.001, FLT_MAX, wide))
+            continue;
+        ++hitsSeen;
+        for (double bound : {std::nextafter(wide.t, INFINITY), wide.t * 1.01, wide.t + 10.0}) {
+            TracingContext tight;
+            ASSERT_TRUE(torus.intersect(r, 0.001, bound, tight));
+            EXPECT_EQ(tight.t, wide.t) << "ray " << i << ", bound " << bound;
+        }
+        TracingContext none;
+        EXPECT_FALSE(torus.intersect(r, 0.001, wide.t, none));
+    }
+    EXPECT_GT(hitsSeen, 500);
+}

@@ -1,0 +1,437 @@
+#include "accel/KDTree.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "accel/NearestHit.h"
+#include "scene/SurfaceList.h"
+
+namespace {
+
+// Surface area heuristic: expected cost of a cell is the traversal step plus
+// the intersection tests weighted by the chance that a ray through the parent
+// passes the child. A split with an empty side gets its tests discounted, so
+// empty space is cut away early.
+constexpr double kTraversalCost = 1.0;
+constexpr double kIntersectionCost = 1.5;
+constexpr double kEmptyBonus = 0.2;
+
+// Large cells choose among bin boundaries (linear work per cell), small ones
+// among every box face (a sort of at most this many entries), which keeps the
+// build at O(N log N).
+constexpr int kBins = 32;
+constexpr size_t kExactLimit = 64;
+
+// The walk keeps one pending cell per level, in a fixed array of this size.
+constexpr int kMaxDepthCap = 60;
+
+// Nodes and leaf entries together may number at most this many per surface,
+// so memory stays linear on any scene. Each cell passes its allowance on to its
+// children in proportion to their entries, less the two nodes a split adds; a
+// split that would need more than its cell's allowance is not made.
+constexpr double kMemoryBudget = 16.0;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct Ref {
+    double lo[3];
+    double hi[3];
+    uint32_t id;
+};
+
+struct Cell {
+    double lo[3];
+    double hi[3];
+};
+
+struct Task {
+    uint32_t node;
+    Cell cell;
+    std::vector<Ref> refs;
+    int depth;
+    double allowance; ///< nodes below it plus entries of its leaves, at most
+};
+
+struct Split {
+    int axis = -1;
+    double position = 0.0;
+    double cost = kInfinity;
+};
+
+/// The surface area heuristic over one cell, with extents scaled by the cell's
+/// largest so that areas neither overflow nor vanish.
+class SplitSearch {
+public:
+    SplitSearch(const Cell& cell, const std::vector<Ref>& refs) : cell_(cell), refs_(refs) {
+        double largest = 0.0;
+        for (int a = 0; a < 3; ++a)
+            largest = std::max(largest, cell.hi[a] - cell.lo[a]);
+        scale_ = 1.0 / largest;
+        for (int a = 0; a < 3; ++a)
+            extent_[a] = (cell.hi[a] - cell.lo[a]) * scale_;
+        invArea_ = 1.0 / halfArea(extent_);
+        for (int a = 0; a < 3; ++a) {
+            const double b = extent_[(a + 1) % 3], c = extent_[(a + 2) % 3];
+            sides_[a] = b + c;
+            across_[a] = b * c;
+        }
+    }
+
+    /// Whether the cell has an area to compare children with.
+    bool usable() const { return std::isfinite(scale_) && std::isfinite(invArea_) && invArea_ > 0.0; }
+
+    Split best() {
+        for (int a = 0; a < 3; ++a) {
+            if (!(cell_.hi[a] > cell_.lo[a]))
+                continue;
+            if (refs_.size() > kExactLimit)
+                binned(a);
+            else
+                exact(a);
+        }
+        return best_;
+    }
+
+private:
+    static double halfArea(const double* e) { return e[0] * e[1] + e[1] * e[2] + e[2] * e[0]; }
+
+    void evaluate(int a, double position, size_t below, size_t above) {
+        // Only planes strictly inside the cell make progress.
+        if (!(position > cell_.lo[a] && position < cell_.hi[a]))
+            return;
+        const double lower = (position - cell_.lo[a]) * scale_;
+        const double upper = (cell_.hi[a] - position) * scale_;
+        const double bonus = (below == 0 || above == 0) ? 1.0 - kEmptyBonus : 1.0;
+        // Half the surface area of a child is linear in its extent along a.
+        const double pBelow = (lower * sides_[a] + across_[a]) * invArea_;
+        const double pAbove = (upper * sides_[a] + across_[a]) * invArea_;
+        const double cost = kTraversalCost + kIntersectionCost * bonus *
+                                                 (pBelow * double(below) + pAbove * double(above));
+        if (cost < best_.cost) {
+            best_.axis = a;
+            best_.position = position;
+            best_.cost = cost;
+        }
+    }
+
+    void binned(int a) {
+        size_t starts[kBins] = {}, ends[kBins] = {};
+        const double lo = cell_.lo[a], width = cell_.hi[a] - lo;
+        const double toBin = kBins / width;
+        auto bin = [&](double x) {
+            const double f = std::floor((x - lo) * toBin);
+            return f < 0.0 ? 0 : f >= kBins - 1 ? kBins - 1 : static_cast<int>(f);
+        };
+        for (const Ref& r : refs_) {
+            ++starts[bin(r.lo[a])];
+            ++ends[bin(r.hi[a])];
+        }
+        const size_t n = refs_.size();
+        size_t below = 0, endedBelow = 0;
+        for (int k = 1; k < kBins; ++k) {
+            below += starts[k - 1];
+            endedBelow += ends[k - 1];
+            evaluate(a, lo + width * k / kBins, below, n - endedBelow);
+        }
+    }
+
+    void exact(int a) {
+        const size_t n = refs_.size();
+        mins_.resize(n);
+        maxs_.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            mins_[k] = refs_[k].lo[a];
+            maxs_[k] = refs_[k].hi[a];
+        }
+        std::sort(mins_.begin(), mins_.end());
+        std::sort(maxs_.begin(), maxs_.end());
+        // At each face value v: entries below are those starting before v,
+        // entries above those ending after it.
+        size_t i = 0, j = 0;
+        while (i < n || j < n) {
+            const double v = (j >= n || (i < n && mins_[i] < maxs_[j])) ? mins_[i] : maxs_[j];
+            size_t endedAtOrBefore = j;
+            while (endedAtOrBefore < n && maxs_[endedAtOrBefore] <= v)
+                ++endedAtOrBefore;
+            evaluate(a, v, i, n - endedAtOrBefore);
+            while (i < n && mins_[i] <= v)
+                ++i;
+            j = endedAtOrBefore;
+        }
+    }
+
+    const Cell& cell_;
+    const std::vector<Ref>& refs_;
+    double scale_ = 0.0;
+    double extent_[3] = {};
+    double invArea_ = 0.0;
+    double sides_[3] = {};  ///< per axis: sum of the other two extents
+    double across_[3] = {}; ///< per axis: product of the other two extents
+    Split best_;
+    std::vector<double> mins_, maxs_;
+};
+
+/// Shrinks `ref` to the part of its triangle's padded region inside `cell`:
+/// the bare triangle is clipped to the cell widened by the padding, and the
+/// bounds of what is left, widened again, are cut to the cell. False if nothing
+/// is left.
+bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell, Ref& ref) {
+    double polygon[10][3], clipped[10][3];
+    for (int a = 0; a < 3; ++a) {
+        polygon[0][a] = t.p0[a];
+        polygon[1][a] = t.p0[a] + t.e1[a];
+        polygon[2][a] = t.p0[a] + t.e2[a];
+    }
+    int count = 3;
+    for (int a = 0; a < 3; ++a) {
+        for (int side = 0; side < 2; ++side) {
+            const double plane = side == 0 ? cell.lo[a] - pad[a] : cell.hi[a] + pad[a];
+            auto inside = [&](const double* p) { return side == 0 ? p[a] >= plane : p[a] <= plane; };
+            int outside = 0;
+            for (int i = 0; i < count; ++i)
+                outside += !inside(polygon[i]);
+            if (outside == 0)
+                continue; // most planes cut nothing
+            if (outside == count)
+                return false;
+            int kept = 0;
+            for (int i = 0; i < count; ++i) {
+                const double* p = polygon[i];
+                const double* q = polygon[(i + 1) % count];
+                if (inside(p)) {
+                    std::copy(p, p + 3, clipped[kept]);
+                    ++kept;
+                }
+                if (inside(p) != inside(q)) {
+                    const double f = (plane - p[a]) / (q[a] - p[a]);
+                    for (int b = 0; b < 3; ++b)
+                        clipped[kept][b] = p[b] + (q[b] - p[b]) * f;
+                    clipped[kept][a] = plane;
+                    ++kept;
+                }
+            }
+            count = kept;
+            std::copy(&clipped[0][0], &clipped[0][0] + 3 * count, &polygon[0][0]);
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        double lo = polygon[0][a], hi = polygon[0][a];
+        for (int i = 1; i < count; ++i) {
+            lo = std::min(lo, polygon[i][a]);
+            hi = std::max(hi, polygon[i][a]);
+        }
+        ref.lo[a] = std::max({ref.lo[a], cell.lo[a], lo - pad[a]});
+        ref.hi[a] = std::min({ref.hi[a], cell.hi[a], hi + pad[a]});
+        if (ref.lo[a] > ref.hi[a])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+KDTree::KDTree(const SurfaceList* list) : Accelerator(list), prepared_(*list) { build(); }
+
+void KDTree::build() {
+    const uint32_t count = prepared_.itemCount();
+    if (count == 0)
+        return;
+    bounds_ = prepared_.bounds();
+
+    const int maxDepth =
+        std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
+
+    Task root{0, {}, {}, 0, kMemoryBudget * double(count)};
+    for (int a = 0; a < 3; ++a) {
+        root.cell.lo[a] = bounds_.min[a];
+        root.cell.hi[a] = bounds_.max[a];
+    }
+    root.refs.reserve(count);
+    for (uint32_t id = 0; id < count; ++id) {
+        const AABBox& b = prepared_.box(id);
+        root.refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, id});
+    }
+    nodes_.push_back(Node{0.0, 0, kLeaf});
+    std::vector<std::array<double, 3>> pads(count);
+    for (uint32_t id = 0; id < count; ++id)
+        if (prepared_.triangle(id))
+            prepared_.padding(id, pads[id].data());
+
+    // Depth first with an explicit stack, the child below the plane first, so
+    // no degenerate scene can exhaust the call stack.
+    std::vector<Task> work;
+    work.push_back(std::move(root));
+    while (!work.empty()) {
+        Task task = std::move(work.back());
+        work.pop_back();
+        const size_t n = task.refs.size();
+
+        Split split;
+        if (n > 0 && task.depth < maxDepth) {
+            SplitSearch search(task.cell, task.refs);
+            if (search.usable())
+                split = search.best();
+        }
+        const bool worthIt = split.axis >= 0 && split.cost < kIntersectionCost * double(n);
+
+        std::vector<Ref> below, above;
+        if (worthIt) {
+            below.reserve(n);
+            above.reserve(n);
+            const int a = split.axis;
+            const double s = split.position;
+            Cell lowerCell = task.cell, upperCell = task.cell;
+            lowerCell.hi[a] = s;
+            upperCell.lo[a] = s;
+            for (const Ref& r : task.refs) {
+                // A box lying in the plane goes below: a ray crossing the plane
+                // visits both sides unless the best hit lies before it.
+                const bool lower = r.lo[a] < s || r.hi[a] <= s;
+                const bool upper = r.hi[a] > s;
+                const PreparedTriangle* t = lower && upper ? prepared_.triangle(r.id) : nullptr;
+                if (t) {
+                    // A triangle crossing the plane is clipped to each side, so
+                    // it joins only the sides its padded region reaches.
+                    const double* pad = pads[r.id].data();
+                    Ref part = r;
+                    if (clipTriangle(*t, pad, lowerCell, part))
+                        below.push_back(part);
+                    part = r;
+                    if (clipTriangle(*t, pad, upperCell, part))
+                        above.push_back(part);
+                    continue;
+                }
+                if (lower) {
+                    below.push_back(r);
+                    below.back().hi[a] = std::min(r.hi[a], s);
+                }
+                if (upper) {
+                    above.push_back(r);
+                    above.back().lo[a] = std::max(r.lo[a], s);
+                }
+            }
+        }
+        const double entries = double(below.size() + above.size());
+        if (!worthIt || entries + 2.0 > task.allowance) {
+            Node& leaf = nodes_[task.node];
+            leaf.payload = static_cast<uint32_t>(refs_.size());
+            leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
+            for (const Ref& r : task.refs)
+                refs_.push_back(r.id);
+            ++stats_.leaves;
+            if (n == 0)
+                ++stats_.emptyLeaves;
+            stats_.depth = std::max(stats_.depth, task.depth);
+            continue;
+        }
+        task.refs = std::vector<Ref>(); // free before the children take their share
+
+        const uint32_t first = static_cast<uint32_t>(nodes_.size());
+        Node& node = nodes_[task.node];
+        node.split = split.position;
+        node.payload = first;
+        node.info = static_cast<uint32_t>(split.axis);
+        ++stats_.interiorNodes;
+        nodes_.push_back(Node{0.0, 0, kLeaf});
+        nodes_.push_back(Node{0.0, 0, kLeaf});
+
+        const double share = (task.allowance - 2.0) / entries;
+        Task lower{first, task.cell, {}, task.depth + 1, share * double(below.size())};
+        Task upper{first + 1, task.cell, {}, task.depth + 1, share * double(above.size())};
+        lower.refs = std::move(below);
+        upper.refs = std::move(above);
+        lower.cell.hi[split.axis] = split.position;
+        upper.cell.lo[split.axis] = split.position;
+        work.push_back(std::move(upper));
+        work.push_back(std::move(lower));
+    }
+    stats_.references = refs_.size();
+    nodes_.shrink_to_fit();
+    refs_.shrink_to_fit();
+}
+
+bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    NearestHit hit(tmin, tmax, ctx);
+    if (!prepared_.walkable(ray, tmin, tmax)) {
+        prepared_.testAll(ray, hit);
+        return hit.finish(ray);
+    }
+    prepared_.testUnbounded(ray, tmin, hit);
+    if (nodes_.empty())
+        return hit.finish(ray);
+
+    // A direction component whose reciprocal is not finite moves the ray by
+    // no measurable amount along that axis: the ray counts as parallel to it.
+    // A zero direction component gives an infinite reciprocal: planes on that
+    // axis are then never crossed (t = ±inf), or, for a ray running in one,
+    // give NaN. A component whose reciprocal overflows moves the ray by no
+    // measurable amount and is treated the same.
+    double origin[3], inv[3];
+    uint32_t second[3]; ///< per axis, 1 when the ray meets the upper child first
+    double tnear = tmin, tfar = tmax;
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = ray.origin[a];
+        inv[a] = 1.0 / ray.direction[a];
+        second[a] = std::signbit(ray.direction[a]) ? 0u : 1u;
+        if (!std::isfinite(inv[a])) {
+            if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
+                return hit.finish(ray);
+            continue;
+        }
+        double t0 = (bounds_.min[a] - origin[a]) * inv[a];
+        double t1 = (bounds_.max[a] - origin[a]) * inv[a];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tnear = std::max(tnear, t0);
+        tfar = std::min(tfar, t1);
+    }
+
+    struct Pending {
+        uint32_t node;
+        double tnear, tfar;
+    };
+    Pending stack[kMaxDepthCap + 1];
+    int pending = 0;
+    uint32_t current = 0;
+    while (true) {
+        // Cells are taken in order of entry; one entered beyond the best hit,
+        // and every later one, cannot hold a better or tying hit.
+        if (tnear <= tfar && tnear <= hit.bound()) {
+            const Node* node = &nodes_[current];
+            while (!node->isLeaf()) {
+                const int a = node->axis();
+                const double tsplit = (node->split - origin[a]) * inv[a];
+                const uint32_t firstChild = node->payload + (1u - second[a]);
+                const uint32_t secondChild = node->payload + second[a];
+                if (tsplit > tfar) {
+                    node = &nodes_[firstChild];
+                } else if (tsplit < tnear) {
+                    node = &nodes_[secondChild];
+                } else if (tsplit == tsplit) {
+                    if (tsplit <= hit.bound())
+                        stack[pending++] = {secondChild, tsplit, tfar};
+                    tfar = tsplit;
+                    node = &nodes_[firstChild];
+                } else {
+                    // The ray runs in the plane: both sides, same interval.
+                    stack[pending++] = {secondChild, tnear, tfar};
+                    node = &nodes_[firstChild];
+                }
+            }
+            const uint32_t end = node->payload + node->count();
+            for (uint32_t k = node->payload; k < end; ++k)
+                prepared_.test(refs_[k], ray, tmin, hit);
+        }
+        if (pending == 0)
+            break;
+        --pending;
+        current = stack[pending].node;
+        tnear = stack[pending].tnear;
+        tfar = stack[pending].tfar;
+        if (tnear > hit.bound())
+            break;
+    }
+    return hit.finish(ray);
+}

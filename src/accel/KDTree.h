@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "accel/Accelerator.h"
+#include "accel/PreparedSurfaces.h"
+
+/// A kd-tree over the scene's surface boxes, split by the surface area
+/// heuristic and walked front to back along the ray.
+///
+/// Splits are chosen from binned plane candidates in large cells and from
+/// every box face in small ones; an empty child is favoured, so empty space is
+/// cut away, and a triangle crossing a split is clipped to each side. A ray
+/// walks the cells it crosses in order and stops once the best hit lies
+/// before the next cell's entry; a cell entered exactly at the best hit is
+/// still visited, as it may hold a surface that wins the tie. Surfaces without
+/// a finite box are tested for every ray. The build uses no recursion and
+/// memory linear in the number of surfaces.
+class KDTree : public Accelerator {
+public:
+    /// Shape of the built tree, for tests and statistics.
+    struct Statistics {
+        size_t interiorNodes = 0;
+        size_t leaves = 0;
+        size_t emptyLeaves = 0;
+        size_t references = 0; ///< surface entries over all leaves
+        int depth = 0;         ///< deepest leaf, the root at 0
+    };
+
+    explicit KDTree(const SurfaceList* list);
+
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+
+    const Statistics& statistics() const { return stats_; }
+
+private:
+    /// 16 bytes. An interior node's children are adjacent, the one below the
+    /// plane first.
+    struct Node {
+        double split;      ///< interior: position of the plane on its axis
+        uint32_t payload;  ///< interior: index of the first child; leaf: first entry in refs_
+        uint32_t info;     ///< low two bits: axis, or kLeaf; above them a leaf's entry count
+
+        bool isLeaf() const { return (info & 3u) == kLeaf; }
+        int axis() const { return static_cast<int>(info & 3u); }
+        uint32_t count() const { return info >> 2; }
+    };
+    static constexpr uint32_t kLeaf = 3;
+
+    void build();
+
+    PreparedSurfaces prepared_;
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> refs_;
+    AABBox bounds_;
+    Statistics stats_;
+};

@@ -1,0 +1,350 @@
+#include "accel/UniformGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+
+#include "accel/NearestHit.h"
+#include "scene/SurfaceList.h"
+
+namespace {
+
+// Cells along the longest side per cube root of the surface count.
+constexpr double kDensity = 2.0;
+
+// At most this many cells and this many entries per surface (plus a little
+// for tiny scenes); a denser grid is coarsened, and the surfaces that would
+// need the most entries are tested for every ray instead.
+constexpr double kCellsPerSurface = 16.0;
+constexpr double kEntriesPerSurface = 16.0;
+constexpr double kMinBudget = 4096.0;
+
+// A surface whose box covers more than this share of all cells (and more than
+// kMinSpan cells) is tested for every ray: the grid cannot narrow it down
+// much, and filing it would cost an overlap test per cell.
+constexpr double kMaxSpanShare = 1.0 / 16.0;
+constexpr size_t kMinSpan = 512;
+
+// Cells per side of the blocks whose emptiness is kept too: a ray passes an
+// empty block in one step instead of cell by cell.
+constexpr int kBlock = 4;
+
+// Surfaces tested during one ray's walk, remembered so that one spanning
+// several cells is tested once. Kept on the stack of each call.
+constexpr uint32_t kMailboxSize = 64;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+/// Separating-axis test of the triangle p0, p0 + e1, p0 + e2 against the box
+/// [lo, hi]: false only when an axis separates them.
+bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, const double* hi) {
+    const Vec3 centre((lo[0] + hi[0]) * 0.5, (lo[1] + hi[1]) * 0.5, (lo[2] + hi[2]) * 0.5);
+    const double h[3] = {(hi[0] - lo[0]) * 0.5, (hi[1] - lo[1]) * 0.5, (hi[2] - lo[2]) * 0.5};
+    const Vec3 v[3] = {p0 - centre, p0 - centre + e1, p0 - centre + e2};
+    auto separates = [&](const Vec3& axis) {
+        const double a = dot(axis, v[0]), b = dot(axis, v[1]), c = dot(axis, v[2]);
+        const double r = h[0] * std::fabs(axis[0]) + h[1] * std::fabs(axis[1]) + h[2] * std::fabs(axis[2]);
+        return std::min({a, b, c}) > r || std::max({a, b, c}) < -r;
+    };
+    const Vec3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    const Vec3 units[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+    for (const Vec3& u : units)
+        if (separates(u))
+            return false;
+    if (separates(cross(edges[0], edges[1])))
+        return false;
+    for (const Vec3& u : units)
+        for (const Vec3& e : edges)
+            if (separates(cross(u, e)))
+                return false;
+    return true;
+}
+
+} // namespace
+
+UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
+    const uint32_t count = prepared_.itemCount();
+    if (count == 0)
+        return;
+    bounds_ = prepared_.bounds();
+
+    double extent[3], longest = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        extent[a] = bounds_.max[a] - bounds_.min[a];
+        longest = std::max(longest, extent[a]);
+    }
+
+    // Resolution: cubic cells, about kDensity·N^(1/3) along the longest side,
+    // coarsened until the cell budget holds.
+    const double cellBudget = std::max(kMinBudget, kCellsPerSurface * count);
+    double along = kDensity * std::cbrt(double(count));
+    while (true) {
+        double cells = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            const double n = longest > 0.0 ? std::round(along * extent[a] / longest) : 1.0;
+            n_[a] = static_cast<int>(std::clamp(n, 1.0, 1048576.0));
+            cells *= n_[a];
+        }
+        if (cells <= cellBudget || along <= 1.0)
+            break;
+        along = std::max(1.0, along * std::cbrt(cellBudget / cells) * 0.999);
+    }
+    for (int a = 0; a < 3; ++a) {
+        cellSize_[a] = extent[a] / n_[a];
+        toCell_[a] = extent[a] > 0.0 ? n_[a] / extent[a] : 0.0;
+        stats_.resolution[a] = n_[a];
+    }
+    const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+
+    // Entries each surface needs at most (its box's cells); the widest go to
+    // the always-tested list, and then the largest while the total exceeds
+    // the budget.
+    const size_t maxSpan = std::max(kMinSpan, static_cast<size_t>(kMaxSpanShare * double(cells)));
+    std::vector<size_t> span(count);
+    std::vector<char> inGrid(count, 1);
+    size_t total = 0;
+    for (uint32_t id = 0; id < count; ++id) {
+        int lo[3], hi[3];
+        cellRange(prepared_.box(id), lo, hi);
+        span[id] = size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
+        if (span[id] > maxSpan) {
+            inGrid[id] = 0;
+            alwaysTested_.push_back(id);
+            continue;
+        }
+        total += span[id];
+    }
+    const size_t entryBudget = static_cast<size_t>(std::min(
+        double(std::numeric_limits<uint32_t>::max() - 1), std::max(kMinBudget, kEntriesPerSurface * count)));
+    if (total > entryBudget) {
+        std::vector<uint32_t> bySpan(count);
+        std::iota(bySpan.begin(), bySpan.end(), 0u);
+        std::sort(bySpan.begin(), bySpan.end(), [&](uint32_t x, uint32_t y) {
+            return span[x] != span[y] ? span[x] > span[y] : x < y;
+        });
+        for (uint32_t id : bySpan) {
+            if (total <= entryBudget)
+                break;
+            if (!inGrid[id])
+                continue;
+            total -= span[id];
+            inGrid[id] = 0;
+            alwaysTested_.push_back(id);
+        }
+    }
+    std::sort(alwaysTested_.begin(), alwaysTested_.end());
+
+    // Compressed cell lists: count, prefix sums, fill in id order.
+    cellStart_.assign(cells + 1, 0);
+    // A triangle goes only into the cells its padded region meets: each cell
+    // is widened by the triangle's padding (its box over its corners' box) and
+    // tested against the bare triangle, which is what the padding is measured from.
+    auto forEachCell = [&](uint32_t id, auto&& visit) {
+        const AABBox& box = prepared_.box(id);
+        int lo[3], hi[3];
+        cellRange(box, lo, hi);
+        const PreparedTriangle* t = prepared_.triangle(id);
+        double pad[3] = {};
+        if (t)
+            prepared_.padding(id, pad);
+        const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x) {
+                    if (t && !spansOne) {
+                        const int k[3] = {x, y, z};
+                        double cellLo[3], cellHi[3];
+                        for (int a = 0; a < 3; ++a) {
+                            cellLo[a] = bounds_.min[a] + k[a] * cellSize_[a] - pad[a];
+                            cellHi[a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a] + pad[a];
+                        }
+                        if (!touches(t->p0, t->e1, t->e2, cellLo, cellHi))
+                            continue;
+                    }
+                    visit((size_t(z) * n_[1] + y) * n_[0] + x);
+                }
+    };
+    for (uint32_t id = 0; id < count; ++id)
+        if (inGrid[id])
+            forEachCell(id, [&](size_t c) { ++cellStart_[c + 1]; });
+    occupied_.assign((cells + 63) / 64, 0);
+    for (size_t c = 0; c < cells; ++c) {
+        if (cellStart_[c + 1] != 0)
+            occupied_[c / 64] |= uint64_t(1) << (c % 64);
+        cellStart_[c + 1] += cellStart_[c];
+    }
+    for (int a = 0; a < 3; ++a)
+        blocks_[a] = (n_[a] + kBlock - 1) / kBlock;
+    const size_t blockCount = size_t(blocks_[0]) * size_t(blocks_[1]) * size_t(blocks_[2]);
+    emptyBlocks_.assign((blockCount + 63) / 64, ~uint64_t(0));
+    for (int z = 0; z < n_[2]; ++z)
+        for (int y = 0; y < n_[1]; ++y)
+            for (int x = 0; x < n_[0]; ++x) {
+                const size_t cc = (size_t(z) * n_[1] + y) * n_[0] + x;
+                if (cellStart_[cc + 1] != cellStart_[cc]) {
+                    const int k[3] = {x, y, z};
+                    const size_t b = blockOf(k);
+                    emptyBlocks_[b / 64] &= ~(uint64_t(1) << (b % 64));
+                }
+            }
+    refs_.resize(cellStart_[cells]);
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (uint32_t id = 0; id < count; ++id)
+        if (inGrid[id])
+            forEachCell(id, [&](size_t c) { refs_[fill[c]++] = id; });
+    stats_.references = refs_.size();
+    stats_.alwaysTested = alwaysTested_.size();
+}
+
+int UniformGrid::cellOf(int a, double x) const {
+    const double f = std::floor((x - bounds_.min[a]) * toCell_[a]);
+    if (!(f > 0.0))
+        return 0;
+    if (f >= n_[a] - 1)
+        return n_[a] - 1;
+    return static_cast<int>(f);
+}
+
+size_t UniformGrid::blockOf(const int* cell) const {
+    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) * size_t(blocks_[0]) +
+           size_t(cell[0] / kBlock);
+}
+
+void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = cellOf(a, box.min[a]);
+        hi[a] = cellOf(a, box.max[a]);
+    }
+}
+
+bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    NearestHit hit(tmin, tmax, ctx);
+    if (!prepared_.walkable(ray, tmin, tmax)) {
+        prepared_.testAll(ray, hit);
+        return hit.finish(ray);
+    }
+    prepared_.testUnbounded(ray, tmin, hit);
+    for (uint32_t id : alwaysTested_)
+        prepared_.test(id, ray, tmin, hit);
+    if (cellStart_.empty())
+        return hit.finish(ray);
+
+    // A direction component whose reciprocal is not finite moves the ray by
+    // no measurable amount along that axis: the ray counts as parallel to it.
+    double origin[3], dir[3], inv[3];
+    bool parallel[3];
+    double tnear = tmin, tfar = tmax;
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = ray.origin[a];
+        dir[a] = ray.direction[a];
+        inv[a] = 1.0 / dir[a];
+        parallel[a] = !std::isfinite(inv[a]);
+        if (parallel[a]) {
+            if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
+                return hit.finish(ray);
+            continue;
+        }
+        double t0 = (bounds_.min[a] - origin[a]) * inv[a];
+        double t1 = (bounds_.max[a] - origin[a]) * inv[a];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tnear = std::max(tnear, t0);
+        tfar = std::min(tfar, t1);
+    }
+    if (tnear > tfar || tnear > hit.bound())
+        return hit.finish(ray);
+
+    // Per axis: the cell, the cell index where the walk leaves the grid, the
+    // step of the linear index, and the parameter of the next plane crossed.
+    // Planes are recomputed from their index, not accumulated, so their
+    // parameters carry one rounding each, however long the walk.
+    int cell[3], last[3], step[3];
+    ptrdiff_t stride[3];
+    double next[3], planeBase[3];
+    const ptrdiff_t axisStride[3] = {1, n_[0], ptrdiff_t(n_[0]) * n_[1]};
+    for (int a = 0; a < 3; ++a) {
+        if (parallel[a]) {
+            cell[a] = cellOf(a, origin[a]);
+            step[a] = 0;
+            last[a] = cell[a];
+            stride[a] = 0;
+            next[a] = kInfinity;
+            continue;
+        }
+        cell[a] = cellOf(a, origin[a] + tnear * dir[a]);
+        step[a] = dir[a] > 0.0 ? 1 : -1;
+        last[a] = dir[a] > 0.0 ? n_[a] - 1 : 0;
+        stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
+        planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
+        next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
+    }
+    size_t c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
+
+    uint32_t mailbox[kMailboxSize];
+    std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
+    auto plane = [&](int a, int index) {
+        return (bounds_.min[a] + index * cellSize_[a] - origin[a]) * inv[a];
+    };
+    while (true) {
+        const size_t block = blockOf(cell);
+        if (!((emptyBlocks_[block / 64] >> (block % 64)) & 1)) {
+            if ((occupied_[c / 64] >> (c % 64)) & 1) {
+                for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+                    const uint32_t id = refs_[k];
+                    uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
+                    if (slot == id)
+                        continue;
+                    slot = id;
+                    prepared_.test(id, ray, tmin, hit);
+                }
+            }
+            const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+            const double exit = next[a];
+            // A hit found here may lie in a later cell; only one before this
+            // cell's exit is sure to beat, or tie with, everything further on.
+            if (hit.bound() < exit || exit > tfar || cell[a] == last[a])
+                break;
+            cell[a] += step[a];
+            c += size_t(stride[a]);
+            next[a] = plane(a, cell[a] + planeBase[a]);
+            continue;
+        }
+        // The whole block is empty: leave it at once through the first of its
+        // faces the ray crosses. Only cells without surfaces are passed over,
+        // so the cells tested and their order are those of the plain walk.
+        int exitAxis = 0, exitPlane = 0;
+        double exit = kInfinity;
+        for (int a = 0; a < 3; ++a) {
+            if (step[a] == 0)
+                continue;
+            const int first = cell[a] / kBlock * kBlock;
+            const int face = step[a] > 0 ? std::min(first + kBlock, n_[a]) : first;
+            const double t = plane(a, face);
+            if (t < exit) {
+                exit = t;
+                exitAxis = a;
+                exitPlane = face;
+            }
+        }
+        if (hit.bound() < exit || exit > tfar)
+            break;
+        const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
+        if (beyond < 0 || beyond >= n_[exitAxis])
+            break;
+        // The other axes advance past every plane crossed strictly before.
+        for (int a = 0; a < 3; ++a) {
+            if (a == exitAxis || step[a] == 0)
+                continue;
+            while (next[a] < exit && cell[a] != last[a]) {
+                cell[a] += step[a];
+                next[a] = plane(a, cell[a] + planeBase[a]);
+            }
+        }
+        cell[exitAxis] = beyond;
+        next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
+        c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
+    }
+    return hit.finish(ray);
+}

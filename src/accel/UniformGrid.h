@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "accel/Accelerator.h"
+#include "accel/PreparedSurfaces.h"
+
+/// A uniform grid over the scene's surface boxes, walked cell by cell along the
+/// ray with the 3D digital differential analyser.
+///
+/// The longest side of the box gets about 2·N^(1/3) cells and the other sides
+/// cells of the same size, within a budget of cells and entries linear in N.
+/// A triangle is filed only in the cells its padded region meets; a surface
+/// spanning a large share of the grid, or more entries than the budget
+/// allows, is tested for every ray instead, like the surfaces without a finite
+/// box. The walk passes empty blocks of cells in one step, remembers on its
+/// own stack which surfaces it has tested, and ends only once the best hit
+/// lies before the current cell's exit: a hit found in a cell may lie beyond it.
+class UniformGrid : public Accelerator {
+public:
+    /// Shape of the built grid, for tests and statistics.
+    struct Statistics {
+        int resolution[3] = {0, 0, 0};
+        size_t references = 0;   ///< surface entries over all cells
+        size_t alwaysTested = 0; ///< surfaces tested for every ray
+    };
+
+    explicit UniformGrid(const SurfaceList* list);
+
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+
+    const Statistics& statistics() const { return stats_; }
+
+private:
+    /// Cell range [lo, hi] covered by a box, per axis.
+    void cellRange(const AABBox& box, int* lo, int* hi) const;
+    int cellOf(int axis, double x) const;
+    size_t blockOf(const int* cell) const;
+
+    PreparedSurfaces prepared_;
+    AABBox bounds_;
+    int n_[3] = {0, 0, 0};
+    double cellSize_[3] = {};
+    double toCell_[3] = {};
+    std::vector<uint32_t> cellStart_; ///< entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
+    /// One bit per cell, set when it holds entries: most cells a ray crosses
+    /// are empty, and the bits of a whole grid stay in cache where the
+    /// offsets do not.
+    std::vector<uint64_t> occupied_;
+    /// One bit per block of kBlock³ cells, set when none of them holds entries.
+    std::vector<uint64_t> emptyBlocks_;
+    int blocks_[3] = {0, 0, 0};
+    std::vector<uint32_t> refs_;
+    std::vector<uint32_t> alwaysTested_; ///< item ids over the entry budget
+    Statistics stats_;
+};

@@ -7,8 +7,8 @@
 // Primary rays: one per pixel of a 512 x 512 image from a camera framing the
 // mesh, through SurfaceList::intersect as the tracer asks. Shadow rays: from
 // each primary hit towards a point light above the mesh, through
-// SurfaceList::intersectShadow; for the light buffer once it has learnt the
-// light (Shadow) and for one frame from scratch (ShadowFirstFrame).
+// SurfaceList::intersectShadow: through a built structure (Shadow) and for
+// one frame from scratch, the build included (ShadowFirstFrame).
 // Throughput is reported as Mrays/s; Build reports the heap the structure
 // holds (MiB, bytes per triangle).
 
@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "accel/AcceleratorFactory.h"
-#include "accel/LightBuffer.h"
 #include "render/PhongShader.h"
 #include "render/PinholeCamera.h"
 #include "scene/SurfaceList.h"
@@ -94,6 +93,7 @@ struct Scene {
 
         // Shadow rays as the point light makes them: towards the light, maxT 1.
         const Vec3 light = centre + Vec3(-1.0, 2.0, 1.5) * radius;
+        list.lightPositions = {light};
         list.initAccelerator(AABB_TREE);
         for (const Ray& r : primary) {
             TracingContext ctx;
@@ -188,14 +188,10 @@ size_t traceShadow(Scene* s) {
     return blocked;
 }
 
-/// Steady state: the light buffer has learnt the light and built its cube
-/// (untimed passes until it has, at most 40).
+/// Shadow rays through a built structure (the light buffer's cube included).
 void shadow(benchmark::State& state, const std::string& name, AcceleratorType type) {
     Scene* s = scene(name);
     s->list.initAccelerator(type);
-    if (auto* buffer = dynamic_cast<const LightBuffer*>(s->list.accelerator.get()))
-        for (int pass = 0; pass < 40 && buffer->cubeCount() == 0; ++pass)
-            benchmark::DoNotOptimize(traceShadow(s));
     size_t blocked = 0;
     for (auto _ : state) {
         blocked = 0;
@@ -211,15 +207,13 @@ void shadow(benchmark::State& state, const std::string& name, AcceleratorType ty
     state.counters["blocked%"] = 100.0 * double(blocked) / double(s->shadow.size());
 }
 
-/// One frame's shadow rays through a fresh structure: what a single render
-/// sees, learning and any cube building included (the hierarchy's build not).
+/// What one frame's shadow rays cost a render from scratch: the structure's
+/// build (for the light buffer its cube too) and the rays.
 void shadowFirstFrame(benchmark::State& state, const std::string& name, AcceleratorType type) {
     Scene* s = scene(name);
     size_t blocked = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         s->list.initAccelerator(type);
-        state.ResumeTiming();
         blocked = traceShadow(s);
         benchmark::DoNotOptimize(blocked);
         state.PauseTiming();

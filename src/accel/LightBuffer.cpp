@@ -15,63 +15,44 @@ constexpr double kUnitRoundoff = 0x1p-53;
 constexpr double kFarthestLight = 1e30;
 } // namespace
 
-LightBuffer::LightBuffer(const SurfaceList* list, unsigned raysPerLight)
+LightBuffer::LightBuffer(const SurfaceList* list)
     : Accelerator(list), bvh_(*list, kTriangleCosts, kObjectCosts) {
-    size_t bounded = 0;
-    bvh_.forEachLeaf([&](bool, uint32_t, uint32_t count, const double* box) {
-        bounded += count;
+    bvh_.forEachLeaf([&](bool, uint32_t, uint32_t, const double* box) {
         for (int k = 0; k < 6; ++k)
             if (std::isfinite(box[k]))
                 sceneMagnitude_ = std::max(sceneMagnitude_, std::fabs(box[k]));
     });
-    raysPerLight_ = raysPerLight ? raysPerLight : unsigned(std::min<size_t>(512 + bounded, 1u << 30));
-}
-
-LightBuffer::~LightBuffer() {
-    for (Light& light : lights_)
-        delete light.cube.load();
-}
-
-LightBuffer::Light* LightBuffer::lightAt(const Vec3& end) const {
-    auto matches = [&end](const Light& l) {
-        for (int a = 0; a < 3; ++a)
-            if (!(std::fabs(end[a] - l.position[a]) <= l.tolerance))
-                return false;
-        return true;
-    };
-    int count = lightCount_.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
-        if (matches(lights_[i]))
-            return &lights_[i];
-    if (count == kMaxLights)
-        return nullptr;
-    const double size = std::max({std::fabs(end[0]), std::fabs(end[1]), std::fabs(end[2])});
-    if (!(size < kFarthestLight))
-        return nullptr;
-    const std::lock_guard<std::mutex> lock(learning_);
-    count = lightCount_.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i)
-        if (matches(lights_[i]))
-            return &lights_[i];
-    if (count == kMaxLights)
-        return nullptr;
-    // Shadow rays towards one light end within a few roundings of it, whatever
-    // point of the scene they leave from.
-    Light& light = lights_[count];
-    light.position = end;
-    light.tolerance = 16.0 * kUnitRoundoff * (size + sceneMagnitude_);
-    lightCount_.store(count + 1, std::memory_order_release);
-    return &light;
-}
-
-void LightBuffer::build(Light& light) const {
-    try {
-        auto cube = std::make_unique<LightCube>(bvh_, light.position, light.tolerance, sceneMagnitude_);
-        if (cube->usable())
-            light.cube.store(cube.release(), std::memory_order_release);
-    } catch (const std::bad_alloc&) {
-        // No cube then: the hierarchy keeps answering for this light.
+    for (const Vec3& position : list->lightPositions) {
+        if (lights_.size() == size_t(kMaxLights))
+            break;
+        const double size = std::max({std::fabs(position[0]), std::fabs(position[1]), std::fabs(position[2])});
+        if (!(size < kFarthestLight))
+            continue;
+        // Shadow rays towards one light end within a few roundings of it,
+        // whatever point of the scene they leave from.
+        Light light;
+        light.position = position;
+        light.tolerance = 16.0 * kUnitRoundoff * (size + sceneMagnitude_);
+        try {
+            auto cube = std::make_unique<LightCube>(bvh_, light.position, light.tolerance, sceneMagnitude_);
+            if (cube->usable())
+                light.cube = std::move(cube);
+        } catch (const std::bad_alloc&) {
+            // No cube then: the hierarchy answers for this light.
+        }
+        lights_.push_back(std::move(light));
     }
+}
+
+const LightBuffer::Light* LightBuffer::lightAt(const Vec3& end) const {
+    for (const Light& l : lights_) {
+        bool matches = true;
+        for (int a = 0; a < 3 && matches; ++a)
+            matches = std::fabs(end[a] - l.position[a]) <= l.tolerance;
+        if (matches)
+            return &l;
+    }
+    return nullptr;
 }
 
 bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingContext&) const {
@@ -81,15 +62,11 @@ bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingCon
     if (!surfaceList->getAABB().intersect(ray))
         return false;
     if (tmax > 0.0 && tmin <= tmax) {
-        const Vec3 end = ray.origin + tmax * ray.direction;
-        if (Light* light = lightAt(end)) {
-            if (const LightCube* cube = light->cube.load(std::memory_order_acquire)) {
-                const LightCube::Answer a = cube->occluded(ray, tmin, tmax);
-                if (a != LightCube::Answer::Unknown)
-                    return a == LightCube::Answer::Blocked;
-            } else if (light->rays.fetch_add(1, std::memory_order_relaxed) + 1 == raysPerLight_) {
-                build(*light);
-            }
+        const Light* light = lightAt(ray.origin + tmax * ray.direction);
+        if (light && light->cube) {
+            const LightCube::Answer a = light->cube->occluded(ray, tmin, tmax);
+            if (a != LightCube::Answer::Unknown)
+                return a == LightCube::Answer::Blocked;
         }
     }
     return bvh_.occluded(ray, tmin, tmax);
@@ -97,15 +74,15 @@ bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingCon
 
 int LightBuffer::cubeCount() const {
     int n = 0;
-    for (int i = 0; i < lightCount_.load(std::memory_order_acquire); ++i)
-        n += lights_[i].cube.load(std::memory_order_acquire) != nullptr;
+    for (const Light& l : lights_)
+        n += l.cube != nullptr;
     return n;
 }
 
 size_t LightBuffer::memoryBytes() const {
     size_t bytes = sizeof(*this) + bvh_.memoryBytes();
-    for (int i = 0; i < lightCount_.load(std::memory_order_acquire); ++i)
-        if (const LightCube* cube = lights_[i].cube.load(std::memory_order_acquire))
-            bytes += cube->memoryBytes();
+    for (const Light& l : lights_)
+        if (l.cube)
+            bytes += l.cube->memoryBytes();
     return bytes;
 }

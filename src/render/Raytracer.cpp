@@ -16,6 +16,7 @@
 
 #include "render/PhongShader.h"
 #include "render/RenderProgress.h"
+#include "scene/PointLight.h"
 #include "scene/SurfaceList.h"
 
 namespace {
@@ -132,6 +133,10 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     camera.window[3] = 0.5 * hWin;
 
     stats_ = RenderStats();
+    scene->lightPositions.clear();
+    for (const auto& light : lights)
+        if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
+            scene->lightPositions.push_back(point->position);
     const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
     stats_.acceleratorBuildMs = std::chrono::duration<double, std::milli>(

@@ -18,6 +18,10 @@ public:
     AABBox boundingBox;
     AcceleratorType acceleratorType = NO_ACCELERATION;
     std::unique_ptr<Accelerator> accelerator;
+    /// Where the point lights of the coming render are, set by the tracer
+    /// before initAccelerator: the light buffer prepares a cube of directions
+    /// around each, so that it is complete, and read-only, before tracing.
+    std::vector<Vec3> lightPositions;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<TriangleSoup>> triangleSoups;
 

@@ -1,4 +1,4 @@
-// The light buffer answers shadow rays towards a learnt point light from that
+// The light buffer answers shadow rays towards a named point light from that
 // light's cube of directions, and all others from its hierarchy. Random rays
 // (the exactness test) almost never reach the cube; these tests fire shadow
 // rays as the tracer does, at lights placed where the cube is hardest to get
@@ -70,7 +70,7 @@ void compare(const SurfaceList& list, const LightBuffer& buffer, const std::vect
 
 } // namespace
 
-TEST(LightBuffer, ShadowRaysTowardsLearntLightsGiveThePlainLoopsAnswers) {
+TEST(LightBuffer, ShadowRaysTowardsItsLightsGiveThePlainLoopsAnswers) {
     int cubes = 0;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         RandomScene scene(seed, 4);
@@ -89,20 +89,22 @@ TEST(LightBuffer, ShadowRaysTowardsLearntLightsGiveThePlainLoopsAnswers) {
         for (int i = 0; i < 200; ++i)
             queries.push_back({Ray(rng.inCube(12), sun), 0.001, FLT_MAX});
 
-        const LightBuffer buffer(&scene.list, 16);
+        scene.list.lightPositions = lights;
+        const LightBuffer buffer(&scene.list);
         Mismatches m;
         compare(scene.list, buffer, queries, 0, queries.size(), m);
         EXPECT_EQ(m.count, 0) << "seed " << seed << ", first at " << m.first;
         cubes += buffer.cubeCount();
     }
-    EXPECT_GE(cubes, 24) << "most lights should have been learnt and given a cube";
+    EXPECT_GE(cubes, 24) << "most lights should have been given a cube";
 }
 
-TEST(LightBuffer, ManyThreadsLearnAndBuildWhileAnswering) {
+TEST(LightBuffer, ManyThreadsAnswerAtOnce) {
     RandomScene scene(3, 10);
     const Vec3 light(2, 9, -3);
     const std::vector<Query> queries = shadowRays(scene, light, 3000);
-    const LightBuffer buffer(&scene.list, 64);
+    scene.list.lightPositions = {light};
+    const LightBuffer buffer(&scene.list);
     std::vector<Mismatches> m(4);
     std::vector<std::thread> pool;
     for (size_t t = 0; t < m.size(); ++t)
@@ -138,7 +140,8 @@ TEST(LightBuffer, ALightInsideAMeshAndRaysGrazingItsFaces) {
                 from[rng.below(3)] = rng.chance(0.5) ? 1.0 : -1.0;
             queries.push_back({Ray(from, light - from), 0.001, 1.0});
         }
-        const LightBuffer buffer(&list, 8);
+        list.lightPositions = {light};
+        const LightBuffer buffer(&list);
         Mismatches m;
         compare(list, buffer, queries, 0, queries.size(), m);
         EXPECT_EQ(m.count, 0) << "light at (" << light[0] << ", " << light[1] << ", " << light[2]

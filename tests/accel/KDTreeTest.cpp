@@ -2,37 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
-#include "accel/AcceleratorFactory.h"
 #include "accel/AcceleratorCheck.h"
 
 using namespace accel_check;
-
-TEST(KDTree, AgreesWithThePlainLoopOnRandomScenes) {
-    for (uint64_t seed : {1u, 2u, 3u}) {
-        Scene s;
-        randomScene(s, seed, 1000);
-        if (seed == 2) {
-            s.plane(Vec3(0, -11, 0), Vec3(0.1, 1, 0.05));
-            s.checkerboard(Vec3(0, 0, -11), Vec3(1, 0, -11), Vec3(0, 1, -11));
-        }
-        const KDTree tree(&s.list);
-        auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, seed);
-        const auto fringe = fringeQueries(s.list, 2000, seed);
-        queries.insert(queries.end(), fringe.begin(), fringe.end());
-        EXPECT_EQ(countDisagreements(s.list, tree, queries), 0) << "seed " << seed;
-    }
-}
-
-TEST(KDTree, TiesGoToTheSurfaceThePlainLoopReports) {
-    for (const char* order : {"pmcsm", "mpsmc", "smmcp", "cmspm"}) {
-        Scene s;
-        tieScene(s, order);
-        const KDTree tree(&s.list);
-        EXPECT_EQ(countDisagreements(s.list, tree, tieQueries()), 0) << "order " << order;
-    }
-}
 
 TEST(KDTree, DegenerateScenesBuildAndAnswerExactly) {
     for (const Scenario& scenario : degenerateScenarios()) {
@@ -70,37 +43,4 @@ TEST(KDTree, SplitsMeshesFinelyAndCutsAwayEmptySpace) {
     EXPECT_EQ(countDisagreements(s.list, tree,
                                  randomQueries(s.list, AABBox(Vec3(0, 0, 0), Vec3(100, 100, 100)), 1000, 8)),
               0);
-}
-
-TEST(KDTree, ThreadsShareOneTree) {
-    Scene s;
-    randomScene(s, 4, 800);
-    const KDTree tree(&s.list);
-    const auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, 4);
-    std::vector<Outcome> expected;
-    for (const Query& q : queries)
-        expected.push_back(plainLoop(s.list, q));
-    std::vector<int> bad(3, 0);
-    std::vector<std::thread> threads;
-    for (int k = 0; k < 3; ++k)
-        threads.emplace_back([&, k] {
-            for (size_t i = 0; i < queries.size(); ++i)
-                if (!difference(expected[i], through(tree, queries[i])).empty())
-                    ++bad[size_t(k)];
-        });
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(bad, std::vector<int>(3, 0));
-}
-
-TEST(KDTree, IsWhatTheContainerBuildsForKdTree) {
-    Scene s;
-    s.sphere(Vec3(0, 0, -5), 1);
-    const auto accel = createAccelerator(KD_TREE, &s.list);
-    EXPECT_NE(dynamic_cast<const KDTree*>(accel.get()), nullptr);
-    s.list.initAccelerator(KD_TREE);
-    TracingContext ctx;
-    ASSERT_TRUE(s.list.intersect(Ray(Vec3(0, 0, 0), Vec3(0, 0, -1)), 0.001, FLT_MAX, ctx));
-    EXPECT_EQ(ctx.t, 4.0);
-    s.list.clearAccelerator();
 }

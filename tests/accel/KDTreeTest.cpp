@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "accel/AcceleratorCheck.h"
 
 using namespace accel_check;

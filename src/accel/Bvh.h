@@ -5,11 +5,11 @@
 
 #include "geometry/AABBox.h"
 
-/// One node of a flattened hierarchy, 64 bytes: its box as lo x, y, z then
+/// One node of a flattened hierarchy: its box as lo x, y, z then
 /// hi x, y, z. An interior node's first child follows it in the array, its
 /// second child is at `index`; a leaf holds `count` primitives from position
 /// `index` of the hierarchy's order.
-struct alignas(64) BvhNode {
+struct BvhNode {
     double bounds[6];
     uint32_t index;
     uint32_t count; ///< 0 for interior nodes

@@ -53,7 +53,8 @@ PackedBvh::PackedBvh(const Bvh& bvh) {
         }
         root.index[1] = 0;
         root.count[1] = 1;
-        nodes.push_back(root);
+        nodes.resize(1);
+        nodes[0] = root;
         return;
     }
     // Interior nodes keep their depth-first order; leaves fold into their parents.

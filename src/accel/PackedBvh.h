@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "accel/AlignedArray.h"
 #include "accel/Bvh.h"
 #include "accel/NearestHit.h"
 #include "accel/TraversalRay.h"
@@ -12,11 +13,12 @@
 /// x, y, z, as floats rounded outwards (so they only ever grow), and what each
 /// child is: a leaf of `count` primitives from position `index` of the order,
 /// or (count 0) the packed node at `index`.
-struct alignas(64) PackedBvhNode {
+struct PackedBvhNode {
     float bounds[6][2];
     uint32_t index[2];
     uint32_t count[2];
 };
+static_assert(sizeof(PackedBvhNode) == 64, "one cache line per node");
 
 /// A Bvh repacked for traversal: a node holds its children's boxes, so a visit
 /// reads one cache line and decides both children, and leaves take no node of
@@ -27,9 +29,9 @@ public:
     PackedBvh() = default;
     explicit PackedBvh(const Bvh& bvh);
 
-    std::vector<PackedBvhNode> nodes;
+    AlignedArray<PackedBvhNode> nodes;
 
-    size_t memoryBytes() const { return nodes.capacity() * sizeof(PackedBvhNode); }
+    size_t memoryBytes() const { return nodes.memoryBytes(); }
 
     /// Front-to-back walk for the nearest hit: of two children met by the ray
     /// the one entered first is visited first, the other waits on the stack with

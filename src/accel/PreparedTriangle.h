@@ -15,9 +15,10 @@ class Triangle;
 /// the same t to the last bit; the context is then filled by the triangle itself,
 /// once per ray, for the winner only.
 ///
-/// Two cache lines; the first holds all that the usual early rejection (ray
-/// parallel to the plane, or the plane outside the interval) reads.
-struct alignas(64) PreparedTriangle {
+/// Two cache lines when stored aligned (AlignedArray); the first holds all that
+/// the usual early rejection (ray parallel to the plane, or the plane outside
+/// the interval) reads.
+struct PreparedTriangle {
     Vec3 n;
     Vec3 p0;
     Vec3 e1;
@@ -50,3 +51,4 @@ struct alignas(64) PreparedTriangle {
         return true;
     }
 };
+static_assert(sizeof(PreparedTriangle) == 128, "two cache lines per triangle");

@@ -13,7 +13,9 @@ SurfaceBvh::SurfaceBvh(const SurfaceList& list, BvhCosts triangleCosts, BvhCosts
     unbounded_ = std::move(set.unbounded);
     for (uint32_t i : unbounded_)
         unboundedInclusive_.push_back(PrimitiveSet::inclusive(*surfaces_[i]));
-    unboundedTriangles_ = std::move(set.unboundedTriangles);
+    unboundedTriangles_.resize(set.unboundedTriangles.size());
+    for (size_t k = 0; k < set.unboundedTriangles.size(); ++k)
+        unboundedTriangles_[k] = set.unboundedTriangles[k];
     unboundedTriangleIndices_ = std::move(set.unboundedTriangleIndices);
 
     {
@@ -132,9 +134,9 @@ bool SurfaceBvh::leafHit(bool objectLeaf, uint32_t first, uint32_t count, const 
 size_t SurfaceBvh::memoryBytes() const {
     return sizeof(*this) + surfaces_.capacity() * sizeof(const Surface*) +
            unbounded_.capacity() * sizeof(uint32_t) + unboundedInclusive_.capacity() +
-           unboundedTriangles_.capacity() * sizeof(PreparedTriangle) +
+           unboundedTriangles_.memoryBytes() +
            unboundedTriangleIndices_.capacity() * sizeof(uint32_t) +
-           triangles_.capacity() * sizeof(PreparedTriangle) +
+           triangles_.memoryBytes() +
            triangleIndices_.capacity() * sizeof(uint32_t) + triangleTree_.memoryBytes() +
            objects_.capacity() * sizeof(uint32_t) + objectInclusive_.capacity() +
            objectTree_.memoryBytes();

@@ -62,9 +62,9 @@ private:
     std::vector<const Surface*> surfaces_;
     std::vector<uint32_t> unbounded_;
     std::vector<uint8_t> unboundedInclusive_;
-    std::vector<PreparedTriangle> unboundedTriangles_;
+    AlignedArray<PreparedTriangle> unboundedTriangles_;
     std::vector<uint32_t> unboundedTriangleIndices_;
-    std::vector<PreparedTriangle> triangles_; ///< in leaf order of triangleTree_
+    AlignedArray<PreparedTriangle> triangles_; ///< in leaf order of triangleTree_
     std::vector<uint32_t> triangleIndices_;   ///< their positions in the list
     PackedBvh triangleTree_;
     std::vector<uint32_t> objects_;           ///< in leaf order of objectTree_

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "accel/AlignedArray.h"
 #include "accel/NearestHit.h"
 #include "accel/PreparedTriangle.h"
 #include "geometry/AABBox.h"
@@ -71,7 +72,7 @@ public:
 
 private:
     std::vector<const Surface*> surfaces_;
-    std::vector<PreparedTriangle> triangles_;
+    AlignedArray<PreparedTriangle> triangles_; ///< cache-line aligned: two lines each
     std::vector<uint32_t> triangleIndex_; ///< list positions of the bounded triangles
     std::vector<uint32_t> objects_;       ///< list positions of the other bounded surfaces
     std::vector<char> objectInclusive_;

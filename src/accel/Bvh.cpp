@@ -6,31 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "accel/FloatRounding.h"
+
 namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-/// The largest float not above v (-inf below the float range).
-float floatBelow(double v) {
-    if (!(v >= -double(FLT_MAX)))
-        return -kInf;
-    if (v > double(FLT_MAX))
-        return FLT_MAX;
-    const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -kInf) : f;
-}
-
-/// The smallest float not below v (+inf above the float range).
-float floatAbove(double v) {
-    if (!(v <= double(FLT_MAX)))
-        return kInf;
-    if (v < -double(FLT_MAX))
-        return -FLT_MAX;
-    const float f = float(v);
-    return double(f) < v ? std::nextafter(f, kInf) : f;
-}
 
 /// A primitive while the tree is built: its box rounded outwards to floats (the
 /// packed tree stores floats anyway, and half the bytes halve the traffic of

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "accel/FloatRounding.h"
 #include "accel/PreparedTriangle.h"
 #include "accel/PrimitiveSet.h"
 #include "accel/SurfaceBvh.h"
@@ -134,12 +135,6 @@ bool bandExtent(const double (*poly)[2], int n, double lo, double hi, double& um
                 take(a[0] + (line - a[1]) * (b[0] - a[0]) / (b[1] - a[1]));
     }
     return umin <= umax;
-}
-
-/// The largest float not above a non-negative finite v.
-float floatBelow(double v) {
-    const float f = float(std::min(v, double(FLT_MAX)));
-    return double(f) > v ? std::nextafter(f, 0.0f) : f;
 }
 
 int cellOf(double x, double origin, double scale, int cells) {

@@ -4,29 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "accel/FloatRounding.h"
+
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-/// The largest float not above v (-inf below the float range).
-float floatBelow(double v) {
-    if (!(v >= -double(FLT_MAX)))
-        return -kInf;
-    if (v > double(FLT_MAX))
-        return FLT_MAX;
-    const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -kInf) : f;
-}
-
-/// The smallest float not below v (+inf above the float range).
-float floatAbove(double v) {
-    if (!(v <= double(FLT_MAX)))
-        return kInf;
-    if (v < -double(FLT_MAX))
-        return -FLT_MAX;
-    const float f = float(v);
-    return double(f) < v ? std::nextafter(f, kInf) : f;
-}
 
 void setBox(PackedBvhNode& packed, int child, const BvhNode& node) {
     for (int a = 0; a < 3; ++a) {

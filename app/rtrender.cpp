@@ -2,11 +2,14 @@
 // desktop program, traces it in timed mode through the same Raytracer::render,
 // and writes the image as PNG. No display and no Qt Widgets are needed.
 
+#include "io/SceneLoader.h"
+#include "render/Raytracer.h"
+#include "render/RenderProgress.h"
+#include "scene/Shader.h"
+#include "scene/SurfaceList.h"
+
 #include <QImage>
 #include <QString>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,13 +18,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "io/SceneLoader.h"
-#include "render/Raytracer.h"
-#include "render/RenderProgress.h"
-#include "scene/Shader.h"
-#include "scene/SurfaceList.h"
 
 #ifndef RT_VERSION
 #define RT_VERSION "unknown"
@@ -29,8 +27,8 @@
 
 namespace {
 
-constexpr int kMaxSide = 16384;  // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
-constexpr int kMaxDepth = 1000;  // far past any visible bounce, short of exhausting the stack
+constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
+constexpr int kMaxDepth = 1000; // far past any visible bounce, short of exhausting the stack
 constexpr int kMaxThreads = 1024;
 
 using Clock = std::chrono::steady_clock;
@@ -248,8 +246,8 @@ Options parseOptions(int argc, char** argv) {
     o.scene = positional.front();
     if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
         usageError("pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
-                   " lies outside the " + std::to_string(o.width) + "x" +
-                   std::to_string(o.height) + " image");
+                   " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                   " image");
     return o;
 }
 
@@ -286,8 +284,7 @@ int main(int argc, char** argv) {
 
     if (o.stats) {
         const RenderStats& s = tracer.lastStats();
-        std::fprintf(stderr, "accelerator: %s, build %.3f ms\n", o.accelName,
-                     s.acceleratorBuildMs);
+        std::fprintf(stderr, "accelerator: %s, build %.3f ms\n", o.accelName, s.acceleratorBuildMs);
         std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n",
                      std::chrono::duration<double, std::milli>(wall1 - wall0).count(),
                      double(cpu1 - cpu0) * 1000.0 / CLOCKS_PER_SEC, tracer.threadCount());

@@ -12,24 +12,23 @@
 // Throughput is reported as Mrays/s; Build reports the heap the structure
 // holds (MiB, bytes per triangle).
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
-
-#include <cfloat>
-#include <cmath>
-#include <filesystem>
-#include <iostream>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "accel/AcceleratorFactory.h"
 #include "render/PhongShader.h"
 #include "render/PinholeCamera.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+
+#include <benchmark/benchmark.h>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -174,8 +173,8 @@ void primary(benchmark::State& state, const std::string& name, AcceleratorType t
         benchmark::DoNotOptimize(hits);
     }
     s->list.clearAccelerator();
-    state.counters["Mrays/s"] = benchmark::Counter(double(s->primary.size()) * 1e-6 * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["Mrays/s"] = benchmark::Counter(
+        double(s->primary.size()) * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["hit%"] = 100.0 * double(hits) / double(s->primary.size());
 }
 
@@ -202,8 +201,8 @@ void shadow(benchmark::State& state, const std::string& name, AcceleratorType ty
         benchmark::DoNotOptimize(blocked);
     }
     s->list.clearAccelerator();
-    state.counters["Mrays/s"] = benchmark::Counter(double(s->shadow.size()) * 1e-6 * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["Mrays/s"] = benchmark::Counter(
+        double(s->shadow.size()) * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocked%"] = 100.0 * double(blocked) / double(s->shadow.size());
 }
 
@@ -220,8 +219,8 @@ void shadowFirstFrame(benchmark::State& state, const std::string& name, Accelera
         s->list.clearAccelerator();
         state.ResumeTiming();
     }
-    state.counters["Mrays/s"] = benchmark::Counter(double(s->shadow.size()) * 1e-6 * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["Mrays/s"] = benchmark::Counter(
+        double(s->shadow.size()) * 1e-6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 const char* label(AcceleratorType type) {
@@ -254,9 +253,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : scenes) {
         // The plain loop only where it finishes in reasonable time.
         if (name == "sphere-1k") {
-            benchmark::RegisterBenchmark(("Primary/PlainLoop/" + name).c_str(), primary, name, NO_ACCELERATION)
+            benchmark::RegisterBenchmark(("Primary/PlainLoop/" + name).c_str(), primary, name,
+                                         NO_ACCELERATION)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("Shadow/PlainLoop/" + name).c_str(), shadow, name, NO_ACCELERATION)
+            benchmark::RegisterBenchmark(("Shadow/PlainLoop/" + name).c_str(), shadow, name,
+                                         NO_ACCELERATION)
                 ->Unit(benchmark::kMillisecond);
         }
         for (AcceleratorType type : {AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
@@ -272,8 +273,8 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("Shadow/" + suffix).c_str(), shadow, name, type)
                 ->Unit(benchmark::kMillisecond);
             if (type == LIGHT_BUFFER)
-                benchmark::RegisterBenchmark(("ShadowFirstFrame/" + suffix).c_str(), shadowFirstFrame,
-                                             name, type)
+                benchmark::RegisterBenchmark(("ShadowFirstFrame/" + suffix).c_str(),
+                                             shadowFirstFrame, name, type)
                     ->Unit(benchmark::kMillisecond);
         }
     }

@@ -2,23 +2,21 @@
 // surfaces, a document of millions of attributes, an OBJ file of one 50 MB line.
 //   build/bench/InputBench [--benchmark_filter=...]
 
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
-
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -90,7 +88,11 @@ void BM_ParseManyAttributes(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * pairs * 2);
 }
-BENCHMARK(BM_ParseManyAttributes)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseManyAttributes)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond);
 
 // Both passes of the mesh reader over a file that is one line of 50 MB.
 void BM_ObjFileOfOneLongLine(benchmark::State& state) {
@@ -118,5 +120,3 @@ void BM_ObjFileOfOneLongLine(benchmark::State& state) {
 BENCHMARK(BM_ObjFileOfOneLongLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-

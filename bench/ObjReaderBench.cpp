@@ -1,7 +1,9 @@
 // Reading speed of the OBJ reader on a generated mesh of about one million
 // triangles with vertex normals (a wavy grid written once to a temp file).
-#include <benchmark/benchmark.h>
+#include "scene/Shader.h"
+#include "scene/TriangleSoup.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,9 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "scene/Shader.h"
-#include "scene/TriangleSoup.h"
 
 namespace {
 

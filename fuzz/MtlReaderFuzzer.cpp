@@ -1,8 +1,8 @@
-#include <list>
-
 #include "FuzzInput.h"
 #include "scene/Shader.h"
 #include "scene/TriangleSoup.h"
+
+#include <list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size, ".mtl");

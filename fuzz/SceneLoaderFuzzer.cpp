@@ -1,10 +1,10 @@
-#include <QImage>
-
 #include "FuzzInput.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+
+#include <QImage>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size, ".xml");

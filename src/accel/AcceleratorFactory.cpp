@@ -1,11 +1,11 @@
 #include "accel/AcceleratorFactory.h"
 
-#include <new>
-
 #include "accel/AABBTree.h"
 #include "accel/KDTree.h"
 #include "accel/LightBuffer.h"
 #include "accel/UniformGrid.h"
+
+#include <new>
 
 std::unique_ptr<Accelerator> createAccelerator(AcceleratorType type, const SurfaceList* list) {
     // A structure that cannot be built (memory exhausted) is no structure: the

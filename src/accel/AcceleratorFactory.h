@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "accel/Accelerator.h"
 #include "scene/AcceleratorType.h"
+
+#include <memory>
 
 /// Builds the structure for `type` over `list`, or returns null when the type
 /// needs none (NO_ACCELERATION, unknown values).

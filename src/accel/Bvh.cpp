@@ -1,12 +1,12 @@
 #include "accel/Bvh.h"
 
+#include "accel/FloatRounding.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <limits>
-
-#include "accel/FloatRounding.h"
 
 namespace {
 
@@ -25,8 +25,12 @@ struct BuildPrim {
 };
 
 // Branch-free forms (minss, maxss): the builder's inner loops are made of these.
-inline float lesser(float a, float b) { return b < a ? b : a; }
-inline float greater(float a, float b) { return b > a ? b : a; }
+inline float lesser(float a, float b) {
+    return b < a ? b : a;
+}
+inline float greater(float a, float b) {
+    return b > a ? b : a;
+}
 
 struct Box {
     float lo[3] = {kInf, kInf, kInf};
@@ -62,7 +66,7 @@ struct Task {
     uint32_t end;
     uint32_t parent; ///< node whose second child this is, or kNoParent
     unsigned depth;
-    bool known;      ///< bounds and centroids below are filled in
+    bool known; ///< bounds and centroids below are filled in
     Box bounds;
     Box centroids;
 };
@@ -205,8 +209,8 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
         }
 
         const uint32_t count = task.end - task.begin;
-        const bool inOnePoint = !(centroids.extent(0) > 0.0 || centroids.extent(1) > 0.0 ||
-                                  centroids.extent(2) > 0.0);
+        const bool inOnePoint =
+            !(centroids.extent(0) > 0.0 || centroids.extent(1) > 0.0 || centroids.extent(2) > 0.0);
         const bool byCount = inOnePoint || task.depth >= kMedianDepth;
         auto makeLeaf = [&] {
             BvhNode& leaf = nodes[self];
@@ -259,7 +263,8 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
         nodes[self].axis = uint32_t(axis);
         const uint32_t at = uint32_t(mid - prims.data());
         const bool known = split.axis >= 0;
-        stack.push_back({at, task.end, self, task.depth + 1, known, split.right, split.rightCentroids});
+        stack.push_back(
+            {at, task.end, self, task.depth + 1, known, split.right, split.rightCentroids});
         stack.push_back(
             {task.begin, at, kNoParent, task.depth + 1, known, split.left, split.leftCentroids});
     }

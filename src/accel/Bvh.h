@@ -1,9 +1,9 @@
 #pragma once
 
+#include "geometry/AABBox.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "geometry/AABBox.h"
 
 /// One node of a flattened hierarchy: its box as lo x, y, z then
 /// hi x, y, z. An interior node's first child follows it in the array, its

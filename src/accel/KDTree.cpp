@@ -1,12 +1,12 @@
 #include "accel/KDTree.h"
 
+#include "accel/NearestHit.h"
+#include "scene/SurfaceList.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-
-#include "accel/NearestHit.h"
-#include "scene/SurfaceList.h"
 
 namespace {
 
@@ -80,7 +80,9 @@ public:
     }
 
     /// Whether the cell has an area to compare children with.
-    bool usable() const { return std::isfinite(scale_) && std::isfinite(invArea_) && invArea_ > 0.0; }
+    bool usable() const {
+        return std::isfinite(scale_) && std::isfinite(invArea_) && invArea_ > 0.0;
+    }
 
     Split best() {
         for (int a = 0; a < 3; ++a) {
@@ -188,7 +190,9 @@ bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell
     for (int a = 0; a < 3; ++a) {
         for (int side = 0; side < 2; ++side) {
             const double plane = side == 0 ? cell.lo[a] - pad[a] : cell.hi[a] + pad[a];
-            auto inside = [&](const double* p) { return side == 0 ? p[a] >= plane : p[a] <= plane; };
+            auto inside = [&](const double* p) {
+                return side == 0 ? p[a] >= plane : p[a] <= plane;
+            };
             int outside = 0;
             for (int i = 0; i < count; ++i)
                 outside += !inside(polygon[i]);
@@ -232,7 +236,9 @@ bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell
 
 } // namespace
 
-KDTree::KDTree(const SurfaceList* list) : Accelerator(list), prepared_(*list) { build(); }
+KDTree::KDTree(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
+    build();
+}
 
 void KDTree::build() {
     const uint32_t count = prepared_.itemCount();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/Accelerator.h"
 #include "accel/PreparedSurfaces.h"
+
+#include <cstdint>
+#include <vector>
 
 /// A kd-tree over the scene's surface boxes, split by the surface area
 /// heuristic and walked front to back along the ray.
@@ -38,9 +38,9 @@ private:
     /// 16 bytes. An interior node's children are adjacent, the one below the
     /// plane first.
     struct Node {
-        double split;      ///< interior: position of the plane on its axis
-        uint32_t payload;  ///< interior: index of the first child; leaf: first entry in refs_
-        uint32_t info;     ///< low two bits: axis, or kLeaf; above them a leaf's entry count
+        double split;     ///< interior: position of the plane on its axis
+        uint32_t payload; ///< interior: index of the first child; leaf: first entry in refs_
+        uint32_t info;    ///< low two bits: axis, or kLeaf; above them a leaf's entry count
 
         bool isLeaf() const { return (info & 3u) == kLeaf; }
         int axis() const { return static_cast<int>(info & 3u); }

@@ -1,10 +1,10 @@
 #include "accel/LightBuffer.h"
 
+#include "scene/SurfaceList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-#include "scene/SurfaceList.h"
 
 namespace {
 constexpr BvhCosts kTriangleCosts{1.0, 8};
@@ -25,7 +25,8 @@ LightBuffer::LightBuffer(const SurfaceList* list)
     for (const Vec3& position : list->lightPositions) {
         if (lights_.size() == size_t(kMaxLights))
             break;
-        const double size = std::max({std::fabs(position[0]), std::fabs(position[1]), std::fabs(position[2])});
+        const double size =
+            std::max({std::fabs(position[0]), std::fabs(position[1]), std::fabs(position[2])});
         if (!(size < kFarthestLight))
             continue;
         // Shadow rays towards one light end within a few roundings of it,
@@ -34,7 +35,8 @@ LightBuffer::LightBuffer(const SurfaceList* list)
         light.position = position;
         light.tolerance = 16.0 * kUnitRoundoff * (size + sceneMagnitude_);
         try {
-            auto cube = std::make_unique<LightCube>(bvh_, light.position, light.tolerance, sceneMagnitude_);
+            auto cube =
+                std::make_unique<LightCube>(bvh_, light.position, light.tolerance, sceneMagnitude_);
             if (cube->usable())
                 light.cube = std::move(cube);
         } catch (const std::bad_alloc&) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "accel/Accelerator.h"
 #include "accel/LightCube.h"
 #include "accel/SurfaceBvh.h"
+
+#include <memory>
+#include <vector>
 
 /// Answers shadow rays, where only whether something blocks counts.
 ///

@@ -1,13 +1,13 @@
 #include "accel/LightCube.h"
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-
 #include "accel/FloatRounding.h"
 #include "accel/PreparedTriangle.h"
 #include "accel/PrimitiveSet.h"
 #include "accel/SurfaceBvh.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -34,7 +34,9 @@ struct Piece {
     double grow;
 };
 
-double largest(const Vec3& v) { return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}); }
+double largest(const Vec3& v) {
+    return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+}
 
 /// The part of a box (relative to the apex) seen through face k, in that face's
 /// coordinates, widened by `margin` and cut to the face grown by the same; false
@@ -146,7 +148,8 @@ int cellOf(double x, double origin, double scale, int cells) {
 
 } // namespace
 
-LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, double sceneMagnitude)
+LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
+                     double sceneMagnitude)
     : bvh_(bvh), apex_(apex) {
     const double apexSize = largest(apex);
     const double scale = sceneMagnitude + apexSize;
@@ -196,10 +199,12 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
             // Relative to the apex, widened by the ray pad and the rounding of the difference.
             double lo[3], hi[3];
             for (int a = 0; a < 3; ++a) {
-                lo[a] = box[a] - apex[a] -
-                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a])));
+                lo[a] =
+                    box[a] - apex[a] -
+                    (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a])));
                 hi[a] = box[3 + a] - apex[a] +
-                        (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a])));
+                        (objectRayPad +
+                         4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a])));
             }
             const uint32_t id = uint32_t(items_.size());
             double distance = 0.0;
@@ -222,7 +227,8 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
             }
             const double pad = PrimitiveSet::triangleRoundingPad(tri, size) + triangleRayPad +
                                8.0 * kUnitRoundoff * (size + apexSize);
-            double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+            double lo[3] = {INFINITY, INFINITY, INFINITY},
+                   hi[3] = {-INFINITY, -INFINITY, -INFINITY};
             for (int i = 0; i < 4; ++i) {
                 corner[i] = corner[i] - apex;
                 for (int a = 0; a < 3; ++a) {
@@ -281,8 +287,10 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
     // the rounding of the lookup's cell formula.
     auto forEachCell = [&](const Piece& p, auto&& visit) {
         const Face& f = faces_[p.face];
-        const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu), i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
-        const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv), j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
+        const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu),
+                  i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
+        const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv),
+                  j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
         for (int j = j0; j <= j1; ++j) {
             int a = i0, b = i1;
             if (p.corners && f.sv > 0.0) {
@@ -311,8 +319,9 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
         const size_t before = pairs.size();
         // Its rectangle bounds what it covers; far too large is wide unseen.
         const Face& f = faces_[p.face];
-        const size_t bound = size_t(cellOf(p.rect[1], f.u0, f.su, f.nu) - cellOf(p.rect[0], f.u0, f.su, f.nu) + 1) *
-                             size_t(cellOf(p.rect[3], f.v0, f.sv, f.nv) - cellOf(p.rect[2], f.v0, f.sv, f.nv) + 1);
+        const size_t bound =
+            size_t(cellOf(p.rect[1], f.u0, f.su, f.nu) - cellOf(p.rect[0], f.u0, f.su, f.nu) + 1) *
+            size_t(cellOf(p.rect[3], f.v0, f.sv, f.nv) - cellOf(p.rect[2], f.v0, f.sv, f.nv) + 1);
         if (bound <= 16 * kWideCells)
             forEachCell(p, [&](uint32_t cell) { pairs.emplace_back(cell, p.item); });
         if (bound > 16 * kWideCells || pairs.size() - before > kWideCells) {
@@ -342,7 +351,8 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, 
     for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
         std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],
                   [](const Entry& a, const Entry& b) {
-                      return a.distance < b.distance || (a.distance == b.distance && a.item < b.item);
+                      return a.distance < b.distance ||
+                             (a.distance == b.distance && a.item < b.item);
                   });
 }
 
@@ -408,6 +418,7 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
 }
 
 size_t LightCube::memoryBytes() const {
-    return sizeof(*this) + items_.capacity() * sizeof(Item) + always_.capacity() * sizeof(uint32_t) +
-           cellStart_.capacity() * sizeof(uint32_t) + cellItems_.capacity() * sizeof(Entry);
+    return sizeof(*this) + items_.capacity() * sizeof(Item) +
+           always_.capacity() * sizeof(uint32_t) + cellStart_.capacity() * sizeof(uint32_t) +
+           cellItems_.capacity() * sizeof(Entry);
 }

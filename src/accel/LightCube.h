@@ -1,9 +1,9 @@
 #pragma once
 
+#include "geometry/Ray.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "geometry/Ray.h"
 
 class SurfaceBvh;
 
@@ -66,7 +66,7 @@ private:
     const SurfaceBvh& bvh_;
     Vec3 apex_;
     double tolerance_ = 0;
-    double reach_ = 0;      ///< bound on the distance from the apex of a ray's exact end point
+    double reach_ = 0;       ///< bound on the distance from the apex of a ray's exact end point
     double nearRadius_ = 0;  ///< r0
     double originLimit_ = 0; ///< largest |origin.x| + |origin.y| + |origin.z| handled
     bool usable_ = true;
@@ -79,6 +79,7 @@ private:
         float distance; ///< the item's, rounded down
         uint32_t item;
     };
-    std::vector<uint32_t> cellStart_; ///< cell k lists cellItems_[cellStart_[k] ... cellStart_[k+1])
+    std::vector<uint32_t>
+        cellStart_; ///< cell k lists cellItems_[cellStart_[k] ... cellStart_[k+1])
     std::vector<Entry> cellItems_;
 };

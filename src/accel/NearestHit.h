@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cassert>
-#include <cmath>
-#include <cstdint>
-
 #include "geometry/Ray.h"
 #include "scene/Surface.h"
 #include "scene/TracingContext.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
 
 /// The nearest-hit search of one ray through a spatial index, giving exactly the
 /// answer of the container's in-order loop although surfaces are visited in the
@@ -20,7 +20,8 @@
 /// seen, and only the winner's fields reach the caller's context.
 class NearestHit {
 public:
-    NearestHit(double tmin, double tmax, TracingContext& ctx) : tmin_(tmin), tmax_(tmax), ctx_(ctx) {}
+    NearestHit(double tmin, double tmax, TracingContext& ctx)
+        : tmin_(tmin), tmax_(tmax), ctx_(ctx) {}
 
     /// Tests `surface`, which sits at position `index` of the container's list;
     /// `inclusive` tells whether it accepts hits on its bounds (triangles).

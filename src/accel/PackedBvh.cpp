@@ -1,10 +1,10 @@
 #include "accel/PackedBvh.h"
 
+#include "accel/FloatRounding.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
-
-#include "accel/FloatRounding.h"
 
 namespace {
 

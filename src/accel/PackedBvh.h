@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/AlignedArray.h"
 #include "accel/Bvh.h"
 #include "accel/NearestHit.h"
 #include "accel/TraversalRay.h"
+
+#include <cstdint>
+#include <vector>
 
 /// One interior node of a packed hierarchy, one cache line: the boxes of both
 /// children side by side, bounds[plane][child] with the planes lo x, y, z, hi
@@ -39,7 +39,8 @@ public:
     /// A box entered exactly at the nearest hit is still visited: it may hold a
     /// surface that wins the tie. `leaf(first, count)` tests a leaf's primitives.
     template <class Leaf>
-    void walkNearest(const TraversalRay& ray, double tmin, const NearestHit& hit, Leaf&& leaf) const {
+    void walkNearest(const TraversalRay& ray, double tmin, const NearestHit& hit,
+                     Leaf&& leaf) const {
         if (nodes.empty())
             return;
         struct Pending {

@@ -1,13 +1,13 @@
 #include "accel/PreparedSurfaces.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "accel/PrimitiveSet.h"
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -73,7 +73,8 @@ PreparedSurfaces::PreparedSurfaces(const SurfaceList& list) {
         centres.extendBy((b.min + b.max) * 0.5);
     std::vector<std::pair<uint64_t, uint32_t>> order(triangleCount_);
     for (uint32_t k = 0; k < triangleCount_; ++k)
-        order[k] = {mortonCode((set.triangleBoxes[k].min + set.triangleBoxes[k].max) * 0.5, centres), k};
+        order[k] = {
+            mortonCode((set.triangleBoxes[k].min + set.triangleBoxes[k].max) * 0.5, centres), k};
     std::sort(order.begin(), order.end());
     triangles_.resize(triangleCount_);
     triangleIndex_.resize(triangleCount_);

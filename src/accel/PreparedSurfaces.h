@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/AlignedArray.h"
 #include "accel/NearestHit.h"
 #include "accel/PreparedTriangle.h"
 #include "geometry/AABBox.h"
 #include "geometry/Ray.h"
+
+#include <cstdint>
+#include <vector>
 
 class Surface;
 class SurfaceList;
@@ -73,14 +73,14 @@ public:
 private:
     std::vector<const Surface*> surfaces_;
     AlignedArray<PreparedTriangle> triangles_; ///< cache-line aligned: two lines each
-    std::vector<uint32_t> triangleIndex_; ///< list positions of the bounded triangles
-    std::vector<uint32_t> objects_;       ///< list positions of the other bounded surfaces
+    std::vector<uint32_t> triangleIndex_;      ///< list positions of the bounded triangles
+    std::vector<uint32_t> objects_;            ///< list positions of the other bounded surfaces
     std::vector<char> objectInclusive_;
     std::vector<uint32_t> unbounded_;
     std::vector<char> unboundedInclusive_;
     std::vector<PreparedTriangle> unboundedTriangles_;
     std::vector<uint32_t> unboundedTriangleIndex_;
-    std::vector<char> inclusive_;         ///< per list position
+    std::vector<char> inclusive_; ///< per list position
     std::vector<AABBox> boxes_;
     uint32_t triangleCount_ = 0;
     AABBox bounds_;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cmath>
-#include <cstdint>
-
 #include "geometry/Ray.h"
 #include "geometry/VectorT.h"
+
+#include <cmath>
+#include <cstdint>
 
 class Triangle;
 

@@ -1,12 +1,12 @@
 #include "accel/PrimitiveSet.h"
 
+#include "scene/SurfaceList.h"
+#include "scene/Triangle.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
-
-#include "scene/SurfaceList.h"
-#include "scene/Triangle.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ TriangleKind classify(const PreparedTriangle& p) {
         return TriangleKind::NeverHit;
     const double scale = p.uu * p.vv;
     if (!allFinite(p.p0) || !allFinite(p.e1) || !allFinite(p.e2) || !allFinite(p.n) ||
-        !std::isfinite(scale) || !std::isfinite(p.uv) || !std::isfinite(p.d) ||
-        !(scale >= 1e-280))
+        !std::isfinite(scale) || !std::isfinite(p.uv) || !std::isfinite(p.d) || !(scale >= 1e-280))
         return TriangleKind::IllConditioned;
     if (!(std::fabs(p.d) / scale >= kMinSine2))
         return TriangleKind::IllConditioned;
@@ -69,7 +68,9 @@ double PrimitiveSet::triangleRoundingPad(const PreparedTriangle& p, double magni
     return kTriangleCoordPad * magnitude + weightPad;
 }
 
-bool PrimitiveSet::inclusive(const Surface& s) { return dynamic_cast<const Triangle*>(&s); }
+bool PrimitiveSet::inclusive(const Surface& s) {
+    return dynamic_cast<const Triangle*>(&s);
+}
 
 bool PrimitiveSet::finiteBox(const AABBox& box, AABBox& out) {
     for (int a = 0; a < 3; ++a) {

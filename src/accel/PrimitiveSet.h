@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/PreparedTriangle.h"
 #include "geometry/AABBox.h"
+
+#include <cstdint>
+#include <vector>
 
 class Surface;
 class SurfaceList;

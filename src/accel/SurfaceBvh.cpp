@@ -135,8 +135,7 @@ size_t SurfaceBvh::memoryBytes() const {
     return sizeof(*this) + surfaces_.capacity() * sizeof(const Surface*) +
            unbounded_.capacity() * sizeof(uint32_t) + unboundedInclusive_.capacity() +
            unboundedTriangles_.memoryBytes() +
-           unboundedTriangleIndices_.capacity() * sizeof(uint32_t) +
-           triangles_.memoryBytes() +
+           unboundedTriangleIndices_.capacity() * sizeof(uint32_t) + triangles_.memoryBytes() +
            triangleIndices_.capacity() * sizeof(uint32_t) + triangleTree_.memoryBytes() +
            objects_.capacity() * sizeof(uint32_t) + objectInclusive_.capacity() +
            objectTree_.memoryBytes();

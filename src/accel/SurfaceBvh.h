@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/Bvh.h"
 #include "accel/PackedBvh.h"
 #include "accel/PreparedTriangle.h"
 #include "geometry/Ray.h"
 #include "scene/TracingContext.h"
+
+#include <cstdint>
+#include <vector>
 
 class Surface;
 class SurfaceList;
@@ -65,9 +65,9 @@ private:
     AlignedArray<PreparedTriangle> unboundedTriangles_;
     std::vector<uint32_t> unboundedTriangleIndices_;
     AlignedArray<PreparedTriangle> triangles_; ///< in leaf order of triangleTree_
-    std::vector<uint32_t> triangleIndices_;   ///< their positions in the list
+    std::vector<uint32_t> triangleIndices_;    ///< their positions in the list
     PackedBvh triangleTree_;
-    std::vector<uint32_t> objects_;           ///< in leaf order of objectTree_
+    std::vector<uint32_t> objects_; ///< in leaf order of objectTree_
     std::vector<uint8_t> objectInclusive_;
     PackedBvh objectTree_;
 };

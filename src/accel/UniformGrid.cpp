@@ -1,13 +1,13 @@
 #include "accel/UniformGrid.h"
 
+#include "accel/NearestHit.h"
+#include "scene/SurfaceList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <numeric>
-
-#include "accel/NearestHit.h"
-#include "scene/SurfaceList.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
     const Vec3 v[3] = {p0 - centre, p0 - centre + e1, p0 - centre + e2};
     auto separates = [&](const Vec3& axis) {
         const double a = dot(axis, v[0]), b = dot(axis, v[1]), c = dot(axis, v[2]);
-        const double r = h[0] * std::fabs(axis[0]) + h[1] * std::fabs(axis[1]) + h[2] * std::fabs(axis[2]);
+        const double r =
+            h[0] * std::fabs(axis[0]) + h[1] * std::fabs(axis[1]) + h[2] * std::fabs(axis[2]);
         return std::min({a, b, c}) > r || std::max({a, b, c}) < -r;
     };
     const Vec3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
@@ -108,7 +109,8 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
     for (uint32_t id = 0; id < count; ++id) {
         int lo[3], hi[3];
         cellRange(prepared_.box(id), lo, hi);
-        span[id] = size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
+        span[id] =
+            size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
         if (span[id] > maxSpan) {
             inGrid[id] = 0;
             alwaysTested_.push_back(id);
@@ -116,8 +118,9 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
         }
         total += span[id];
     }
-    const size_t entryBudget = static_cast<size_t>(std::min(
-        double(std::numeric_limits<uint32_t>::max() - 1), std::max(kMinBudget, kEntriesPerSurface * count)));
+    const size_t entryBudget =
+        static_cast<size_t>(std::min(double(std::numeric_limits<uint32_t>::max() - 1),
+                                     std::max(kMinBudget, kEntriesPerSurface * count)));
     if (total > entryBudget) {
         std::vector<uint32_t> bySpan(count);
         std::iota(bySpan.begin(), bySpan.end(), 0u);
@@ -208,7 +211,8 @@ int UniformGrid::cellOf(int a, double x) const {
 }
 
 size_t UniformGrid::blockOf(const int* cell) const {
-    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) * size_t(blocks_[0]) +
+    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) *
+               size_t(blocks_[0]) +
            size_t(cell[0] / kBlock);
 }
 
@@ -280,7 +284,8 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
         next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
     }
-    size_t c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
+    size_t c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
+               size_t(cell[2]) * size_t(axisStride[2]);
 
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
@@ -300,7 +305,8 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
                     prepared_.test(id, ray, tmin, hit);
                 }
             }
-            const int a = next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+            const int a =
+                next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
             const double exit = next[a];
             // A hit found here may lie in a later cell; only one before this
             // cell's exit is sure to beat, or tie with, everything further on.
@@ -344,7 +350,8 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
         }
         cell[exitAxis] = beyond;
         next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
-        c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) + size_t(cell[2]) * size_t(axisStride[2]);
+        c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
+            size_t(cell[2]) * size_t(axisStride[2]);
     }
     return hit.finish(ray);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "accel/Accelerator.h"
 #include "accel/PreparedSurfaces.h"
+
+#include <cstdint>
+#include <vector>
 
 /// A uniform grid over the scene's surface boxes, walked cell by cell along the
 /// ray with the 3D digital differential analyser.
@@ -43,7 +43,8 @@ private:
     int n_[3] = {0, 0, 0};
     double cellSize_[3] = {};
     double toCell_[3] = {};
-    std::vector<uint32_t> cellStart_; ///< entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<uint32_t>
+        cellStart_; ///< entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
     /// One bit per cell, set when it holds entries: most cells a ray crosses
     /// are empty, and the bits of a whole grid stay in cache where the
     /// offsets do not.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cfloat>
-
 #include "geometry/Ray.h"
 #include "geometry/VectorT.h"
+
+#include <cfloat>
 
 /// Axis-aligned box. The empty box is inverted (min at +FLT_MAX, max at -FLT_MAX),
 /// which is also what unbounded surfaces report: growing any box by it covers all space.

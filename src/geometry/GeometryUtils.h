@@ -1,12 +1,14 @@
 #pragma once
 
-#include <cmath>
-
 #include "geometry/VectorT.h"
+
+#include <cmath>
 
 /// Degrees to radians with pi to ten significant digits (3.141592654), as the
 /// rest of the system expects, not the double-precision value.
-inline double deg2rad(double degrees) { return degrees / 180.0 * 3.141592654; }
+inline double deg2rad(double degrees) {
+    return degrees / 180.0 * 3.141592654;
+}
 
 /// Unit vector of polar angles: theta from +z, phi around z from +x.
 inline void polar2Cartesian(double theta, double phi, double* out) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cmath>
-
 #include "geometry/VectorT.h"
+
+#include <cmath>
 
 /// A half-line origin + t·direction. The direction is not necessarily of unit
 /// length, so ray parameters count in lengths of it.

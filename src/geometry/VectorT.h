@@ -12,8 +12,8 @@ public:
     constexpr VectorT() : values_{} {}
 
     template <typename... Args>
-        requires(sizeof...(Args) == kDim && kDim > 1)
-    constexpr VectorT(Args... args) : values_{static_cast<Scalar>(args)...} {}
+    requires(sizeof...(Args) == kDim && kDim > 1) constexpr VectorT(Args... args)
+        : values_{static_cast<Scalar>(args)...} {}
 
     // The index checks are part of the contract: an out-of-range index is a
     // programming error and must stop the program with exactly these conditions.

@@ -1,15 +1,15 @@
 // The MTL material reader: TriangleSoup::loadMaterials.
 
-#include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-
 #include "io/InputFile.h"
 #include "io/LineReader.h"
 #include "io/NumberParser.h"
 #include "render/PhongShader.h"
 #include "scene/TriangleSoup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -87,8 +87,7 @@ void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* sha
             const auto length = static_cast<std::size_t>(we - wb);
             const std::size_t n = std::min<std::size_t>(length, sizeof node.name - 1);
             if (length > n)
-                where() << "material name of " << length << " characters cut to " << n
-                        << std::endl;
+                where() << "material name of " << length << " characters cut to " << n << std::endl;
             std::memcpy(node.name, wb, n);
             node.name[n] = '\0';
             node.shader = current;

@@ -1,8 +1,8 @@
 #include "io/NumberReader.h"
 
-#include <cstring>
-
 #include "io/NumberParser.h"
+
+#include <cstring>
 
 int NumberReader::readFloats(const char* text, float* values, int count) {
     if (!text)

@@ -1,5 +1,11 @@
 // The OBJ mesh reader: the file constructors of TriangleSoup.
 
+#include "io/InputFile.h"
+#include "io/LineReader.h"
+#include "io/NumberParser.h"
+#include "scene/Triangle.h"
+#include "scene/TriangleSoup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,12 +14,6 @@
 #include <list>
 #include <string>
 
-#include "io/InputFile.h"
-#include "io/LineReader.h"
-#include "io/NumberParser.h"
-#include "scene/Triangle.h"
-#include "scene/TriangleSoup.h"
-
 namespace {
 
 /// One accepted spelling of a face line, in the order they are tried.
@@ -21,7 +21,7 @@ struct FaceForm {
     const char* pattern; ///< scanf-style: literals, white space and %d only
     int corners;
     int numbersPerCorner;
-    int normalSlot;      ///< position of the normal index within a corner, -1: none
+    int normalSlot;       ///< position of the normal index within a corner, -1: none
     bool countsAsCreated; ///< counted as "normals created" in the summary
 };
 
@@ -131,7 +131,9 @@ bool isFinite(const Vec3& v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-bool canOpen(const std::string& path) { return InputFile::canOpen(path.c_str()); }
+bool canOpen(const std::string& path) {
+    return InputFile::canOpen(path.c_str());
+}
 
 /// The library to read for an `mtllib` name: the name itself when it opens
 /// relative to the working directory; otherwise, for a relative name, the same
@@ -290,7 +292,8 @@ void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<S
             const char *wb, *we;
             if (NumberParser::parseWord(p, e, wb, we)) {
                 // Stored names keep at most 1023 characters; compare as many.
-                const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
+                const std::size_t n =
+                    std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
                 for (const MaterialNode& node : names) {
                     if (std::strlen(node.name) == n && std::memcmp(node.name, wb, n) == 0) {
                         pending = ActMaterial{node.shader, k, k};

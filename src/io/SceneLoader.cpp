@@ -1,11 +1,5 @@
 #include "io/SceneLoader.h"
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <string>
-
 #include "io/InputFile.h"
 #include "io/NumberReader.h"
 #include "io/XmlDocument.h"
@@ -22,6 +16,12 @@
 #include "scene/SurfaceList.h"
 #include "scene/Torus.h"
 #include "scene/TriangleSoup.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -46,8 +46,7 @@ std::string describe(const char* path, const XmlNode& node, const char* what, in
 }
 
 void warn(const std::string& where, const std::string& problem, const char* consequence) {
-    std::cerr << "Warning: " << where << ": " << problem << "; " << consequence << "."
-              << std::endl;
+    std::cerr << "Warning: " << where << ": " << problem << "; " << consequence << "." << std::endl;
 }
 
 std::string badAttribute(const char* name, const char* syntax) {
@@ -126,8 +125,7 @@ std::string meshPath(const char* name, const char* scenePath) {
         return name;
     const std::filesystem::path written(name);
     if (written.is_relative()) {
-        const std::filesystem::path near =
-            std::filesystem::path(scenePath).parent_path() / written;
+        const std::filesystem::path near = std::filesystem::path(scenePath).parent_path() / written;
         if (!near.empty() && InputFile::canOpen(near.c_str()))
             return near.string();
     }
@@ -304,8 +302,8 @@ Surface* buildSurface(const XmlNode& s, const char* type, const std::string& whe
         for (int k = 0; k < 10; ++k)
             v[k] = f.number(kNames[k]);
         id = f.integer(idName);
-        surface = done(new SuperToroid(position, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                                       v[8], v[9]));
+        surface = done(
+            new SuperToroid(position, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]));
     }
     if (!surface)
         return nullptr;
@@ -323,8 +321,8 @@ Surface* buildSurface(const XmlNode& s, const char* type, const std::string& whe
 /// scale, translate, default material, add. Skipped (with one warning) when an
 /// attribute is missing, or when a triangle outside every material run of the
 /// file would be left without its default material.
-void addMesh(const XmlNode& m, const std::string& where, const char* scenePath,
-             SurfaceList& scene, std::vector<Shader*>& shaders) {
+void addMesh(const XmlNode& m, const std::string& where, const char* scenePath, SurfaceList& scene,
+             std::vector<Shader*>& shaders) {
     Fields f{m};
     const Vec3 position = f.vec("position");
     const Vec3 scale = f.vec("scale");
@@ -347,8 +345,10 @@ void addMesh(const XmlNode& m, const std::string& where, const char* scenePath,
         unlit = unlit || !run.shader;
     if (unlit) {
         delete mesh;
-        warn(where, noMaterial("materialId", id, shaders.size()) + " for its triangles outside "
-                    "every usemtl run", "the mesh is skipped");
+        warn(where,
+             noMaterial("materialId", id, shaders.size()) + " for its triangles outside "
+                                                            "every usemtl run",
+             "the mesh is skipped");
         return;
     }
     scene.addSurface(mesh);
@@ -362,10 +362,9 @@ void readGeometry(const XmlNode& geometry, const char* path, SurfaceList& scene,
         const char* type = s.getAttribute("type");
         if (!type)
             continue;
-        static constexpr const char* kKnown[] = {"sphere",           "plane",
-                                                 "checkerboard",     "torus",
-                                                 "superEllipsoid",   "superHyperboloid",
-                                                 "superToroid",      "meshfile"};
+        static constexpr const char* kKnown[] = {
+            "sphere",           "plane",       "checkerboard", "torus", "superEllipsoid",
+            "superHyperboloid", "superToroid", "meshfile"};
         bool known = false;
         for (const char* k : kKnown)
             known = known || std::strcmp(type, k) == 0;
@@ -376,7 +375,8 @@ void readGeometry(const XmlNode& geometry, const char* path, SurfaceList& scene,
         if (child.isEmpty()) {
             // Its values live in the child named like the type; naming the missing
             // child says more than naming its first attribute would.
-            warn(where, std::string("it holds no '") + type + "' element", "the surface is skipped");
+            warn(where, std::string("it holds no '") + type + "' element",
+                 "the surface is skipped");
             continue;
         }
         if (std::strcmp(type, "meshfile") == 0) {

@@ -1,12 +1,14 @@
 #include "io/XmlChecker.h"
 
-#include <string>
-
 #include "io/XmlDocument.h"
+
+#include <string>
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Names as XML allows them, simplified: every byte of a multi-byte UTF-8
 // sequence counts as a name character, ASCII follows the XML rules.

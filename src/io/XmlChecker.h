@@ -16,7 +16,8 @@ public:
     struct Result {
         const char* message = nullptr; ///< null when the text passed
         std::size_t offset = 0;        ///< byte offset of the fault
-        std::vector<std::ptrdiff_t> valueless; ///< offsets just after each valueless attribute's name
+        std::vector<std::ptrdiff_t>
+            valueless; ///< offsets just after each valueless attribute's name
     };
 
     static Result check(std::string_view text);

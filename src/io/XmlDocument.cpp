@@ -1,9 +1,9 @@
 #include "io/XmlDocument.h"
 
-#include <fstream>
-
 #include "io/InputFile.h"
 #include "io/XmlChecker.h"
+
+#include <fstream>
 
 namespace {
 
@@ -60,8 +60,8 @@ bool utf16ToUtf8(const std::string& in, std::size_t start, bool bigEndian, std::
 void XmlDocument::lineColumn(const std::string& text, std::ptrdiff_t offset, int* line,
                              int* column) {
     *line = *column = 1;
-    const auto end = offset <= 0 ? std::size_t(0)
-                                 : std::min(static_cast<std::size_t>(offset), text.size());
+    const auto end =
+        offset <= 0 ? std::size_t(0) : std::min(static_cast<std::size_t>(offset), text.size());
     advancePosition(text, 0, end, line, column);
 }
 
@@ -88,8 +88,7 @@ bool XmlDocument::fail(const char* message, int line, int column, const char* mi
     root_ = XmlNode();
     failure_ = Failure{message, line, column, missingTag != nullptr};
     report_ = std::string("XML Parsing error inside file '") + path + "'.\n" + message +
-              "\nAt line " + std::to_string(line) + ", column " + std::to_string(column) +
-              ".\n";
+              "\nAt line " + std::to_string(line) + ", column " + std::to_string(column) + ".\n";
     if (missingTag)
         report_ += std::string("First Tag should be '") + missingTag + "'.\n";
     return false;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "io/XmlNode.h"
+
 #include <memory>
 #include <string>
-
-#include "io/XmlNode.h"
 
 /// Reads a whole XML file and finds the element a format starts at. Checking
 /// (syntax, entities, encodings) is ours, so every failure has one of a fixed
@@ -72,8 +72,7 @@ public:
 private:
     /// Records the failure and its report; `missingTag` names the tag that was not
     /// found (null for every other fault).
-    bool fail(const char* message, int line, int column, const char* missingTag,
-              const char* path);
+    bool fail(const char* message, int line, int column, const char* missingTag, const char* path);
 
     XmlNode root_;
     Failure failure_;

@@ -1,8 +1,8 @@
 #include "io/XmlNode.h"
 
-#include <algorithm>
-
 #include "io/XmlDocument.h"
+
+#include <algorithm>
 
 bool XmlNode::namesEqual(const char* a, const char* b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
@@ -94,8 +94,8 @@ void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) co
         XmlDocument::lineColumn(text, offset, line, column);
         return;
     }
-    const auto end = offset <= 0 ? std::size_t(0)
-                                 : std::min(static_cast<std::size_t>(offset), text.size());
+    const auto end =
+        offset <= 0 ? std::size_t(0) : std::min(static_cast<std::size_t>(offset), text.size());
     const std::size_t k = std::min(end / kStride, positions.size() - 1);
     *line = positions[k].line;
     *column = positions[k].column;

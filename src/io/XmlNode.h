@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
-
-#include <pugixml.hpp>
 
 /// What a parsed file leaves behind for its nodes: the tree, the text as it was
 /// checked (UTF-8) and where marks for valueless attributes were inserted into
@@ -23,7 +22,7 @@ struct XmlParsedFile {
     std::vector<std::ptrdiff_t> insertions; ///< offsets in `text`, ascending
     std::string treeText;                   ///< `text` with the marks; `tree` points into it
     pugi::xml_document tree;
-    std::vector<Position> positions;        ///< positions[k]: at byte k * kStride
+    std::vector<Position> positions; ///< positions[k]: at byte k * kStride
 
     /// Offset in `text` of an offset in `treeText`: the marks before it taken out.
     std::ptrdiff_t textOffset(std::ptrdiff_t treeOffset) const;

@@ -1,10 +1,9 @@
 #include "render/PhongShader.h"
 
-#include <GL/gl.h>
-
-#include <cmath>
-
 #include "scene/TracingContext.h"
+
+#include <GL/gl.h>
+#include <cmath>
 
 Color3 PhongShader::shade(const TracingContext& ctx) const {
     const double nDotL = dot(ctx.normal, ctx.lightDir);

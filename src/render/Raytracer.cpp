@@ -1,23 +1,21 @@
 #include "render/Raytracer.h"
 
-#include <GL/gl.h>
-
-#include <QImage>
-#include <QMetaMethod>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cfloat>
-#include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "render/PhongShader.h"
 #include "render/RenderProgress.h"
 #include "scene/PointLight.h"
 #include "scene/SurfaceList.h"
+
+#include <GL/gl.h>
+#include <QImage>
+#include <QMetaMethod>
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 // Secondary rays start this far along their direction so they do not find the
@@ -34,9 +32,13 @@ QRgb pixelValue(const Color3& c) {
 
 Raytracer::Raytracer(QObject* parent) : QObject(parent) {}
 
-Raytracer::~Raytracer() { removeAllLights(); }
+Raytracer::~Raytracer() {
+    removeAllLights();
+}
 
-void Raytracer::removeAllLights() { lights.clear(); }
+void Raytracer::removeAllLights() {
+    lights.clear();
+}
 
 unsigned int Raytracer::threadCount() const {
     if (threadCount_ != 0)
@@ -115,8 +117,7 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
 }
 
 void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
-                       RenderingMode mode, AcceleratorType accelerator,
-                       RenderProgress* progress) {
+                       RenderingMode mode, AcceleratorType accelerator, RenderProgress* progress) {
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
     rendering_ = true;
@@ -139,14 +140,15 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
             scene->lightPositions.push_back(point->position);
     const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
-    stats_.acceleratorBuildMs = std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - buildStart)
-                                    .count();
-    const bool directPixels = image->format() == QImage::Format_RGB32 ||
-                              image->format() == QImage::Format_ARGB32;
+    stats_.acceleratorBuildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart)
+            .count();
+    const bool directPixels =
+        image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32;
     if (mode == RENDER_WITH_RAYS) {
         // More workers than pixel runs would only be started to find nothing to do.
-        const std::int64_t runs = (std::int64_t(width) * height + kRecordingRun - 1) / kRecordingRun;
+        const std::int64_t runs =
+            (std::int64_t(width) * height + kRecordingRun - 1) / kRecordingRun;
         const unsigned int threads = unsigned(std::min<std::int64_t>(threadCount(), runs));
         if (threads <= 1)
             renderSequential(scene, recursionDepth, image, mode, report);
@@ -215,8 +217,8 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
     std::vector<char> slotDone(std::size_t(slotCount), 0);
     std::mutex mutex;
     std::condition_variable workAvailable, columnDone;
-    int granted = 0; // columns [0, granted) may be traced
-    int taken = 0;   // next column a worker takes
+    int granted = 0;  // columns [0, granted) may be traced
+    int taken = 0;    // next column a worker takes
     int finished = 0; // columns completed
     int flushed = 0;  // columns [0, flushed) are in the image
     bool closed = false;
@@ -321,7 +323,8 @@ void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* 
     const int height = image->height();
     const std::int64_t pixels = std::int64_t(width) * height;
     const std::int64_t runs = (pixels + kRecordingRun - 1) / kRecordingRun;
-    const bool anyReceiver = isSignalConnected(QMetaMethod::fromSignal(&Raytracer::renderImageAndRays));
+    const bool anyReceiver =
+        isSignalConnected(QMetaMethod::fromSignal(&Raytracer::renderImageAndRays));
 
     // A run's rays are recorded into one array, pixel after pixel, which the
     // run keeps from one use to the next; the calling thread copies each

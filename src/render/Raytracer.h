@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QObject>
-
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "render/PinholeCamera.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
 #include "scene/TracingContext.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class QImage;
 class RenderProgress;
@@ -59,9 +58,8 @@ public:
     /// Traces the whole image, column by column, until done or cancelled through
     /// `progress` (none: never cancelled). Refits the camera window to the image's
     /// aspect ratio and builds the accelerator for the duration of the call.
-    void render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
-                RenderingMode mode, AcceleratorType accelerator,
-                RenderProgress* progress = nullptr);
+    void render(SurfaceList* scene, unsigned int recursionDepth, QImage* image, RenderingMode mode,
+                AcceleratorType accelerator, RenderProgress* progress = nullptr);
 
     /// Colour seen along `ray`; appends the traced segments to `rays` when given.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
@@ -106,8 +104,8 @@ private:
     Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
                  Counters& counters) const;
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
-    void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image,
-                          RenderingMode mode, RenderProgress& progress);
+    void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image, RenderingMode mode,
+                          RenderProgress& progress);
     /// Pixels a worker traces at a time in ray-recording mode.
     static constexpr int kRecordingRun = 128;
     void renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,

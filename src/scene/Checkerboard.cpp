@@ -1,19 +1,20 @@
 #include "scene/Checkerboard.h"
 
-#include <GL/gl.h>
+#include "scene/Shader.h"
 
+#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
-#include "scene/Shader.h"
 
 Checkerboard::Checkerboard(const Vec3& p, const Vec3& p1, const Vec3& p2, int xr, int yr)
     : Plane(p, Vec3()), pos1(p1), pos2(p2), xRaster(xr), yRaster(yr) {
     normal = cross(pos1 - pos, pos2 - pos);
 }
 
-const Shader* Checkerboard::getShader() const { return activeShader == 1 ? shader : shader2; }
+const Shader* Checkerboard::getShader() const {
+    return activeShader == 1 ? shader : shader2;
+}
 
 // Integer part towards zero as a 32-bit int; values beyond its range (hits
 // absurdly far away) saturate instead of invoking undefined conversion.

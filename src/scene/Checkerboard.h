@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "scene/Plane.h"
+
+#include <vector>
 
 /// An infinite plane painted with two materials in squares. The axes pos1 - pos
 /// and pos2 - pos fix the pattern's directions and square sizes; the normal is

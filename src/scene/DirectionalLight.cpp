@@ -1,7 +1,6 @@
 #include "scene/DirectionalLight.h"
 
 #include <GL/gl.h>
-
 #include <cfloat>
 
 void DirectionalLight::shadowFeeler(Ray& ray, double& maxT, Color3& c) const {

@@ -1,11 +1,10 @@
 #include "scene/Plane.h"
 
-#include <GL/gl.h>
-
-#include <cmath>
-
 #include "geometry/GeometryUtils.h"
 #include "scene/Shader.h"
+
+#include <GL/gl.h>
+#include <cmath>
 
 namespace {
 constexpr double kPi = 3.141592653589793;

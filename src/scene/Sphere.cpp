@@ -1,12 +1,11 @@
 #include "scene/Sphere.h"
 
-#include <GL/gl.h>
+#include "scene/Shader.h"
 
+#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include "scene/Shader.h"
 
 bool Sphere::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const Vec3& d = ray.direction;

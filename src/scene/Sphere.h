@@ -1,8 +1,8 @@
 #pragma once
 
-#include <utility>
-
 #include "scene/Surface.h"
+
+#include <utility>
 
 /// Analytic sphere. Nothing is validated: a negative radius gives the same hits
 /// with inward normals and an inverted box.

@@ -1,11 +1,13 @@
 #include "scene/SuperEllipsoid.h"
 
-#include <GL/gl.h>
-
 #include "scene/Shader.h"
 
+#include <GL/gl.h>
+
 // The shape is not traced: the surface appears in the preview only.
-bool SuperEllipsoid::intersect(const Ray&, double, double, TracingContext&) const { return false; }
+bool SuperEllipsoid::intersect(const Ray&, double, double, TracingContext&) const {
+    return false;
+}
 
 AABBox SuperEllipsoid::getAABB() const {
     // The unit cube around the position, whatever the shape parameters.

@@ -13,8 +13,7 @@ public:
     double q;
     double r;
 
-    SuperEllipsoid(const Vec3& position, double a, double b, double c, double p, double q,
-                   double r)
+    SuperEllipsoid(const Vec3& position, double a, double b, double c, double p, double q, double r)
         : position(position), a(a), b(b), c(c), p(p), q(q), r(r) {}
 
     /// Never a hit: the shape is shown in the preview only.

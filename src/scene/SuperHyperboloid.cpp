@@ -1,11 +1,13 @@
 #include "scene/SuperHyperboloid.h"
 
-#include <GL/gl.h>
-
 #include "scene/Shader.h"
 
+#include <GL/gl.h>
+
 // The shape is not traced: the surface appears in the preview only.
-bool SuperHyperboloid::intersect(const Ray&, double, double, TracingContext&) const { return false; }
+bool SuperHyperboloid::intersect(const Ray&, double, double, TracingContext&) const {
+    return false;
+}
 
 AABBox SuperHyperboloid::getAABB() const {
     // The unit cube around the position, whatever the shape parameters.

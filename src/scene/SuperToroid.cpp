@@ -1,11 +1,13 @@
 #include "scene/SuperToroid.h"
 
-#include <GL/gl.h>
-
 #include "scene/Shader.h"
 
+#include <GL/gl.h>
+
 // The shape is not traced: the surface appears in the preview only.
-bool SuperToroid::intersect(const Ray&, double, double, TracingContext&) const { return false; }
+bool SuperToroid::intersect(const Ray&, double, double, TracingContext&) const {
+    return false;
+}
 
 AABBox SuperToroid::getAABB() const {
     // The unit cube around the position, whatever the shape parameters.

@@ -17,8 +17,8 @@ public:
     double d;
     double e;
 
-    SuperToroid(const Vec3& position, double a, double b, double c, double p, double q,
-                double r, double m, double n, double d, double e)
+    SuperToroid(const Vec3& position, double a, double b, double c, double p, double q, double r,
+                double m, double n, double d, double e)
         : position(position), a(a), b(b), c(c), p(p), q(q), r(r), m(m), n(n), d(d), e(e) {}
 
     /// Never a hit: the shape is shown in the preview only.

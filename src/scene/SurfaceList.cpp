@@ -40,7 +40,9 @@ void SurfaceList::initAccelerator(AcceleratorType type) {
     accelerator = createAccelerator(type, this);
 }
 
-void SurfaceList::clearAccelerator() { accelerator.reset(); }
+void SurfaceList::clearAccelerator() {
+    accelerator.reset();
+}
 
 bool SurfaceList::intersectAll(const Ray& ray, double tmin, TracingContext& ctx) const {
     bool hit = false;
@@ -123,6 +125,10 @@ void SurfaceList::rotate(float x, float y, float z) {
         s->rotate(x, y, z);
 }
 
-void SurfaceList::getTranslation(float* x, float* y, float* z) const { *x = *y = *z = 0.0f; }
+void SurfaceList::getTranslation(float* x, float* y, float* z) const {
+    *x = *y = *z = 0.0f;
+}
 
-void SurfaceList::getRotation(int* x, int* y, int* z) const { *x = *y = *z = 0; }
+void SurfaceList::getRotation(int* x, int* y, int* z) const {
+    *x = *y = *z = 0;
+}

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "accel/Accelerator.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Surface.h"
+
+#include <memory>
+#include <vector>
 
 class TriangleSoup;
 

@@ -1,11 +1,10 @@
 #include "scene/Torus.h"
 
-#include <GL/gl.h>
+#include "scene/Shader.h"
 
+#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
-
-#include "scene/Shader.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ double evaluate(const double* c, int deg, double s) {
 /// (flo, fhi of opposite signs, neither zero): Newton steps from the middle,
 /// kept inside a shrinking bracket and replaced by bisection whenever they
 /// would leave it, so it always converges and ends with Newton's accuracy.
-double monotoneRoot(const double* c, const double* dc, int deg, double lo, double hi,
-                    double flo) {
+double monotoneRoot(const double* c, const double* dc, int deg, double lo, double hi, double flo) {
     double x = 0.5 * (lo + hi);
     for (int iter = 0; iter < 200; ++iter) {
         const double fx = evaluate(c, deg, x);

@@ -1,9 +1,9 @@
 #include "scene/Triangle.h"
 
+#include "scene/TriangleSoup.h"
+
 #include <cmath>
 #include <iostream>
-
-#include "scene/TriangleSoup.h"
 
 Triangle::Triangle(TriangleSoup* m, const int* vi, const int* ni, int index)
     : triangleIndex(index), mesh(m) {
@@ -27,11 +27,17 @@ void Triangle::renderGL() const {
         mesh->renderGL();
 }
 
-void Triangle::translate(float x, float y, float z) { mesh->translateRelative(Vec3(x, y, z)); }
+void Triangle::translate(float x, float y, float z) {
+    mesh->translateRelative(Vec3(x, y, z));
+}
 
-void Triangle::getTranslation(float* x, float* y, float* z) const { *x = *y = *z = 0.0f; }
+void Triangle::getTranslation(float* x, float* y, float* z) const {
+    *x = *y = *z = 0.0f;
+}
 
-void Triangle::getRotation(int* x, int* y, int* z) const { *x = *y = *z = 0; }
+void Triangle::getRotation(int* x, int* y, int* z) const {
+    *x = *y = *z = 0;
+}
 
 void Triangle::setSelected(bool s) {
     mesh->selected = s;
@@ -39,7 +45,9 @@ void Triangle::setSelected(bool s) {
         mesh->lastTranslation = Vec3(0.0, 0.0, 0.0);
 }
 
-bool Triangle::getSelected() const { return mesh->selected; }
+bool Triangle::getSelected() const {
+    return mesh->selected;
+}
 
 bool Triangle::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const Vec3& p0 = mesh->vertices[vertexIndices[0]];

@@ -1,10 +1,10 @@
 #include "scene/TriangleSoup.h"
 
-#include <GL/gl.h>
-
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
+
+#include <GL/gl.h>
 
 TriangleSoup::TriangleSoup() = default;
 
@@ -70,7 +70,9 @@ void TriangleSoup::moveTo(const Vec3& p) {
 
 // A zero extent cannot be scaled to 1; that axis keeps its size rather than
 // turning every coordinate into infinity or NaN.
-static double unitFactor(double extent) { return extent > 0.0 ? 1.0 / extent : 1.0; }
+static double unitFactor(double extent) {
+    return extent > 0.0 ? 1.0 / extent : 1.0;
+}
 
 void TriangleSoup::unitizeMax() {
     computeBoundingBox();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "geometry/AABBox.h"
+#include "geometry/VectorT.h"
+
 #include <iosfwd>
 #include <list>
 #include <vector>
-
-#include "geometry/AABBox.h"
-#include "geometry/VectorT.h"
 
 class Shader;
 class SurfaceList;
@@ -13,9 +13,9 @@ class Triangle;
 
 /// A run of consecutive triangles sharing one material.
 struct ActMaterial {
-    Shader* shader = nullptr;  ///< owned by the shared material table
-    int firstTriangle = 0;     ///< index of the run's first triangle
-    int endTriangle = 0;       ///< one past its last; no lookup reads it
+    Shader* shader = nullptr; ///< owned by the shared material table
+    int firstTriangle = 0;    ///< index of the run's first triangle
+    int endTriangle = 0;      ///< one past its last; no lookup reads it
 };
 
 /// A triangle mesh: vertex positions and normals stored once and shared by
@@ -30,7 +30,7 @@ public:
     };
 
     std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;   ///< as read, not normalised
+    std::vector<Vec3> normals; ///< as read, not normalised
     std::vector<Triangle*> triangles;
     std::vector<ActMaterial> materials; ///< file order, firstTriangle non-decreasing
     AABBox boundingBox;

@@ -3,18 +3,6 @@
 // Scenes, rays and the comparison with the container's in-order loop shared by
 // the tests of the spatial indices.
 
-#include <gtest/gtest.h>
-
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "accel/Accelerator.h"
 #include "render/PhongShader.h"
 #include "scene/Checkerboard.h"
@@ -24,6 +12,17 @@
 #include "scene/Torus.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace accel_check {
 
@@ -46,8 +45,8 @@ public:
 
     const Shader* newShader() {
         const double k = double(shaders_.size());
-        shaders_.push_back(std::make_unique<PhongShader>(Color3(k, 0, 0), Color3(), Color3(), 1.0,
-                                                         Color3(), 0.0));
+        shaders_.push_back(
+            std::make_unique<PhongShader>(Color3(k, 0, 0), Color3(), Color3(), 1.0, Color3(), 0.0));
         return shaders_.back().get();
     }
 
@@ -79,7 +78,8 @@ public:
     /// A mesh with one triangle per index triple; every triangle gets its own
     /// material through one material run each, unless `oneMaterial` (the
     /// lookup walks the runs, too slow for big meshes).
-    TriangleSoup* mesh(std::vector<Vec3> vertices, const std::vector<int>& corners, bool oneMaterial = false) {
+    TriangleSoup* mesh(std::vector<Vec3> vertices, const std::vector<int>& corners,
+                       bool oneMaterial = false) {
         static constexpr int kNoNormals[3] = {-1, -1, -1};
         auto* m = new TriangleSoup();
         m->vertices = std::move(vertices);
@@ -143,7 +143,9 @@ inline Outcome through(const Accelerator& accel, const Query& q) {
     return o;
 }
 
-inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 inline bool sameBits(const Vec3& a, const Vec3& b) {
     return sameBits(a[0], b[0]) && sameBits(a[1], b[1]) && sameBits(a[2], b[2]);
 }
@@ -159,7 +161,8 @@ inline std::string difference(const Outcome& want, const Outcome& got) {
         out << "t " << got.ctx.t << " instead of " << want.ctx.t;
     else if (want.ctx.shader != got.ctx.shader)
         out << "another surface at the same t " << want.ctx.t;
-    else if (!sameBits(want.ctx.hitPoint, got.ctx.hitPoint) || !sameBits(want.ctx.normal, got.ctx.normal))
+    else if (!sameBits(want.ctx.hitPoint, got.ctx.hitPoint) ||
+             !sameBits(want.ctx.normal, got.ctx.normal))
         out << "hit point or normal differ at t " << want.ctx.t;
     return out.str();
 }
@@ -167,9 +170,9 @@ inline std::string difference(const Outcome& want, const Outcome& got) {
 inline std::string describe(const Query& q) {
     std::ostringstream out;
     out.precision(17);
-    out << "ray (" << q.ray.origin[0] << ", " << q.ray.origin[1] << ", " << q.ray.origin[2] << ") + t ("
-        << q.ray.direction[0] << ", " << q.ray.direction[1] << ", " << q.ray.direction[2] << "), t in ["
-        << q.tmin << ", " << q.tmax << "]";
+    out << "ray (" << q.ray.origin[0] << ", " << q.ray.origin[1] << ", " << q.ray.origin[2]
+        << ") + t (" << q.ray.direction[0] << ", " << q.ray.direction[1] << ", "
+        << q.ray.direction[2] << "), t in [" << q.tmin << ", " << q.tmax << "]";
     return out.str();
 }
 
@@ -195,7 +198,8 @@ inline std::vector<Query> randomQueries(const SurfaceList& list, const AABBox& b
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto inBox = [&](const AABBox& b) {
-        return Vec3(b.min[0] + unit(rng) * (b.max[0] - b.min[0]), b.min[1] + unit(rng) * (b.max[1] - b.min[1]),
+        return Vec3(b.min[0] + unit(rng) * (b.max[0] - b.min[0]),
+                    b.min[1] + unit(rng) * (b.max[1] - b.min[1]),
                     b.min[2] + unit(rng) * (b.max[2] - b.min[2]));
     };
     const Vec3 centre = (box.min + box.max) * 0.5, half = (box.max - box.min) * 0.5;
@@ -251,7 +255,8 @@ inline std::vector<Query> fringeQueries(const SurfaceList& list, int count, uint
         const Vec3 e2 = t.mesh->vertices[t.vertexIndices[2]] - p0;
         const double* w = corners[i % 3];
         const Vec3 target = p0 + w[0] * e1 + w[1] * e2;
-        const Vec3 away = normalize(Vec3(unit(rng), unit(rng), unit(rng)) + normalize(cross(e1, e2)));
+        const Vec3 away =
+            normalize(Vec3(unit(rng), unit(rng), unit(rng)) + normalize(cross(e1, e2)));
         Query q;
         q.ray = Ray(target + 3.0 * away, -1.0 * away);
         queries.push_back(q);
@@ -290,7 +295,6 @@ inline void randomScene(Scene& s, uint64_t seed, int triangles) {
     auto flat = [](int, int) { return 0.0; };
     s.heightField(8, 8, Vec3(-4, -4, 6), flat);
 }
-
 
 /// Surfaces meeting the plane z = -5 in the order `order` gives ('p' plane,
 /// 'c' checkerboard, 'm' flat mesh, 's' spheres touching the plane from below),
@@ -403,7 +407,8 @@ inline std::vector<Scenario> degenerateScenarios() {
              s.list.addSurface(m);
          },
          [](const SurfaceList& list) {
-             std::vector<Query> q = randomQueries(list, AABBox(Vec3(0, 0, 0), Vec3(1, 1, 0.5)), 3, 3);
+             std::vector<Query> q =
+                 randomQueries(list, AABBox(Vec3(0, 0, 0), Vec3(1, 1, 0.5)), 3, 3);
              return q;
          }},
         {"all surfaces in one point",
@@ -446,12 +451,14 @@ inline std::vector<Scenario> degenerateScenarios() {
              s.mesh(v, c, true);
          },
          [](const SurfaceList& list) {
-             std::vector<Query> q = randomQueries(list, AABBox(Vec3(-50, -30, 0), Vec3(50, 30, 0)), 300, 9);
+             std::vector<Query> q =
+                 randomQueries(list, AABBox(Vec3(-50, -30, 0), Vec3(50, 30, 0)), 300, 9);
              std::mt19937_64 rng(4);
              for (int i = 0; i < 100; ++i) {
                  Query in;
                  in.ray = Ray(Vec3(double(int(rng() % 150)) - 75, double(int(rng() % 90)) - 45, 0),
-                              Vec3(double(int(rng() % 7)) - 3, double(int(rng() % 7)) - 3, i % 2 ? 0.0 : 1e-12));
+                              Vec3(double(int(rng() % 7)) - 3, double(int(rng() % 7)) - 3,
+                                   i % 2 ? 0.0 : 1e-12));
                  q.push_back(in);
              }
              return q;
@@ -485,8 +492,9 @@ inline std::vector<Scenario> degenerateScenarios() {
              s.sphere(Vec3(0, 0, 1e39), 1.0);
              s.sphere(Vec3(-4, 0, 0), 1.0);
              s.checkerboard(Vec3(0, 0, -9), Vec3(1, 0, -9), Vec3(0, 1, -9));
-             s.mesh({Vec3(0, 0, 0), Vec3(nan, 0, 0), Vec3(0, 1, 0), Vec3(1e300, 0, 0), Vec3(1, 1, 1)},
-                    {0, 1, 2, 0, 3, 2, 0, 4, 2});
+             s.mesh(
+                 {Vec3(0, 0, 0), Vec3(nan, 0, 0), Vec3(0, 1, 0), Vec3(1e300, 0, 0), Vec3(1, 1, 1)},
+                 {0, 1, 2, 0, 3, 2, 0, 4, 2});
              s.sphere(Vec3(5, 5, 5), 1e-3);
          },
          aimedAtScene},

@@ -4,32 +4,37 @@
 // compare the two on many random scenes and rays, and on the degenerate scenes
 // that break naive builders.
 
-#include <gtest/gtest.h>
-
-#include <bit>
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <thread>
-
 #include "accel/AcceleratorFactory.h"
 #include "accel/RandomScene.h"
 #include "support/TestShaders.h"
 
+#include <bit>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
 namespace {
 
-bool same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 bool same(const Vec3& a, const Vec3& b) {
     return same(a[0], b[0]) && same(a[1], b[1]) && same(a[2], b[2]);
 }
-bool same(const Color3& a, const Color3& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b); }
+bool same(const Color3& a, const Color3& b) {
+    return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b);
+}
 
 std::string hex(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%a", v);
     return buf;
 }
-std::string hex(const Vec3& v) { return "(" + hex(v[0]) + ", " + hex(v[1]) + ", " + hex(v[2]) + ")"; }
+std::string hex(const Vec3& v) {
+    return "(" + hex(v[0]) + ", " + hex(v[1]) + ", " + hex(v[2]) + ")";
+}
 std::string describe(const Query& q) {
     return "origin " + hex(q.ray.origin) + " direction " + hex(q.ray.direction) + " tmin " +
            hex(q.tmin) + " tmax " + hex(q.tmax);
@@ -57,7 +62,8 @@ struct Answer {
 std::string difference(const Answer& want, const Answer& got) {
     std::string d;
     if (want.hit != got.hit)
-        d += std::string(" hit ") + (want.hit ? "true" : "false") + " vs " + (got.hit ? "true" : "false");
+        d += std::string(" hit ") + (want.hit ? "true" : "false") + " vs " +
+             (got.hit ? "true" : "false");
     const TracingContext &w = want.ctx, &g = got.ctx;
     if (!same(w.t, g.t))
         d += " t " + hex(w.t) + " vs " + hex(g.t);
@@ -67,7 +73,8 @@ std::string difference(const Answer& want, const Answer& got) {
         d += " normal " + hex(w.normal) + " vs " + hex(g.normal);
     if (w.shader != g.shader)
         d += " shader differs";
-    if (!same(w.lightDir, g.lightDir) || !same(w.viewDir, g.viewDir) || !same(w.lightColor, g.lightColor))
+    if (!same(w.lightDir, g.lightDir) || !same(w.viewDir, g.viewDir) ||
+        !same(w.lightColor, g.lightColor))
         d += " a field no surface writes was changed";
     return d;
 }
@@ -98,8 +105,8 @@ protected:
     }
 
     /// Answers of queries [first, last) with the structure built.
-    void answer(const SurfaceList& list, const std::vector<Query>& queries, size_t first, size_t last,
-                std::vector<Answer>& out) const {
+    void answer(const SurfaceList& list, const std::vector<Query>& queries, size_t first,
+                size_t last, std::vector<Answer>& out) const {
         for (size_t i = first; i < last; ++i) {
             const Query& q = queries[i];
             Answer a{false, marked()};
@@ -146,7 +153,8 @@ protected:
                     d += " | without the box pre-test:" + direct;
             }
             if (!d.empty()) {
-                ADD_FAILURE() << scene << ", query " << i << ": " << describe(queries[i]) << ":" << d;
+                ADD_FAILURE() << scene << ", query " << i << ": " << describe(queries[i]) << ":"
+                              << d;
                 ++reported;
             }
         }

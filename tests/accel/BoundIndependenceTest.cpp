@@ -4,17 +4,18 @@
 // depends on the bound by acceptance alone: the hit it reports under a tighter
 // bound is its hit under the loosest one, bit for bit, or none.
 
-#include <gtest/gtest.h>
-
-#include <bit>
-#include <functional>
-
 #include "accel/RandomScene.h"
 #include "support/TestShaders.h"
 
+#include <bit>
+#include <functional>
+#include <gtest/gtest.h>
+
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool sameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 void expectOnlyFiltered(const Surface& s, bool inclusive, const std::function<Ray(Rng&)>& aim,
                         const char* what) {
@@ -28,15 +29,20 @@ void expectOnlyFiltered(const Surface& s, bool inclusive, const std::function<Ra
             continue;
         ++hits;
         const double t = loose.t;
-        const double bounds[] = {t, std::nextafter(t, INFINITY), std::nextafter(t, -INFINITY),
-                                 t + 0.5 * (t - tmin), tmin + 0.5 * (t - tmin), t * 4 + 1};
+        const double bounds[] = {t,
+                                 std::nextafter(t, INFINITY),
+                                 std::nextafter(t, -INFINITY),
+                                 t + 0.5 * (t - tmin),
+                                 tmin + 0.5 * (t - tmin),
+                                 t * 4 + 1};
         for (double b : bounds) {
             TracingContext tight;
             const bool hit = s.intersect(ray, tmin, b, tight);
             const bool expected = inclusive ? t <= b : t < b;
-            const bool ok = hit == expected &&
-                            (!hit || (sameBits(tight.t, t) && tight.hitPoint == loose.hitPoint &&
-                                      tight.normal == loose.normal && tight.shader == loose.shader));
+            const bool ok =
+                hit == expected &&
+                (!hit || (sameBits(tight.t, t) && tight.hitPoint == loose.hitPoint &&
+                          tight.normal == loose.normal && tight.shader == loose.shader));
             if (!ok && ++wrong <= 3)
                 ADD_FAILURE() << what << ": bound " << b << " for a hit at " << t << " gave "
                               << (hit ? "a hit at " + std::to_string(tight.t) : "no hit");
@@ -72,18 +78,24 @@ TEST(BoundIndependence, EveryKindOfSurfaceOnlyFiltersByTheBound) {
     const int corners[3] = {0, 1, 2};
     const Triangle* triangle = mesh.addTriangle(corners, corners);
 
-    expectOnlyFiltered(sphere, false, [](Rng& r) { return through(r, Vec3(1, 2, 3)); }, "sphere");
-    expectOnlyFiltered(inverted, false, [](Rng& r) { return through(r, Vec3(0, 0, 0)); },
-                       "sphere of negative radius");
+    expectOnlyFiltered(
+        sphere, false, [](Rng& r) { return through(r, Vec3(1, 2, 3)); }, "sphere");
+    expectOnlyFiltered(
+        inverted, false, [](Rng& r) { return through(r, Vec3(0, 0, 0)); },
+        "sphere of negative radius");
     // The torus searches its roots numerically; a bound inside its box must not
     // change where the search ends.
-    expectOnlyFiltered(torus, false, [](Rng& r) { return through(r, Vec3(1.2, 1, 0)); }, "torus");
-    expectOnlyFiltered(negative, false, [](Rng& r) { return through(r, Vec3(0.8, 1, 0)); },
-                       "torus of negative radius");
-    expectOnlyFiltered(plane, false, [](Rng& r) { return through(r, Vec3(0, -1, 0)); }, "plane");
-    expectOnlyFiltered(board, false, [](Rng& r) { return through(r, Vec3(0, 0, 0)); }, "checkerboard");
-    expectOnlyFiltered(*triangle, true, [](Rng& r) { return through(r, Vec3(0.6, 0.6, 0.4)); },
-                       "triangle");
+    expectOnlyFiltered(
+        torus, false, [](Rng& r) { return through(r, Vec3(1.2, 1, 0)); }, "torus");
+    expectOnlyFiltered(
+        negative, false, [](Rng& r) { return through(r, Vec3(0.8, 1, 0)); },
+        "torus of negative radius");
+    expectOnlyFiltered(
+        plane, false, [](Rng& r) { return through(r, Vec3(0, -1, 0)); }, "plane");
+    expectOnlyFiltered(
+        board, false, [](Rng& r) { return through(r, Vec3(0, 0, 0)); }, "checkerboard");
+    expectOnlyFiltered(
+        *triangle, true, [](Rng& r) { return through(r, Vec3(0.6, 0.6, 0.4)); }, "triangle");
 }
 
 TEST(BoundIndependence, ATorusOfNegativeRadiusStaysInsideItsBox) {
@@ -101,7 +113,8 @@ TEST(BoundIndependence, ATorusOfNegativeRadiusStaysInsideItsBox) {
             continue;
         ++hits;
         for (int k = 0; k < 3; ++k) {
-            const double lo = std::min(box.min[k], box.max[k]), hi = std::max(box.min[k], box.max[k]);
+            const double lo = std::min(box.min[k], box.max[k]),
+                         hi = std::max(box.min[k], box.max[k]);
             ASSERT_GE(ctx.hitPoint[k], lo - 1e-6);
             ASSERT_LE(ctx.hitPoint[k], hi + 1e-6);
         }

@@ -1,14 +1,15 @@
 #include "accel/Bvh.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-AABBox cube(const Vec3& c, double h) { return AABBox(c - Vec3(h, h, h), c + Vec3(h, h, h)); }
+AABBox cube(const Vec3& c, double h) {
+    return AABBox(c - Vec3(h, h, h), c + Vec3(h, h, h));
+}
 
 bool contains(const BvhNode& n, const AABBox& b) {
     for (int a = 0; a < 3; ++a)
@@ -91,15 +92,16 @@ TEST(Bvh, DegenerateInputsStayShallowWithSmallLeaves) {
     const Case cases[] = {
         {"identical boxes", 100000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
         {"all in one point", 50000, [](size_t) { return cube(Vec3(-2, 0, 3), 0.0); }},
-        {"on a line, zero width", 20000,
-         [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
+        {"on a line, zero width", 20000, [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
         // Each box twice as far out as the one before: a greedy split peels off
         // one at a time, so only the depth limit keeps the tree shallow.
         {"exponentially spread", 1000,
          [](size_t i) { return cube(Vec3(std::ldexp(1.0, int(i % 1000) - 500), 0, 0), 0.0); }},
         {"flat grid", 40000,
-         [](size_t i) { return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
-                                      Vec3(double(i % 200) + 1, 0, double(i / 200) + 1)); }},
+         [](size_t i) {
+             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
+                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
+         }},
     };
     for (const Case& c : cases) {
         std::vector<AABBox> boxes;

@@ -1,8 +1,8 @@
 #include "accel/KDTree.h"
 
-#include <gtest/gtest.h>
-
 #include "accel/AcceleratorCheck.h"
+
+#include <gtest/gtest.h>
 
 using namespace accel_check;
 
@@ -12,7 +12,8 @@ TEST(KDTree, DegenerateScenesBuildAndAnswerExactly) {
         scenario.build(s);
         const KDTree tree(&s.list);
         const size_t n = s.list.surfaces.size();
-        EXPECT_LE(tree.statistics().references + 2 * tree.statistics().interiorNodes, 16 * n) << scenario.name;
+        EXPECT_LE(tree.statistics().references + 2 * tree.statistics().interiorNodes, 16 * n)
+            << scenario.name;
         EXPECT_LE(tree.statistics().depth, 60) << scenario.name;
         EXPECT_EQ(countDisagreements(s.list, tree, scenario.queries(s.list)), 0) << scenario.name;
     }
@@ -39,7 +40,8 @@ TEST(KDTree, SplitsMeshesFinelyAndCutsAwayEmptySpace) {
     EXPECT_GT(st.leaves, 4000u / 8) << "leaves should hold a few triangles each";
     EXPECT_LT(double(st.references) / double(st.leaves), 8.0);
     EXPECT_GT(st.emptyLeaves, 0u) << "the space between the clusters is cut away";
-    EXPECT_EQ(countDisagreements(s.list, tree,
-                                 randomQueries(s.list, AABBox(Vec3(0, 0, 0), Vec3(100, 100, 100)), 1000, 8)),
+    EXPECT_EQ(countDisagreements(
+                  s.list, tree,
+                  randomQueries(s.list, AABBox(Vec3(0, 0, 0), Vec3(100, 100, 100)), 1000, 8)),
               0);
 }

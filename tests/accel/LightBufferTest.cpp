@@ -4,12 +4,12 @@
 // rays as the tracer does, at lights placed where the cube is hardest to get
 // right, and compare every answer with the plain loop.
 
-#include <gtest/gtest.h>
-
-#include <thread>
-
 #include "accel/LightBuffer.h"
+
 #include "accel/RandomScene.h"
+
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -108,9 +108,8 @@ TEST(LightBuffer, ManyThreadsAnswerAtOnce) {
     std::vector<Mismatches> m(4);
     std::vector<std::thread> pool;
     for (size_t t = 0; t < m.size(); ++t)
-        pool.emplace_back([&, t] {
-            compare(scene.list, buffer, queries, 0, queries.size(), m[t]);
-        });
+        pool.emplace_back(
+            [&, t] { compare(scene.list, buffer, queries, 0, queries.size(), m[t]); });
     for (std::thread& th : pool)
         th.join();
     for (const Mismatches& x : m)
@@ -132,7 +131,8 @@ TEST(LightBuffer, ALightInsideAMeshAndRaysGrazingItsFaces) {
         mesh->addTriangle(f, none);
     list.addSurface(mesh);
     Rng rng(11);
-    for (const Vec3& light : {Vec3(0, 0, 0), Vec3(1, 0.25, -0.5), Vec3(1, 1, 1), Vec3(0, 0, 1e-9)}) {
+    for (const Vec3& light :
+         {Vec3(0, 0, 0), Vec3(1, 0.25, -0.5), Vec3(1, 1, 1), Vec3(0, 0, 1e-9)}) {
         std::vector<Query> queries;
         for (int i = 0; i < 3000; ++i) {
             Vec3 from = rng.inCube(3);

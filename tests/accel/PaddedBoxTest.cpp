@@ -4,14 +4,13 @@
 // rounding is worst: from far away, grazing, at tiny and zero-sized spheres,
 // at far tiny triangles and at slivers just good enough to get a box.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "accel/PrimitiveSet.h"
 #include "accel/RandomScene.h"
 #include "accel/TraversalRay.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -44,8 +43,9 @@ void expectHitsInsideBox(SurfaceList& list, const std::function<Ray(Rng&)>& aim,
         const TraversalRay traversal(ray, pad);
         double entry;
         if (traversal.usable && !traversal.enters(node, ctx.t, ctx.t, entry) && ++outside <= 3)
-            ADD_FAILURE() << what << ": hit at t = " << ctx.t << " outside the padded box, ray from ("
-                          << ray.origin[0] << ", " << ray.origin[1] << ", " << ray.origin[2] << ")";
+            ADD_FAILURE() << what << ": hit at t = " << ctx.t
+                          << " outside the padded box, ray from (" << ray.origin[0] << ", "
+                          << ray.origin[1] << ", " << ray.origin[2] << ")";
     }
     EXPECT_GT(hits, 200) << what << ": too few rays hit to tell";
     EXPECT_EQ(outside, 0) << what;
@@ -80,9 +80,12 @@ TEST(PaddedBox, SpheresSeenFromFarAndGrazing) {
         list.addSurface(new Sphere(c.centre, c.radius));
         // Offsets around the silhouette, where the discriminant is all rounding.
         const double r = std::fabs(c.radius);
-        expectHitsInsideBox(list, [&](Rng& rng) {
-            return from(rng, c.centre, c.distance * rng.range(0.5, 1), r + 1e-7 * c.distance);
-        }, c.name);
+        expectHitsInsideBox(
+            list,
+            [&](Rng& rng) {
+                return from(rng, c.centre, c.distance * rng.range(0.5, 1), r + 1e-7 * c.distance);
+            },
+            c.name);
     }
 }
 
@@ -121,32 +124,40 @@ TEST(PaddedBox, TrianglesFarTinyGrazingAndThin) {
         list.addSurface(mesh);
         const Vec3 e1 = c.p1 - c.p0, e2 = c.p2 - c.p0;
         const Vec3 n = normalize(cross(e1, e2));
-        expectHitsInsideBox(list, [&](Rng& rng) {
-            // Through the edges and corners (the 0.001 tolerance), often grazing.
-            double b = rng.range(-0.01, 1.01), g = rng.range(-0.01, 1.01 - b);
-            if (rng.chance(0.5)) {
-                // Near a corner of the region the tolerance accepts.
-                const double corners[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0}, {-0.001, 1.002}};
-                const int k = rng.below(4);
-                b = corners[k][0] + rng.range(-5e-4, 5e-4);
-                g = corners[k][1] + rng.range(-5e-4, 5e-4);
-            }
-            const Vec3 target = c.p0 + b * e1 + g * e2;
-            Vec3 dir = rng.unit();
-            if (rng.chance(0.5))
-                dir = dir - dot(dir, n) * n + n * rng.logRange(1e-9, 1e-3); // grazing
-            if (c.distance == 0.0)
-                return Ray(rng.inCube(1), target - rng.inCube(1));
-            return Ray(target - dir * c.distance * rng.range(0.5, 1), dir);
-        }, c.name);
+        expectHitsInsideBox(
+            list,
+            [&](Rng& rng) {
+                // Through the edges and corners (the 0.001 tolerance), often grazing.
+                double b = rng.range(-0.01, 1.01), g = rng.range(-0.01, 1.01 - b);
+                if (rng.chance(0.5)) {
+                    // Near a corner of the region the tolerance accepts.
+                    const double corners[4][2] = {
+                        {-0.001, -0.001}, {1.001, -0.001}, {1.001, 0}, {-0.001, 1.002}};
+                    const int k = rng.below(4);
+                    b = corners[k][0] + rng.range(-5e-4, 5e-4);
+                    g = corners[k][1] + rng.range(-5e-4, 5e-4);
+                }
+                const Vec3 target = c.p0 + b * e1 + g * e2;
+                Vec3 dir = rng.unit();
+                if (rng.chance(0.5))
+                    dir = dir - dot(dir, n) * n + n * rng.logRange(1e-9, 1e-3); // grazing
+                if (c.distance == 0.0)
+                    return Ray(rng.inCube(1), target - rng.inCube(1));
+                return Ray(target - dir * c.distance * rng.range(0.5, 1), dir);
+            },
+            c.name);
     }
 }
 
 TEST(PaddedBox, TorusSilhouettes) {
     SurfaceList list;
     list.addSurface(new Torus(Vec3(2, -1, 0.5), 0.25, 1.5));
-    expectHitsInsideBox(list, [](Rng& rng) {
-        const Vec3 target(2 + 1.75 * (rng.chance(0.5) ? 1 : -1), -1 + rng.range(-0.25, 0.25), 0.5);
-        return from(rng, target, rng.logRange(1, 1e4), 0.01);
-    }, "torus");
+    expectHitsInsideBox(
+        list,
+        [](Rng& rng) {
+            const Vec3 target(2 + 1.75 * (rng.chance(0.5) ? 1 : -1), -1 + rng.range(-0.25, 0.25),
+                              0.5);
+            return from(rng, target, rng.logRange(1, 1e4), 0.01);
+        },
+        "torus");
 }

@@ -1,12 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "geometry/GeometryUtils.h"
 #include "render/PhongShader.h"
 #include "scene/Checkerboard.h"
@@ -17,6 +10,13 @@
 #include "scene/Torus.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 /// Small deterministic generator (splitmix64), the same numbers on every platform.
 class Rng {
@@ -154,8 +154,8 @@ private:
         if (kind < 4 && !targets.empty()) {
             // Aimed at a feature, from near or from far away.
             const Vec3 target = targets[rng_.below(int(targets.size()))];
-            const Vec3 from = rng_.chance(0.2) ? target + rng_.unit() * rng_.logRange(1e2, 1e6)
-                                               : q.ray.origin;
+            const Vec3 from =
+                rng_.chance(0.2) ? target + rng_.unit() * rng_.logRange(1e2, 1e6) : q.ray.origin;
             q.ray = Ray(from, (target - from) * rng_.logRange(1e-3, 1e2));
         } else if (kind < 6 && !hits.empty()) {
             // Leaving a surface, as shadow and secondary rays do.
@@ -223,8 +223,9 @@ private:
         } else {
             Vec3 u, v, w;
             constructONB(n, u, v, w);
-            auto* board = new Checkerboard(p, p + u * rng_.range(0.5, 2), p + v * rng_.range(0.5, 2),
-                                           1 + rng_.below(4), 1 + rng_.below(4));
+            auto* board =
+                new Checkerboard(p, p + u * rng_.range(0.5, 2), p + v * rng_.range(0.5, 2),
+                                 1 + rng_.below(4), 1 + rng_.below(4));
             board->setShader(shader());
             board->setShader2(shader());
             list.addSurface(board);
@@ -249,7 +250,8 @@ private:
         const size_t n = mesh->triangles.size();
         for (size_t i = 0; i < n; ++i)
             if (rng_.chance(0.05))
-                mesh->addTriangle(mesh->triangles[i]->vertexIndices, mesh->triangles[i]->normalIndices);
+                mesh->addTriangle(mesh->triangles[i]->vertexIndices,
+                                  mesh->triangles[i]->normalIndices);
         mesh->defaultShader = shader();
         for (int run = rng_.below(4); run > 0; --run) {
             ActMaterial m;
@@ -258,14 +260,16 @@ private:
             mesh->materials.push_back(m);
         }
         std::sort(mesh->materials.begin(), mesh->materials.end(),
-                  [](const ActMaterial& l, const ActMaterial& r) { return l.firstTriangle < r.firstTriangle; });
+                  [](const ActMaterial& l, const ActMaterial& r) {
+                      return l.firstTriangle < r.firstTriangle;
+                  });
         for (const Triangle* t : mesh->triangles)
             for (int k = 0; k < 3; ++k)
                 targets.push_back(mesh->vertices[t->vertexIndices[k]]);
         for (size_t i = 0; i < mesh->triangles.size(); i += 3) {
             const Triangle* t = mesh->triangles[i];
-            targets.push_back(0.5 * (mesh->vertices[t->vertexIndices[0]] +
-                                     mesh->vertices[t->vertexIndices[1]]));
+            targets.push_back(
+                0.5 * (mesh->vertices[t->vertexIndices[0]] + mesh->vertices[t->vertexIndices[1]]));
         }
         list.addSurface(mesh);
     }
@@ -276,7 +280,8 @@ private:
     void grid(TriangleSoup& mesh, int cells) {
         const bool level = rng_.chance(0.5);
         const double step = std::ldexp(1.0, -rng_.below(4));
-        const Vec3 o = level ? Vec3(-cells * step / 2, gridLevel_, -cells * step / 2) : rng_.inCube(6);
+        const Vec3 o =
+            level ? Vec3(-cells * step / 2, gridLevel_, -cells * step / 2) : rng_.inCube(6);
         Vec3 u(step, 0, 0), v(0, 0, step);
         if (!level) {
             Vec3 w;
@@ -320,7 +325,8 @@ private:
                 p1 = p0 + Vec3(1, 2, 3);
                 p2 = p0 + Vec3(2, 4, 6);
             } else if (shape == 4) // a sliver, nearly collinear
-                p2 = p0 + rng_.range(-1, 2) * (p1 - p0) + rng_.unit() * (size * rng_.logRange(1e-9, 1e-3));
+                p2 = p0 + rng_.range(-1, 2) * (p1 - p0) +
+                     rng_.unit() * (size * rng_.logRange(1e-9, 1e-3));
             mesh.vertices.push_back(p0);
             mesh.vertices.push_back(p1);
             mesh.vertices.push_back(p2);
@@ -343,8 +349,9 @@ private:
         const Vec3 c = rng_.inCube(6);
         const Vec3 h(rng_.logRange(0.01, 3), rng_.logRange(0.01, 3), rng_.logRange(0.01, 3));
         for (int k = 0; k < 8; ++k)
-            mesh.vertices.push_back(
-                Vec3(c[0] + (k & 1 ? h[0] : -h[0]), c[1] + (k & 2 ? h[1] : -h[1]), c[2] + (k & 4 ? h[2] : -h[2])));
+            mesh.vertices.push_back(Vec3(c[0] + (k & 1 ? h[0] : -h[0]),
+                                         c[1] + (k & 2 ? h[1] : -h[1]),
+                                         c[2] + (k & 4 ? h[2] : -h[2])));
         const int faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
                                   {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
         for (const auto& f : faces)

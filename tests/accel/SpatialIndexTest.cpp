@@ -1,32 +1,23 @@
 // What the kd-tree and the grid must both do: answer like the plain loop on
 // random scenes and exact ties, share one structure between threads, and be
 // what the container builds for their type.
-#include <gtest/gtest.h>
-
-#include <thread>
-
 #include "accel/AcceleratorCheck.h"
 #include "accel/AcceleratorFactory.h"
 #include "accel/KDTree.h"
 #include "accel/UniformGrid.h"
 
+#include <gtest/gtest.h>
+#include <thread>
+
 using namespace accel_check;
 
 namespace {
 
-template <class Index>
-struct TypeOf;
-template <>
-struct TypeOf<KDTree> {
-    static constexpr AcceleratorType value = KD_TREE;
-};
-template <>
-struct TypeOf<UniformGrid> {
-    static constexpr AcceleratorType value = UNIFORM_GRID;
-};
+template <class Index> struct TypeOf;
+template <> struct TypeOf<KDTree> { static constexpr AcceleratorType value = KD_TREE; };
+template <> struct TypeOf<UniformGrid> { static constexpr AcceleratorType value = UNIFORM_GRID; };
 
-template <class Index>
-class SpatialIndex : public testing::Test {};
+template <class Index> class SpatialIndex : public testing::Test {};
 
 using Indices = testing::Types<KDTree, UniformGrid>;
 TYPED_TEST_SUITE(SpatialIndex, Indices);
@@ -42,7 +33,8 @@ TYPED_TEST(SpatialIndex, AgreesWithThePlainLoopOnRandomScenes) {
             s.checkerboard(Vec3(0, 0, -11), Vec3(1, 0, -11), Vec3(0, 1, -11));
         }
         const TypeParam index(&s.list);
-        auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, seed);
+        auto queries =
+            randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, seed);
         const auto fringe = fringeQueries(s.list, 2000, seed);
         queries.insert(queries.end(), fringe.begin(), fringe.end());
         EXPECT_EQ(countDisagreements(s.list, index, queries), 0) << "seed " << seed;
@@ -62,7 +54,8 @@ TYPED_TEST(SpatialIndex, ThreadsShareOneStructure) {
     Scene s;
     randomScene(s, 4, 800);
     const TypeParam index(&s.list);
-    const auto queries = randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, 4);
+    const auto queries =
+        randomQueries(s.list, AABBox(Vec3(-10, -10, -10), Vec3(10, 10, 10)), 2000, 4);
     std::vector<Outcome> expected;
     for (const Query& q : queries)
         expected.push_back(plainLoop(s.list, q));

@@ -1,8 +1,8 @@
 #include "accel/UniformGrid.h"
 
-#include <gtest/gtest.h>
-
 #include "accel/AcceleratorCheck.h"
+
+#include <gtest/gtest.h>
 
 using namespace accel_check;
 
@@ -13,7 +13,8 @@ TEST(UniformGrid, DegenerateScenesBuildWithinBudgetAndAnswerExactly) {
         const UniformGrid grid(&s.list);
         const UniformGrid::Statistics& st = grid.statistics();
         const double n = double(s.list.surfaces.size());
-        EXPECT_LE(double(st.resolution[0]) * st.resolution[1] * st.resolution[2], std::max(4096.0, 16 * n))
+        EXPECT_LE(double(st.resolution[0]) * st.resolution[1] * st.resolution[2],
+                  std::max(4096.0, 16 * n))
             << scenario.name;
         EXPECT_LE(double(st.references), std::max(4096.0, 16 * n)) << scenario.name;
         EXPECT_EQ(countDisagreements(s.list, grid, scenario.queries(s.list)), 0) << scenario.name;
@@ -27,15 +28,17 @@ TEST(UniformGrid, ResolutionFollowsSurfaceCountAndBoxShape) {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 8000; ++i)
-        s.sphere(Vec3(0.05 + unit(rng) * 39.9, 0.05 + unit(rng) * 19.9, 0.05 + unit(rng) * 9.9), 0.05);
+        s.sphere(Vec3(0.05 + unit(rng) * 39.9, 0.05 + unit(rng) * 19.9, 0.05 + unit(rng) * 9.9),
+                 0.05);
     const UniformGrid grid(&s.list);
     const int* r = grid.statistics().resolution;
     EXPECT_NEAR(r[0], 40, 1);
     EXPECT_NEAR(r[1], 20, 1);
     EXPECT_NEAR(r[2], 10, 1);
-    EXPECT_EQ(countDisagreements(s.list, grid,
-                                 randomQueries(s.list, AABBox(Vec3(0, 0, 0), Vec3(40, 20, 10)), 1000, 2)),
-              0);
+    EXPECT_EQ(
+        countDisagreements(s.list, grid,
+                           randomQueries(s.list, AABBox(Vec3(0, 0, 0), Vec3(40, 20, 10)), 1000, 2)),
+        0);
 }
 
 TEST(UniformGrid, AHitBeyondTheCurrentCellDoesNotEndTheWalk) {
@@ -44,7 +47,7 @@ TEST(UniformGrid, AHitBeyondTheCurrentCellDoesNotEndTheWalk) {
     Scene s;
     for (int i = 0; i < 64; ++i)
         s.sphere(Vec3(i % 4 * 10.0, i / 4 % 4 * 10.0, i / 16 * 10.0), 0.2); // a fine grid
-    s.mesh({Vec3(0, -5, 1), Vec3(40, 0, 0), Vec3(0, 5, 1)}, {0, 1, 2}); // hit at x = 20
+    s.mesh({Vec3(0, -5, 1), Vec3(40, 0, 0), Vec3(0, 5, 1)}, {0, 1, 2});     // hit at x = 20
     Surface* near = s.sphere(Vec3(12, 0, 0.5), 0.3);
     const UniformGrid grid(&s.list);
     ASSERT_GT(grid.statistics().resolution[0], 4);

@@ -1,9 +1,9 @@
+#include "app/RtrenderFixture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
-
-#include "app/RtrenderFixture.h"
 
 #if defined(RT_RTRENDER_PATH) && defined(RT_SOURCE_DIR)
 
@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::filesystem::path> bundledScenes() {
     std::vector<std::filesystem::path> scenes;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(RT_SOURCE_DIR) / "scenes"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(RT_SOURCE_DIR) / "scenes"))
         if (entry.path().extension() == ".xml")
             scenes.push_back(entry.path());
     std::sort(scenes.begin(), scenes.end());
@@ -57,8 +58,8 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
     for (const std::filesystem::path& scene : scenes) {
         SCOPED_TRACE(scene.filename().string());
-        const Result plain = rtrender({"-q", "-s", "24x16", "-a", "none", "-j", "1", "-o",
-                                       "reference.png", scene.string()});
+        const Result plain = rtrender(
+            {"-q", "-s", "24x16", "-a", "none", "-j", "1", "-o", "reference.png", scene.string()});
         ASSERT_EQ(plain.status, 0) << plain.err;
         std::istringstream lines(plain.err);
         for (std::string line; std::getline(lines, line);)
@@ -68,8 +69,8 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
 
         for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
             SCOPED_TRACE(accel);
-            const Result r = rtrender({"-q", "-s", "24x16", "-a", accel, "-j", "3", "-o",
-                                       "accel.png", scene.string()});
+            const Result r = rtrender(
+                {"-q", "-s", "24x16", "-a", accel, "-j", "3", "-o", "accel.png", scene.string()});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
         }
@@ -81,7 +82,8 @@ TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
     const std::filesystem::path source(RT_SOURCE_DIR);
-    const Result r = runProgram("python3", {(source / "scripts" / "gen-meshes").string(), "generated"});
+    const Result r =
+        runProgram("python3", {(source / "scripts" / "gen-meshes").string(), "generated"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"vase.obj", "vase.mtl", "prism.obj"}) {
         SCOPED_TRACE(name);
@@ -114,7 +116,8 @@ TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
 // the prism is totally reflected at the long face, at the second it also passes
 // through. The long face is the plane x + z = 0.
 TEST_F(BundledScenes, RefractionSceneShowsTotalInternalReflection) {
-    const std::string scene = (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "refraction.xml").string();
+    const std::string scene =
+        (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "refraction.xml").string();
     struct Case {
         const char* pixel;
         std::size_t raysLeavingTheLongFace;
@@ -134,8 +137,9 @@ TEST_F(BundledScenes, RefractionSceneShowsTotalInternalReflection) {
             if (samePoint(g.s, primary.e) && std::fabs(g.e[0] + g.e[2]) < 1e-9)
                 inside = &g;
         ASSERT_NE(inside, nullptr) << r.out;
-        const std::size_t leaving = std::count_if(segments.begin(), segments.end(),
-                                                  [&](const Segment& g) { return samePoint(g.s, inside->e); });
+        const std::size_t leaving =
+            std::count_if(segments.begin(), segments.end(),
+                          [&](const Segment& g) { return samePoint(g.s, inside->e); });
         EXPECT_EQ(leaving, c.raysLeavingTheLongFace) << r.out;
     }
 }

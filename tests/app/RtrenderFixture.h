@@ -1,15 +1,13 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 /// Runs the batch renderer as a separate process in a private temp folder and
@@ -25,8 +23,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        std::string tmpl =
-            (std::filesystem::path(testing::TempDir()) / "rtrenderXXXXXX").string();
+        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtrenderXXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
     }
@@ -60,7 +57,8 @@ protected:
         for (const std::string& a : args)
             command += " " + quoted(a);
         const std::filesystem::path outPath = dir / ".stdout", errPath = dir / ".stderr";
-        command += " >" + quoted(outPath.string()) + " 2>" + quoted(errPath.string()) + " </dev/null";
+        command +=
+            " >" + quoted(outPath.string()) + " 2>" + quoted(errPath.string()) + " </dev/null";
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -72,6 +70,8 @@ protected:
     }
 
 #ifdef RT_RTRENDER_PATH
-    Result rtrender(const std::vector<std::string>& args) { return runProgram(RT_RTRENDER_PATH, args); }
+    Result rtrender(const std::vector<std::string>& args) {
+        return runProgram(RT_RTRENDER_PATH, args);
+    }
 #endif
 };

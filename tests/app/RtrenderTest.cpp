@@ -1,8 +1,7 @@
-#include <QImage>
-
-#include <regex>
-
 #include "app/RtrenderFixture.h"
+
+#include <QImage>
+#include <regex>
 
 #ifdef RT_RTRENDER_PATH
 
@@ -20,7 +19,8 @@ std::string mirrorScene(bool withMirrorBehindCamera) {
         "<geometry>\n"
         "<surface type='sphere'><sphere center='0 0 -5' radius='1' materialId='0'/></surface>\n";
     if (withMirrorBehindCamera)
-        s += "<surface type='plane'><plane pos='0 0 2' normal='0 0 -1' materialId='0'/></surface>\n";
+        s +=
+            "<surface type='plane'><plane pos='0 0 2' normal='0 0 -1' materialId='0'/></surface>\n";
     return s + "</geometry>\n</scene>\n";
 }
 
@@ -77,7 +77,8 @@ TEST_F(Rtrender, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.status, 0);
     r = rtrender({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("rtrender [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("rtrender [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << r.out;
 }
 
 TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnStandardOutput) {
@@ -88,8 +89,8 @@ TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnStandardOutput) {
         std::string report;
     };
     const Case cases[] = {
-        {"missing.xml",
-         "XML Parsing error inside file 'missing.xml'.\nError: File not found\nAt line 1, column 1.\n"},
+        {"missing.xml", "XML Parsing error inside file 'missing.xml'.\nError: File not found\nAt "
+                        "line 1, column 1.\n"},
         {".", "XML Parsing error inside file '.'.\nError: File not found\nAt line 1, column 1.\n"},
         {"bad.xml", "XML Parsing error inside file 'bad.xml'.\nWarning: Unmatched end tag\n"
                     "At line 3, column 1.\n"},
@@ -115,8 +116,8 @@ TEST_F(Rtrender, WritesAPngWhateverTheNameAndTimesTheTraceOnTheErrorStream) {
     const std::string bytes = readFile(dir / "picture.jpg");
     EXPECT_EQ(bytes.substr(0, 8), kPngSignature);
     QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                   int(bytes.size()), "PNG"));
+    ASSERT_TRUE(
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG"));
     EXPECT_EQ(image.width(), 16);
     EXPECT_EQ(image.height(), 8);
     // Background black (no background element), mirror black too: the sphere
@@ -135,7 +136,8 @@ TEST_F(Rtrender, WritesAPngWhateverTheNameAndTimesTheTraceOnTheErrorStream) {
 
 TEST_F(Rtrender, ImageThatCannotBeWrittenExitsWith1) {
     write("s.xml", "<scene/>");
-    const Result r = rtrender({"-q", "-s", "4", "-o", (dir / "no" / "such" / "x.png").string(), "s.xml"});
+    const Result r =
+        rtrender({"-q", "-s", "4", "-o", (dir / "no" / "such" / "x.png").string(), "s.xml"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("rtrender: could not write the image to '"), std::string::npos) << r.err;
 }
@@ -161,7 +163,8 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("m.xml", mirrorScene(c.mirrorBehind));
-        const Result r = rtrender({"-q", "-s", "2", "-d", c.depth, "--trace-pixel", "0,0", "m.xml"});
+        const Result r =
+            rtrender({"-q", "-s", "2", "-d", c.depth, "--trace-pixel", "0,0", "m.xml"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.expected);
     }
@@ -176,7 +179,8 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
 
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
     write("m.xml", mirrorScene(true));
-    const Result r = rtrender({"-q", "-s", "4x2", "-d", "3", "-j", "2", "-a", "none", "--stats", "m.xml"});
+    const Result r =
+        rtrender({"-q", "-s", "4x2", "-d", "3", "-j", "2", "-a", "none", "--stats", "m.xml"});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::regex expected(
         "Time for Raytracing: [0-9]+ msec\n"

@@ -3,22 +3,19 @@
 // working directory holding the seed meshes and libraries and the bundled
 // scenes, so that names in the inputs resolve as they did when found.
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <QImage>
-
-#include <cmath>
-#include <filesystem>
-#include <list>
-
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <list>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -2,13 +2,6 @@
 // sense, libraries that name themselves or are no files. (A newmtl line without
 // a name is covered with the reader's own tests.)
 
-#include <gtest/gtest.h>
-
-#include <QImage>
-
-#include <cmath>
-#include <limits>
-
 #include "io/ReaderFixture.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
@@ -16,9 +9,16 @@
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
 
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
 namespace {
 
-PhongShader* phong(Shader* s) { return static_cast<PhongShader*>(s); }
+PhongShader* phong(Shader* s) {
+    return static_cast<PhongShader*>(s);
+}
 
 } // namespace
 
@@ -31,10 +31,13 @@ TEST_F(HostileMtl, TenThousandCharacterNamesAreCutWithAMessageAndStillFound) {
     const std::string longName(10000, 'm');
     // Differs from longName only after the part that is kept.
     const std::string twin = std::string(5000, 'm') + "twin";
-    const std::string lib = write("long.mtl", "newmtl " + longName + "\nKd 1 0 0\n"
-                                              "newmtl " + twin + "\nKd 0 1 0\n");
+    const std::string lib = write("long.mtl", "newmtl " + longName +
+                                                  "\nKd 1 0 0\n"
+                                                  "newmtl " +
+                                                  twin + "\nKd 0 1 0\n");
     const std::string obj = write("long.obj", "mtllib long.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
-                                              "usemtl " + twin + "\nf 1 2 3\n");
+                                              "usemtl " +
+                                                  twin + "\nf 1 2 3\n");
     auto mesh = load(obj);
     ASSERT_EQ(shaders.size(), 2u);
     EXPECT_NE(err.find(lib + ":1: material name of 10000 characters cut to 1023\n"),
@@ -130,8 +133,8 @@ TEST_F(HostileMtl, LibrariesThatAreNoRegularFileCannotBeRead) {
 }
 
 TEST_F(HostileMtl, AnOverLongLineIsSkippedAndTheMaterialGoesOn) {
-    const std::string lib = write("wide.mtl", "newmtl a\nKd 1 0 0\nKa " +
-                                                  std::string(2 << 20, '1') + "\nKs 1 1 1\n");
+    const std::string lib =
+        write("wide.mtl", "newmtl a\nKd 1 0 0\nKa " + std::string(2 << 20, '1') + "\nKs 1 1 1\n");
     loadMtl(lib, names);
     ASSERT_EQ(shaders.size(), 1u);
     EXPECT_EQ(phong(shaders[0])->ambient, Color3(0, 0, 0));

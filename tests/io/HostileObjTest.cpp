@@ -3,20 +3,18 @@
 // Each must give a usable mesh, a message where one helps, and no crash, hang or
 // allocation that grows with the input.
 
-#include <gtest/gtest.h>
-
-#include <malloc.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cmath>
-#include <random>
-#include <sstream>
-#include <streambuf>
-
 #include "io/LineReader.h"
 #include "io/ReaderFixture.h"
 #include "scene/Triangle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,9 +65,9 @@ protected:
     }
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
         const off_type here = off_type(at_) - off_type(egptr() - gptr());
-        const off_type target = dir == std::ios_base::beg ? off : dir == std::ios_base::cur
-                                                                      ? here + off
-                                                                      : off_type(size()) + off;
+        const off_type target = dir == std::ios_base::beg   ? off
+                                : dir == std::ios_base::cur ? here + off
+                                                            : off_type(size()) + off;
         return seekpos(pos_type(target), std::ios_base::in);
     }
     pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
@@ -87,9 +85,7 @@ private:
         i -= prefix_.size();
         return i < count_ ? fill_ : suffix_[i - count_];
     }
-    void sampleHeap() {
-        peak_ = std::max(peak_, heapInUse());
-    }
+    void sampleHeap() { peak_ = std::max(peak_, heapInUse()); }
 
     std::string prefix_;
     std::size_t count_;
@@ -162,19 +158,19 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
 
 TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
     const std::string path = write("nan.obj", "v 0 0 0\n"
-                                              "v nan 0 0\n"      // 2
-                                              "v 0 inf 0\n"      // 3
-                                              "v -inf 0 1e39\n"  // 4: 1e39 is no float
-                                              "v 2 0 0\n"        // 5
-                                              "v 0 2 0\n"        // 6
+                                              "v nan 0 0\n"     // 2
+                                              "v 0 inf 0\n"     // 3
+                                              "v -inf 0 1e39\n" // 4: 1e39 is no float
+                                              "v 2 0 0\n"       // 5
+                                              "v 0 2 0\n"       // 6
                                               "vn 0 0 1\n"
-                                              "vn nan nan nan\n" // normal 2
-                                              "f 1 2 5\n"        // line 9
-                                              "f 1 5 6\n"        // good
-                                              "f 3 5 6 1\n"      // 11
+                                              "vn nan nan nan\n"   // normal 2
+                                              "f 1 2 5\n"          // line 9
+                                              "f 1 5 6\n"          // good
+                                              "f 3 5 6 1\n"        // 11
                                               "f 1//1 5//2 6//1\n" // 12
                                               "f 1//1 5//1 6//1\n" // good
-                                              "f -5 -2 -1\n");   // 14: -5 is vertex 2
+                                              "f -5 -2 -1\n");     // 14: -5 is vertex 2
     auto mesh = load(path);
     // Every v line counts, so vertex 5 is still the fifth.
     ASSERT_EQ(mesh->vertices.size(), 6u);
@@ -238,15 +234,15 @@ TEST_F(HostileObj, OverLongLinesCostBoundedMemoryAndReadingGoesOnAfterThem) {
     // The long vertex line is skipped, so vertex 4 does not exist.
     EXPECT_EQ(mesh->vertices.size(), 3u);
     EXPECT_EQ(mesh->triangles.size(), 1u);
-    EXPECT_EQ(linesWith(err, "generated.obj:"),
-              (std::vector<std::string>{
-                  "generated.obj:4: line skipped: longer than 1048576 characters",
-                  "generated.obj:6: face skipped: vertex index 4 out of range"}));
+    EXPECT_EQ(
+        linesWith(err, "generated.obj:"),
+        (std::vector<std::string>{"generated.obj:4: line skipped: longer than 1048576 characters",
+                                  "generated.obj:6: face skipped: vertex index 4 out of range"}));
     // A few MB at most (the line buffer stops growing at the limit), not the 64
     // MB of the line.
     if (text.peakHeapInUse() != 0) {
-        EXPECT_LT(text.peakHeapInUse() - std::min(before, text.peakHeapInUse()),
-                  std::size_t(8) << 20);
+        EXPECT_LT(text.peakHeapInUse() - std::min(before, text.peakHeapInUse()), std::size_t(8)
+                                                                                     << 20);
     }
 }
 
@@ -285,12 +281,10 @@ TEST(LineReader, LinesAtTheLimitAreKeptAndLongerOnesComeBackEmpty) {
     std::vector<std::pair<std::string, bool>> lines;
     while (reader.next(b, e))
         lines.emplace_back(std::string(b, e), reader.tooLong());
-    EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"12345", false},
-                                                                {"", true},
-                                                                {"12345", false},
-                                                                {"", true},
-                                                                {"", false},
-                                                                {"", true}}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::pair<std::string, bool>>{
+            {"12345", false}, {"", true}, {"12345", false}, {"", true}, {"", false}, {"", true}}));
     EXPECT_EQ(reader.lineNumber(), 6);
 }
 
@@ -328,8 +322,8 @@ TEST_F(HostileObj, NamesThatAreNoRegularFileCannotBeRead) {
         if (path == "/dev/zero" && !std::filesystem::exists(path))
             continue;
         auto mesh = load(path);
-        EXPECT_EQ(err, "could not read " + path + "\n reading " + path + "\n reading " + path +
-                           "\n");
+        EXPECT_EQ(err,
+                  "could not read " + path + "\n reading " + path + "\n reading " + path + "\n");
         EXPECT_EQ(out, kEmptySummary);
     }
 }

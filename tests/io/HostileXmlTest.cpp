@@ -4,18 +4,6 @@
 // either the failure report or a loaded scene, with warnings where the loader
 // gives them, and no crash, hang or allocation out of proportion to the file.
 
-#include <gtest/gtest.h>
-
-#include <QImage>
-
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
-
-#include <sys/stat.h>
-
 #include "io/NumberReader.h"
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
@@ -24,6 +12,15 @@
 #include "scene/Checkerboard.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,7 +158,8 @@ TEST_F(HostileXml, DoctypeEntitiesAreNeverExpanded) {
 TEST_F(HostileXml, Utf16FilesWithByteOrderMarkLoadAndBrokenOnesAreReported) {
     const std::string text = "<?xml version='1.0' encoding='UTF-16'?>\n<scene>"
                              "<camera pos='1 2 3'/><materials>" +
-                             std::string(kMaterial) + "<background color='0 0 1'/></materials>"
+                             std::string(kMaterial) +
+                             "<background color='0 0 1'/></materials>"
                              "<geometry><surface type='sphere'><sphere center='0 0 -3' "
                              "radius='1' materialId='0'/></surface></geometry></scene>\n";
     for (bool bigEndian : {false, true}) {
@@ -173,12 +171,12 @@ TEST_F(HostileXml, Utf16FilesWithByteOrderMarkLoadAndBrokenOnesAreReported) {
     // An odd byte count and an unpaired surrogate cannot be converted.
     for (const std::string& bytes :
          {utf16(text, false) + "x", utf16("<scene>", false) + std::string("\x00\xD8", 2) +
-              utf16("</scene>", false).substr(2)}) {
+                                        utf16("</scene>", false).substr(2)}) {
         const SceneLoadStatus status = loadText(bytes);
         ASSERT_FALSE(status.ok);
-        EXPECT_NE(status.report.find(
-                      "\nError: unable to convert between UNICODE and MultiByte chars\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            status.report.find("\nError: unable to convert between UNICODE and MultiByte chars\n"),
+            std::string::npos)
             << status.report;
     }
 }
@@ -218,7 +216,8 @@ TEST_F(HostileXml, MeshFilesThatAreNoRegularFileAreReportedNotRead) {
     std::string text = std::string("<scene><materials>") + kMaterial + "</materials><geometry>";
     for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()})
         text += "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0'"
-                " unitize='1' filename='" + name + "'/></surface>";
+                " unitize='1' filename='" +
+                name + "'/></surface>";
     ASSERT_TRUE(loadText(text + "</geometry></scene>").ok);
     EXPECT_EQ(scene.triangleSoups.size(), 3u);
     for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()})
@@ -228,7 +227,8 @@ TEST_F(HostileXml, MeshFilesThatAreNoRegularFileAreReportedNotRead) {
 TEST_F(HostileXml, NumbersBeyondFloatNanAndNegativeZeroAreTakenAsWrittenAndTraced) {
     ASSERT_TRUE(loadText(std::string("<scene><camera pos='0 0 5' dir='-0 -0 -0' up='0 1 0'"
                                      " focallength='-0' window='-1 -1 1 1'/><materials>") +
-                         kMaterial + "<background color='nan 1e999 -0'/></materials><geometry>"
+                         kMaterial +
+                         "<background color='nan 1e999 -0'/></materials><geometry>"
                          "<surface type='sphere'><sphere center='0 0 0' radius='1e999'"
                          " materialId='0'/></surface>"
                          "<surface type='sphere'><sphere center='nan 0 0' radius='1'"
@@ -322,16 +322,23 @@ TEST(HostileNumbers, FarBeyondDoubleRangeRoundLikeStrtof) {
     // Out of float range the parser decides overflow or underflow itself once
     // even a double cannot hold the value; strtof is the reference.
     const std::string zeros(1000, '0'), digits(500, '7'), hexDigits(300, 'f');
-    const std::string cases[] = {
-        "1e999", "-1e999", "1e-999", "-1e-999", "-0", "0e999999999999999",
-        "0." + zeros + "1e500",          // 1e-501: an underflow despite the plus
-        "1" + digits + "e-100",          // 1e400: an overflow despite the minus
-        "-0." + zeros + "1e1001",        // -0.1, in range after all
-        "1" + zeros + "e-990",           // 1e10
-        "0x" + hexDigits + "p-100",      // 2^1100
-        "0x0." + hexDigits + "p-2000",   // 2^-2000
-        "0x1p99999999999999999999",
-        "." + zeros + "1e-99999999999999999999", "1e+", "1e-", "1.5e"};
+    const std::string cases[] = {"1e999",
+                                 "-1e999",
+                                 "1e-999",
+                                 "-1e-999",
+                                 "-0",
+                                 "0e999999999999999",
+                                 "0." + zeros + "1e500",   // 1e-501: an underflow despite the plus
+                                 "1" + digits + "e-100",   // 1e400: an overflow despite the minus
+                                 "-0." + zeros + "1e1001", // -0.1, in range after all
+                                 "1" + zeros + "e-990",    // 1e10
+                                 "0x" + hexDigits + "p-100",    // 2^1100
+                                 "0x0." + hexDigits + "p-2000", // 2^-2000
+                                 "0x1p99999999999999999999",
+                                 "." + zeros + "1e-99999999999999999999",
+                                 "1e+",
+                                 "1e-",
+                                 "1.5e"};
     for (const std::string& text : cases) {
         float value = 1.0f;
         ASSERT_EQ(NumberReader::readFloats(text.c_str(), &value, 1), 1) << text.substr(0, 40);

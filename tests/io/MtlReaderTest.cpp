@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "io/ReaderFixture.h"
 #include "render/PhongShader.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
+
 namespace {
 
-PhongShader* phong(Shader* s) { return static_cast<PhongShader*>(s); }
+PhongShader* phong(Shader* s) {
+    return static_cast<PhongShader*>(s);
+}
 
 } // namespace
 
@@ -117,9 +118,14 @@ TEST_F(MtlReader, UnopenableLibraryAddsNothing) {
 
 TEST_F(MtlReader, LongLinesCrLfAndLongNames) {
     const std::string longName(2000, 'n');
-    read("# " + std::string(10000, '#') + "\r\n"
-         "newmtl " + longName + "\r\n"
-         "Kd " + std::string(400, ' ') + "0 0 1\r\n"
+    read("# " + std::string(10000, '#') +
+         "\r\n"
+         "newmtl " +
+         longName +
+         "\r\n"
+         "Kd " +
+         std::string(400, ' ') +
+         "0 0 1\r\n"
          "newmtl tail\r\n"
          "Kd 1 1 1");
     ASSERT_EQ(shaders.size(), 2u);

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <clocale>
-#include <climits>
-#include <cmath>
-
 #include "io/NumberReader.h"
+
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
 
 TEST(NumberReader, ReadsFloatsAsScanfDoes) {
     struct Case {

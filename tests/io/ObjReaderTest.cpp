@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <array>
-#include <sstream>
-
 #include "io/ReaderFixture.h"
 #include "render/PhongShader.h"
 #include "scene/Triangle.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -29,8 +28,8 @@ bool operator==(const TriangleIndices& a, const TriangleIndices& b) {
 }
 
 void PrintTo(const TriangleIndices& t, std::ostream* os) {
-    *os << "v(" << t.v[0] << "," << t.v[1] << "," << t.v[2] << ") n(" << t.n[0] << ","
-        << t.n[1] << "," << t.n[2] << ")";
+    *os << "v(" << t.v[0] << "," << t.v[1] << "," << t.v[2] << ") n(" << t.n[0] << "," << t.n[1]
+        << "," << t.n[2] << ")";
 }
 
 std::string countOf(const std::string& out, const std::string& label) {
@@ -67,7 +66,8 @@ TEST_F(ObjReader, FaceFormsInTheirOrder) {
         {"f 1/7/1 2/8/2 3/9/2 4/1/3", {{{0, 1, 2}, {0, 1, 1}}, {{0, 2, 3}, {0, 1, 2}}}, 0},
         {"f 1//7//1 2//8//2 3//9//3", {{{0, 1, 2}, {0, 1, 2}}}, 0},
         {"f 1//7//3 2//8//2 3//9//1 4//1//1 5//5//5",
-         {{{0, 1, 2}, {2, 1, 0}}, {{0, 2, 3}, {2, 0, 0}}}, 0},
+         {{{0, 1, 2}, {2, 1, 0}}, {{0, 2, 3}, {2, 0, 0}}},
+         0},
         // Texture-only corners: no normals, but counted as "normals created".
         {"f 1/5 2/6 3/7", {{{0, 1, 2}, kNone}}, 1},
         {"f 1/5 2/6 3/7 4/8", {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}}, 1},
@@ -154,16 +154,16 @@ TEST_F(ObjReader, MaterialRunsFollowUsemtl) {
     PhongShader fallback;
     auto mesh = loadText("mtllib lib.mtl\n"
                          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                         "f 1 2 3\n"          // 0: above every usemtl
+                         "f 1 2 3\n" // 0: above every usemtl
                          "usemtl red\n"
-                         "f 1 2 3 4\n"        // 1, 2
-                         "f 1 2 3 4\n"        // 3, 4
-                         "usemtl nosuch\n"    // unknown: the faces stay red
-                         "f 1 2 3\n"          // 5
+                         "f 1 2 3 4\n"     // 1, 2
+                         "f 1 2 3 4\n"     // 3, 4
+                         "usemtl nosuch\n" // unknown: the faces stay red
+                         "f 1 2 3\n"       // 5
                          "usemtl blue\n"
-                         "f 1 2 3\n"          // 6
+                         "f 1 2 3\n" // 6
                          "usemtl wood\n"
-                         "f 1 2 3\n");        // 7
+                         "f 1 2 3\n"); // 7
     mesh->defaultShader = &fallback;
     ASSERT_EQ(shaders.size(), 4u);
     ASSERT_EQ(mesh->triangles.size(), 8u);
@@ -212,16 +212,16 @@ TEST_F(ObjReader, LibraryIsFoundBesideTheMeshAndReadOncePerMesh) {
 
 TEST_F(ObjReader, BadFacesAreSkippedWithOneMessageEach) {
     const std::string path = write("bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\n"
-                                              "f 0 1 2\n"            // line 5: index 0
-                                              "f 1 2 4\n"            // 6: beyond the count
-                                              "f -4 1 2\n"           // 7: before the first
-                                              "f 1//2 2//1 3//1\n"   // 8: normal beyond
-                                              "f 1 2\n"              // 9: too few corners
-                                              "f 1/2 3 2\n"          // 10: mixed separators
-                                              "f a b c\n"            // 11: not numbers
-                                              "f 1 2 99999999999 4\n" // 12: saturated, beyond
-                                              "f 1 2 3\n"            // good
-                                              "f 1 2 3 0\n"          // 14: bad fourth corner
+                                              "f 0 1 2\n"              // line 5: index 0
+                                              "f 1 2 4\n"              // 6: beyond the count
+                                              "f -4 1 2\n"             // 7: before the first
+                                              "f 1//2 2//1 3//1\n"     // 8: normal beyond
+                                              "f 1 2\n"                // 9: too few corners
+                                              "f 1/2 3 2\n"            // 10: mixed separators
+                                              "f a b c\n"              // 11: not numbers
+                                              "f 1 2 99999999999 4\n"  // 12: saturated, beyond
+                                              "f 1 2 3\n"              // good
+                                              "f 1 2 3 0\n"            // 14: bad fourth corner
                                               "f 1//1 2//1 -3//-1\n"); // good
     auto mesh = load(path);
     ASSERT_EQ(indicesOf(*mesh),
@@ -258,11 +258,14 @@ TEST_F(ObjReader, LongLinesAreReadInFull) {
     for (int i = 0; i < 200; ++i)
         longFace += " 1";
     write("lib.mtl", "# " + std::string(5000, 'x') + "\nnewmtl red\n");
-    auto mesh = loadText("# " + std::string(100000, '-') + "\n" +
-                         "v 0 0 0 " + std::string(300, ' ') + "\n" +
+    auto mesh = loadText("# " + std::string(100000, '-') + "\n" + "v 0 0 0 " +
+                         std::string(300, ' ') + "\n" +
                          "v 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                         "mtllib " + std::string(300, ' ') + "lib.mtl\n"
-                         "usemtl red\n" + longFace + "\n");
+                         "mtllib " +
+                         std::string(300, ' ') +
+                         "lib.mtl\n"
+                         "usemtl red\n" +
+                         longFace + "\n");
     EXPECT_EQ(mesh->vertices.size(), 4u);
     EXPECT_EQ(indicesOf(*mesh),
               (std::vector<TriangleIndices>{{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}}));

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include "scene/Shader.h"
+#include "scene/TriangleSoup.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "scene/Shader.h"
-#include "scene/TriangleSoup.h"
 
 /// Fixture for the mesh and material readers: fixture files in a private temp
 /// folder, the console output of each read captured, and the material table

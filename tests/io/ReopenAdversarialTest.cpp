@@ -3,19 +3,16 @@
 // LeakSanitizer checks the whole process at exit; in a plain glibc build the
 // heap in use is compared directly.
 
-#include <gtest/gtest.h>
-
-#include <malloc.h>
-
-#include <QImage>
-
-#include <filesystem>
-#include <fstream>
-
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace {
 
@@ -36,37 +33,38 @@ std::string writeScene(const std::filesystem::path& dir) {
     for (int k = 0; k < 200; ++k)
         obj << "v " << k % 20 << " " << k / 20 << " 0\nvn 0 0 1\n";
     for (int k = 0; k < 180; ++k)
-        obj << (k % 20 == 0 ? "usemtl m" + std::to_string(k / 5) + "\n" : "")
-            << "f " << k + 1 << "//1 " << k + 2 << "//1 " << k + 21 << "//1 " << k + 20 << "//1\n";
+        obj << (k % 20 == 0 ? "usemtl m" + std::to_string(k / 5) + "\n" : "") << "f " << k + 1
+            << "//1 " << k + 2 << "//1 " << k + 21 << "//1 " << k + 20 << "//1\n";
     std::ofstream scene(dir / "reopen.xml");
-    scene << "<scene><camera pos='0 2 12' dir='0 0 0' up='0 1 0' focallength='1'"
-             " window='-1 -1 1 1'/><materials>"
-             "<material id='0' type='phong' ambient='0.1 0.1 0.1' specular='0.5 0.5 0.5'"
-             " refractive='0 0 0' refractiveIndex='1' diffuse='0.5 0.5 0.5' shininess='10'/>"
-             "<material id='1' type='phong' ambient='0 0 0' specular='0.1 0.1 0.1'"
-             " refractive='0.9 0.9 0.9' refractiveIndex='1.5' diffuse='0 0 0' shininess='50'/>"
-             "<material id='1' type='phong' ambient='0 0 0' specular='0.1 0.1 0.1'"
-             " refractive='0.9 0.9 0.9' refractiveIndex='1.5' diffuse='0 0 0' shininess='50'/>"
-             "<background color='0.2 0.2 0.3'/></materials><geometry>"
-             "<surface type='meshfile'><meshfile position='0 0 0' scale='4 4 4' materialId='0'"
-             " unitize='1' filename='mesh.obj'/></surface>"
-             "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='7'"
-             " unitize='0' filename='nosuch.obj'/></surface>"
-             "<surface type='sphere'><sphere center='0 1 0' radius='1' materialId='1'/></surface>"
-             "<surface type='plane'><plane pos='0 -1 0' normal='0 1 0' materialId='0'/></surface>"
-             "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1' pos2='1 -1 0'"
-             " materialId1='0' materialId2='1' xRaster='1' yRaster='1'/></surface>"
-             "<surface type='torus'><torus position='2 0 0' c='0.3' a='1' materialId='0'/></surface>"
-             "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='9'/></surface>"
-             "</geometry><lights><light type='pointLight' position='5 5 5' color='1 1 1'/>"
-             "<light type='directionalLight' direction='-1 1 1' color='0.3 0.3 0.3'/>"
-             "</lights></scene>";
+    scene
+        << "<scene><camera pos='0 2 12' dir='0 0 0' up='0 1 0' focallength='1'"
+           " window='-1 -1 1 1'/><materials>"
+           "<material id='0' type='phong' ambient='0.1 0.1 0.1' specular='0.5 0.5 0.5'"
+           " refractive='0 0 0' refractiveIndex='1' diffuse='0.5 0.5 0.5' shininess='10'/>"
+           "<material id='1' type='phong' ambient='0 0 0' specular='0.1 0.1 0.1'"
+           " refractive='0.9 0.9 0.9' refractiveIndex='1.5' diffuse='0 0 0' shininess='50'/>"
+           "<material id='1' type='phong' ambient='0 0 0' specular='0.1 0.1 0.1'"
+           " refractive='0.9 0.9 0.9' refractiveIndex='1.5' diffuse='0 0 0' shininess='50'/>"
+           "<background color='0.2 0.2 0.3'/></materials><geometry>"
+           "<surface type='meshfile'><meshfile position='0 0 0' scale='4 4 4' materialId='0'"
+           " unitize='1' filename='mesh.obj'/></surface>"
+           "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='7'"
+           " unitize='0' filename='nosuch.obj'/></surface>"
+           "<surface type='sphere'><sphere center='0 1 0' radius='1' materialId='1'/></surface>"
+           "<surface type='plane'><plane pos='0 -1 0' normal='0 1 0' materialId='0'/></surface>"
+           "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1' pos2='1 -1 0'"
+           " materialId1='0' materialId2='1' xRaster='1' yRaster='1'/></surface>"
+           "<surface type='torus'><torus position='2 0 0' c='0.3' a='1' materialId='0'/></surface>"
+           "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='9'/></surface>"
+           "</geometry><lights><light type='pointLight' position='5 5 5' color='1 1 1'/>"
+           "<light type='directionalLight' direction='-1 1 1' color='0.3 0.3 0.3'/>"
+           "</lights></scene>";
     return (dir / "reopen.xml").string();
 }
 
 /// Opens and renders every scene once; true when all of them loaded.
-bool openAndRenderAll(const std::vector<std::string>& paths, Raytracer& tracer,
-                      SurfaceList& scene, std::vector<Shader*>& shaders) {
+bool openAndRenderAll(const std::vector<std::string>& paths, Raytracer& tracer, SurfaceList& scene,
+                      std::vector<Shader*>& shaders) {
     bool all = true;
     for (const std::string& path : paths) {
         testing::internal::CaptureStdout();

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 /// Fixture for the scene loader: a tracer, a scene container and a material
 /// table as the programs own them, scene and mesh files in a private temp

@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
-
 #include "io/SceneFixture.h"
 #include "render/PhongShader.h"
 #include "scene/Checkerboard.h"
@@ -16,9 +12,14 @@
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
 
+#include <cfloat>
+#include <gtest/gtest.h>
+
 namespace {
 
-double ambientRed(const Shader* s) { return s->ambient.r; }
+double ambientRed(const Shader* s) {
+    return s->ambient.r;
+}
 
 void expectVec(const Vec3& v, double x, double y, double z) {
     EXPECT_EQ(v[0], x);
@@ -31,12 +32,14 @@ void expectVec(const Vec3& v, double x, double y, double z) {
 using SceneLoader = SceneFixture;
 
 TEST_F(SceneLoader, SceneWithoutChildrenEmptiesTheSceneAndKeepsCameraAndBackground) {
-    loadText("<scene>\n<camera pos='1 2 3' dir='0 0 0' up='0 1 0' focallength='2' "
-             "window='-1 -1 1 1'/>\n<materials>\n" +
-             phong(0) + "<background color='0.25 0.5 0.75'/>\n</materials>\n<geometry>\n"
-             "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='0'/></surface>\n"
-             "</geometry>\n<lights><light type='pointLight' position='0 5 0' color='1 1 1'/></lights>\n"
-             "</scene>");
+    loadText(
+        "<scene>\n<camera pos='1 2 3' dir='0 0 0' up='0 1 0' focallength='2' "
+        "window='-1 -1 1 1'/>\n<materials>\n" +
+        phong(0) +
+        "<background color='0.25 0.5 0.75'/>\n</materials>\n<geometry>\n"
+        "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='0'/></surface>\n"
+        "</geometry>\n<lights><light type='pointLight' position='0 5 0' color='1 1 1'/></lights>\n"
+        "</scene>");
     ASSERT_TRUE(status.ok) << status.report;
     ASSERT_EQ(scene.surfaces.size(), 1u);
     ASSERT_EQ(tracer.lights.size(), 1u);
@@ -63,12 +66,22 @@ TEST_F(SceneLoader, MaterialTableIsSizedByCountAndLargestIdWithPhongMaterialsAtT
         std::vector<double> ambientReds; ///< of the filled entries, in order
     };
     const Case cases[] = {
-        {"ids 1, 2, 3", phong(1, 0.1) + phong(2, 0.2) + phong(3, 0.3), 4, {1, 2, 3}, {0.1, 0.2, 0.3}},
+        {"ids 1, 2, 3",
+         phong(1, 0.1) + phong(2, 0.2) + phong(3, 0.3),
+         4,
+         {1, 2, 3},
+         {0.1, 0.2, 0.3}},
         {"ids 0, 0: the later replaces the earlier", phong(0, 0.1) + phong(0, 0.2), 2, {0}, {0.2}},
-        {"another type with id 5", phong(0, 0.1) + phong(1, 0.2) + "<material id='5' type='glass'/>\n",
-         6, {0, 1}, {0.1, 0.2}},
-        {"more materials than the largest id", phong(1, 0.1) + phong(1, 0.2) + phong(0, 0.3), 3,
-         {0, 1}, {0.3, 0.2}},
+        {"another type with id 5",
+         phong(0, 0.1) + phong(1, 0.2) + "<material id='5' type='glass'/>\n",
+         6,
+         {0, 1},
+         {0.1, 0.2}},
+        {"more materials than the largest id",
+         phong(1, 0.1) + phong(1, 0.2) + phong(0, 0.3),
+         3,
+         {0, 1},
+         {0.3, 0.2}},
         {"the largest id allowed", phong(65535, 0.4), 65536, {65535}, {0.4}},
         {"no material", "", 0, {}, {}},
     };
@@ -112,8 +125,8 @@ TEST_F(SceneLoader, BackgroundIsSetOnlyWhenThereIsAMaterial) {
         {"background without material keeps the colour", "<background color='1 0 0'/>", before},
         {"material without background makes it black", phong(0), Color3(0, 0, 0)},
         {"material and background", phong(0) + "<background color='0 1 0.5'/>", Color3(0, 1, 0.5)},
-        {"only the first background", phong(0) + "<background color='0 0 1'/><background color='1 1 1'/>",
-         Color3(0, 0, 1)},
+        {"only the first background",
+         phong(0) + "<background color='0 0 1'/><background color='1 1 1'/>", Color3(0, 0, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,17 +143,19 @@ TEST_F(SceneLoader, BackgroundIsSetOnlyWhenThereIsAMaterial) {
 }
 
 TEST_F(SceneLoader, NamesMatchWithoutCaseButTypeValuesExactly) {
-    loadText("<SCENE><Camera POS='1 2 3' Dir='0 0 0' UP='0 1 0' FocalLength='3' "
-             "WINDOW='-2 -1 2 1'/>\n<Materials>" + std::string("<MATERIAL ID='0' TYPE='phong' "
-             "AMBIENT='0.5 0 0' SPECULAR='0 0 0' REFRACTIVE='0 0 0' REFRACTIVEINDEX='1' "
-             "DIFFUSE='1 1 1' SHININESS='1'/>") +
-             "<Material id='1' type='Phong' ambient='0 0 0' specular='0 0 0' refractive='0 0 0' "
-             "refractiveIndex='1' diffuse='1 1 1' shininess='1'/></Materials>\n<GEOMETRY>\n"
-             "<Surface type='Sphere'><sphere center='0 0 0' radius='1' materialId='0'/></Surface>\n"
-             "<SURFACE TYPE='sphere'><SPHERE CENTER='4 5 6' RADIUS='2' MATERIALID='0'/></SURFACE>\n"
-             "<surface type='sphere'><Sphere center='7 0 0' radius='1' materialid='0'/></surface>\n"
-             "</GEOMETRY>\n<Lights><LIGHT TYPE='pointLight' POSITION='1 1 1' COLOR='1 1 1'/>"
-             "<light type='PointLight' position='0 0 0' color='1 1 1'/></Lights></SCENE>");
+    loadText(
+        "<SCENE><Camera POS='1 2 3' Dir='0 0 0' UP='0 1 0' FocalLength='3' "
+        "WINDOW='-2 -1 2 1'/>\n<Materials>" +
+        std::string("<MATERIAL ID='0' TYPE='phong' "
+                    "AMBIENT='0.5 0 0' SPECULAR='0 0 0' REFRACTIVE='0 0 0' REFRACTIVEINDEX='1' "
+                    "DIFFUSE='1 1 1' SHININESS='1'/>") +
+        "<Material id='1' type='Phong' ambient='0 0 0' specular='0 0 0' refractive='0 0 0' "
+        "refractiveIndex='1' diffuse='1 1 1' shininess='1'/></Materials>\n<GEOMETRY>\n"
+        "<Surface type='Sphere'><sphere center='0 0 0' radius='1' materialId='0'/></Surface>\n"
+        "<SURFACE TYPE='sphere'><SPHERE CENTER='4 5 6' RADIUS='2' MATERIALID='0'/></SURFACE>\n"
+        "<surface type='sphere'><Sphere center='7 0 0' radius='1' materialid='0'/></surface>\n"
+        "</GEOMETRY>\n<Lights><LIGHT TYPE='pointLight' POSITION='1 1 1' COLOR='1 1 1'/>"
+        "<light type='PointLight' position='0 0 0' color='1 1 1'/></Lights></SCENE>");
     ASSERT_TRUE(status.ok) << status.report;
     EXPECT_EQ(err, "") << "types that name no kind are skipped silently";
     expectVec(tracer.camera.position, 1, 2, 3);
@@ -157,8 +172,12 @@ TEST_F(SceneLoader, OnlyTheFirstElementOfEachNameIsRead) {
     loadText("<scene>\n"
              "<camera pos='1 1 1' dir='0 0 0' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
              "<camera pos='9 9 9' dir='0 0 0' up='0 1 0' focallength='9' window='-9 -9 9 9'/>\n"
-             "<materials>" + phong(0, 0.1) + "</materials>\n"
-             "<materials>" + phong(0, 0.9) + phong(1, 0.9) + "</materials>\n"
+             "<materials>" +
+             phong(0, 0.1) +
+             "</materials>\n"
+             "<materials>" +
+             phong(0, 0.9) + phong(1, 0.9) +
+             "</materials>\n"
              "<geometry><surface type='sphere'>"
              "<sphere center='1 0 0' radius='1' materialId='0'/>"
              "<sphere center='2 0 0' radius='2' materialId='0'/></surface></geometry>\n"
@@ -242,22 +261,24 @@ TEST_F(SceneLoader, VectorValuesReadAsScanfReadsThem) {
 }
 
 TEST_F(SceneLoader, EverySurfaceKindAndLightWithItsValuesInFileOrder) {
-    loadText("<scene><materials>" + phong(0, 0.1) + phong(1, 0.2) + "</materials><geometry>\n"
-             "<surface type='sphere'><sphere center='1 2 3' radius='0.5' materialId='1'/></surface>\n"
-             "<surface type='plane'><plane pos='0 -1 0' normal='0 2 0' materialId='0'/></surface>\n"
-             "<surface type='checkerboard'><checkerboard pos='0 0 0' pos1='0 0 2' pos2='2 0 0' "
-             "materialId1='1' materialId2='0' xRaster='3' yRaster='4'/></surface>\n"
-             "<surface type='torus'><torus position='1 2 3' c='0.5' a='2' materialId='0'/></surface>\n"
-             "<surface type='superEllipsoid'><superEllipsoid position='1 0 0' a='1' b='2' c='3' "
-             "p='4' q='5' r='6' materialId='0'/></surface>\n"
-             "<surface type='superHyperboloid'><superHyperboloid position='2 0 0' a='6' b='5' c='4' "
-             "p='3' q='2' r='1' materialId='1'/></surface>\n"
-             "<surface type='superToroid'><superToroid position='3 0 0' a='1' b='2' c='3' p='4' "
-             "q='5' r='6' m='7' n='8' d='9' e='10' materialId='0'/></surface>\n"
-             "</geometry><lights>\n"
-             "<light type='directionalLight' direction='0 2 0' color='0.5 0.5 0.5'/>\n"
-             "<light type='pointLight' position='1 2 3' color='1 0.5 0'/>\n"
-             "</lights></scene>");
+    loadText(
+        "<scene><materials>" + phong(0, 0.1) + phong(1, 0.2) +
+        "</materials><geometry>\n"
+        "<surface type='sphere'><sphere center='1 2 3' radius='0.5' materialId='1'/></surface>\n"
+        "<surface type='plane'><plane pos='0 -1 0' normal='0 2 0' materialId='0'/></surface>\n"
+        "<surface type='checkerboard'><checkerboard pos='0 0 0' pos1='0 0 2' pos2='2 0 0' "
+        "materialId1='1' materialId2='0' xRaster='3' yRaster='4'/></surface>\n"
+        "<surface type='torus'><torus position='1 2 3' c='0.5' a='2' materialId='0'/></surface>\n"
+        "<surface type='superEllipsoid'><superEllipsoid position='1 0 0' a='1' b='2' c='3' "
+        "p='4' q='5' r='6' materialId='0'/></surface>\n"
+        "<surface type='superHyperboloid'><superHyperboloid position='2 0 0' a='6' b='5' c='4' "
+        "p='3' q='2' r='1' materialId='1'/></surface>\n"
+        "<surface type='superToroid'><superToroid position='3 0 0' a='1' b='2' c='3' p='4' "
+        "q='5' r='6' m='7' n='8' d='9' e='10' materialId='0'/></surface>\n"
+        "</geometry><lights>\n"
+        "<light type='directionalLight' direction='0 2 0' color='0.5 0.5 0.5'/>\n"
+        "<light type='pointLight' position='1 2 3' color='1 0.5 0'/>\n"
+        "</lights></scene>");
     ASSERT_TRUE(status.ok) << status.report;
     EXPECT_EQ(err, "");
     ASSERT_EQ(scene.surfaces.size(), 7u);
@@ -313,10 +334,12 @@ TEST_F(SceneLoader, EverySurfaceKindAndLightWithItsValuesInFileOrder) {
 }
 
 TEST_F(SceneLoader, SceneBoxGrowsWithEachSurface) {
-    loadText("<scene><materials>" + phong(0) + "</materials><geometry>"
-             "<surface type='sphere'><sphere center='1 2 3' radius='1' materialId='0'/></surface>"
-             "<surface type='torus'><torus position='-4 0 0' c='0.5' a='1' materialId='0'/></surface>"
-             "</geometry></scene>");
+    loadText(
+        "<scene><materials>" + phong(0) +
+        "</materials><geometry>"
+        "<surface type='sphere'><sphere center='1 2 3' radius='1' materialId='0'/></surface>"
+        "<surface type='torus'><torus position='-4 0 0' c='0.5' a='1' materialId='0'/></surface>"
+        "</geometry></scene>");
     ASSERT_TRUE(status.ok) << status.report;
     expectVec(scene.boundingBox.min, -5.5, -0.5, -1.5);
     expectVec(scene.boundingBox.max, 2, 3, 4);
@@ -324,9 +347,12 @@ TEST_F(SceneLoader, SceneBoxGrowsWithEachSurface) {
 
 TEST_F(SceneLoader, MeshIsReadUnitizedScaledThenMovedAndGetsItsDefaultMaterial) {
     write("box.obj", "v 0 0 0\nv 4 0 0\nv 4 2 0\nv 0 2 2\nf 1 2 3\nf 1 3 4\n");
-    loadText("<scene><materials>" + phong(0) + phong(1) + "</materials><geometry>\n"
+    loadText("<scene><materials>" + phong(0) + phong(1) +
+             "</materials><geometry>\n"
              "<surface type='meshfile'><meshfile position='0 1 0' scale='2 2 2' materialId='1' "
-             "unitize='1' filename='" + (dir / "box.obj").string() + "'/></surface>\n"
+             "unitize='1' filename='" +
+             (dir / "box.obj").string() +
+             "'/></surface>\n"
              "</geometry></scene>");
     ASSERT_TRUE(status.ok) << status.report;
     EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
@@ -343,22 +369,27 @@ TEST_F(SceneLoader, MeshIsReadUnitizedScaledThenMovedAndGetsItsDefaultMaterial) 
     expectVec(scene.boundingBox.max, 2, 2, 1);
 
     // Without unitize only scale and position apply.
-    loadText("<scene><materials>" + phong(0) + "</materials><geometry>"
+    loadText("<scene><materials>" + phong(0) +
+             "</materials><geometry>"
              "<surface type='meshfile'><meshfile position='1 0 0' scale='1 2 3' materialId='0' "
-             "unitize='0' filename='" + (dir / "box.obj").string() + "'/></surface>"
+             "unitize='0' filename='" +
+             (dir / "box.obj").string() +
+             "'/></surface>"
              "</geometry></scene>");
     ASSERT_EQ(scene.triangleSoups.size(), 1u);
     expectVec(scene.triangleSoups[0]->vertices[3], 1, 4, 6);
 }
 
 TEST_F(SceneLoader, MeshAndLibraryAreFoundBesideTheFilesThatNameThem) {
-    write("scenes/meshes/tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    write("scenes/meshes/tri.obj",
+          "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
     write("scenes/meshes/tri.mtl", "newmtl red\nKd 1 0 0\n");
     const std::string scenePath = write(
-        "scenes/mesh.xml", "<scene><materials>" + phong(0) + "</materials><geometry>"
-                           "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' "
-                           "materialId='0' unitize='0' filename='meshes/tri.obj'/></surface>"
-                           "</geometry></scene>");
+        "scenes/mesh.xml", "<scene><materials>" + phong(0) +
+                               "</materials><geometry>"
+                               "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' "
+                               "materialId='0' unitize='0' filename='meshes/tri.obj'/></surface>"
+                               "</geometry></scene>");
     std::filesystem::create_directories(dir / "elsewhere");
     {
         WorkingDirectory cwd(dir / "elsewhere");
@@ -385,7 +416,8 @@ TEST_F(SceneLoader, MeshAndLibraryAreFoundBesideTheFilesThatNameThem) {
 }
 
 TEST_F(SceneLoader, UnknownAndMissingTypesAreSkippedSilently) {
-    loadText("<scene><materials>" + phong(0) + "<material id='1' type='lambert'/>"
+    loadText("<scene><materials>" + phong(0) +
+             "<material id='1' type='lambert'/>"
              "<material id='2'/></materials><geometry>"
              "<surface type='cube'><cube pos='0 0 0'/></surface>"
              "<surface><sphere center='0 0 0' radius='1' materialId='0'/></surface>"
@@ -410,7 +442,7 @@ TEST_F(SceneLoader, ContentFaultsSkipTheElementWithOneWarning) {
         std::string materials; ///< inside <materials>, each on its own line
         std::string element;   ///< one line inside <geometry> or <lights> (see inLights)
         bool inLights;
-        const char* warning;   ///< after "Warning: PATH line L, column C: "
+        const char* warning; ///< after "Warning: PATH line L, column C: "
         int line, column;
         std::size_t surfaces, lights, materialCount;
     };
@@ -538,11 +570,11 @@ TEST_F(SceneLoader, ContentFaultsSkipTheElementWithOneWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tracer.backgroundColor = Color3(0.5, 0.5, 0.5);
-        const std::string body =
-            c.inLights ? "<geometry/>\n<lights>\n" + c.element + "\n</lights>\n"
-                       : "<geometry>\n" + c.element + "\n</geometry>\n<lights/>\n";
-        const std::string path = loadText("<scene>\n<materials>\n" + c.materials + "</materials>\n" + body +
-                                          "</scene>\n");
+        const std::string body = c.inLights
+                                     ? "<geometry/>\n<lights>\n" + c.element + "\n</lights>\n"
+                                     : "<geometry>\n" + c.element + "\n</geometry>\n<lights/>\n";
+        const std::string path = loadText("<scene>\n<materials>\n" + c.materials +
+                                          "</materials>\n" + body + "</scene>\n");
         ASSERT_TRUE(status.ok) << status.report;
         EXPECT_EQ(err, "Warning: " + path + " line " + std::to_string(c.line) + ", column " +
                            std::to_string(c.column) + ": " + c.warning + "\n");
@@ -558,18 +590,20 @@ TEST_F(SceneLoader, ContentFaultsSkipTheElementWithOneWarning) {
 TEST_F(SceneLoader, CameraFieldsThatCannotBeReadKeepTheirValues) {
     tracer.camera.focalLength = 4;
     tracer.camera.window[0] = -3;
-    const std::string path = loadText(
-        "<scene><camera pos='0 0 5' dir='0 0 0' up='0 1 0' focallength='short' "
-        "window='-1 -1 1'/></scene>");
+    const std::string path =
+        loadText("<scene><camera pos='0 0 5' dir='0 0 0' up='0 1 0' focallength='short' "
+                 "window='-1 -1 1'/></scene>");
     ASSERT_TRUE(status.ok) << status.report;
     expectVec(tracer.camera.position, 0, 0, 5);
     EXPECT_EQ(tracer.camera.focalLength, 4.0);
     EXPECT_EQ(tracer.camera.window[0], -3.0);
     const std::string where = "Warning: " + path + " line 1, column 8: camera: ";
-    EXPECT_EQ(err, where + "attribute 'focallength' is missing, has no value or is not a number; "
-                           "the camera keeps its current value.\n" +
-                       where + "attribute 'window' is missing, has no value or is not four "
-                               "numbers; the camera keeps its current value.\n");
+    EXPECT_EQ(err, where +
+                       "attribute 'focallength' is missing, has no value or is not a number; "
+                       "the camera keeps its current value.\n" +
+                       where +
+                       "attribute 'window' is missing, has no value or is not four "
+                       "numbers; the camera keeps its current value.\n");
 }
 
 TEST_F(SceneLoader, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) {
@@ -583,10 +617,9 @@ TEST_F(SceneLoader, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) 
                            "materialId='7' unitize='0' filename='") +
                file + "'/></surface>\n";
     };
-    const std::string path = loadText("<scene>\n<materials>\n" + phong(0) +
-                                      "</materials>\n<geometry>\n" + mesh("covered.obj") +
-                                      mesh("uncovered.obj") + mesh("empty.obj") +
-                                      "</geometry>\n</scene>\n");
+    const std::string path = loadText(
+        "<scene>\n<materials>\n" + phong(0) + "</materials>\n<geometry>\n" + mesh("covered.obj") +
+        mesh("uncovered.obj") + mesh("empty.obj") + "</geometry>\n</scene>\n");
     ASSERT_TRUE(status.ok) << status.report;
     ASSERT_EQ(scene.triangleSoups.size(), 2u) << "only the mesh with an unlit triangle is skipped";
     EXPECT_EQ(shaders.size(), 3u) << "each library read appends its material";
@@ -594,7 +627,8 @@ TEST_F(SceneLoader, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) 
     EXPECT_TRUE(scene.triangleSoups[1]->triangles.empty());
     EXPECT_EQ(scene.surfaces.size(), 1u);
     const std::string warning =
-        "Warning: " + path + " line 7, column 1: surface 2 (meshfile): attribute 'materialId' = 7 "
+        "Warning: " + path +
+        " line 7, column 1: surface 2 (meshfile): attribute 'materialId' = 7 "
         "names no material (the table has ids 0 to 2) for its triangles outside every usemtl "
         "run; the mesh is skipped.\n";
     EXPECT_NE(err.find(warning), std::string::npos) << err;
@@ -632,7 +666,8 @@ TEST_F(SceneLoader, ReopeningReplacesMaterialsSurfacesAndLights) {
 }
 
 TEST_F(SceneLoader, UnparsableFileEmptiesTheSceneAndReturnsTheReport) {
-    loadText("<scene><materials>" + phong(0) + "</materials><lights><light type='pointLight' "
+    loadText("<scene><materials>" + phong(0) +
+             "</materials><lights><light type='pointLight' "
              "position='0 0 0' color='1 1 1'/></lights></scene>");
     ASSERT_TRUE(status.ok);
     ASSERT_FALSE(shaders.empty());

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "io/XmlDocument.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "io/XmlDocument.h"
 
 namespace {
 
@@ -20,8 +19,9 @@ struct Malformed {
 std::string reportFor(const char* path, const char* message, int line, int column,
                       bool missingTag = false) {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "XML Parsing error inside file '%s'.\n%s\nAt line %i, column %i.\n%s%s%s",
-                  path, message, line, column, missingTag ? "First Tag should be '" : "",
+    std::snprintf(buf, sizeof buf,
+                  "XML Parsing error inside file '%s'.\n%s\nAt line %i, column %i.\n%s%s%s", path,
+                  message, line, column, missingTag ? "First Tag should be '" : "",
                   missingTag ? "scene" : "", missingTag ? "'.\n" : "");
     return buf;
 }
@@ -51,8 +51,8 @@ TEST(XmlDocument, MalformedDocumentsGiveTheirReportWithLineAndColumn) {
         {"second document element", "<scene/><scene/>", XmlDocument::kUnexpectedToken, 1, 9},
         {"unterminated comment", "<scene>\n<!-- open", XmlDocument::kUnmatchedClearTagEnd, 2, 1},
         {"unterminated CDATA", "<scene><![CDATA[ x", XmlDocument::kUnmatchedClearTagEnd, 1, 8},
-        {"unterminated declaration", "<?xml version='1.0'", XmlDocument::kUnmatchedClearTagEnd,
-         1, 1},
+        {"unterminated declaration", "<?xml version='1.0'", XmlDocument::kUnmatchedClearTagEnd, 1,
+         1},
         {"unknown declaration", "<scene><!ELEMENT x></scene>", XmlDocument::kInvalidTag, 1, 8},
         {"unknown entity in text", "<scene>\n  a &nbsp; b</scene>", XmlDocument::kUnknownEntity, 2,
          5},
@@ -60,8 +60,8 @@ TEST(XmlDocument, MalformedDocumentsGiveTheirReportWithLineAndColumn) {
         {"bare ampersand", "<scene a='x & y'/>", XmlDocument::kUnknownEntity, 1, 13},
         {"reference to no character", "<scene a='&#0;'/>", XmlDocument::kUnknownEntity, 1, 11},
         {"entity declared in the DTD is not expanded",
-         "<!DOCTYPE scene [ <!ENTITY e 'boom'> ]>\n<scene a='&e;'/>",
-         XmlDocument::kUnknownEntity, 2, 11},
+         "<!DOCTYPE scene [ <!ENTITY e 'boom'> ]>\n<scene a='&e;'/>", XmlDocument::kUnknownEntity,
+         2, 11},
         {"columns count characters, CRLF counts once", "<scene>\r\n\xC3\xA9\xC3\xA9<a></b>",
          XmlDocument::kUnmatchedEndTag, 2, 6},
         {"UTF-16 with an unpaired surrogate", std::string("\xFF\xFE<\0a\0\x00\xD8", 8),
@@ -160,8 +160,9 @@ TEST(XmlDocument, ReadsUtf16WithByteOrderMarkAndUtf8WithBom) {
 
 TEST(XmlDocument, OpensAFileAndAcceptsDeclarationDoctypeCommentsAndCdata) {
     const auto path = std::filesystem::temp_directory_path() / "rt_xmldoc_open.xml";
-    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<!DOCTYPE scene [ <!ENTITY x 'y'> ]>\n"
-                           "<!-- c --><scene><![CDATA[ <not a tag> & ]]><camera pos='1'/></scene>\n";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE scene [ <!ENTITY x 'y'> ]>\n"
+           "<!-- c --><scene><![CDATA[ <not a tag> & ]]><camera pos='1'/></scene>\n";
     XmlDocument doc;
     ASSERT_TRUE(doc.open(path.string().c_str(), "scene")) << doc.report();
     EXPECT_STREQ(doc.root().getChildNode("camera").getAttribute("pos"), "1");

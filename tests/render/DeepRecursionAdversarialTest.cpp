@@ -2,16 +2,14 @@
 // traced on a thread with the default stack size: every level is really traced
 // and the stack holds.
 
-#include <gtest/gtest.h>
-
-#include <QImage>
-
-#include <thread>
-
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
 #include "scene/Plane.h"
 #include "scene/SurfaceList.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -24,8 +22,8 @@ constexpr unsigned int kMaxDepth = 1000;
 struct FacingMirrors {
     Raytracer tracer;
     SurfaceList scene;
-    PhongShader mirror{Color3(0.0005, 0.0005, 0.0005), Color3(1, 1, 1), Color3(), 1.0,
-                       Color3(), 1.0};
+    PhongShader mirror{
+        Color3(0.0005, 0.0005, 0.0005), Color3(1, 1, 1), Color3(), 1.0, Color3(), 1.0};
 
     FacingMirrors() {
         for (double z : {-1.0, 1.0}) {

@@ -297,12 +297,13 @@ struct PixelWatcher {
     std::vector<QRgb> pixelAtSignal;
     std::vector<std::vector<GLRay>> rays;
     PixelWatcher(Raytracer& tracer, const QImage& image, int height) {
-        QObject::connect(&tracer, &Raytracer::renderImageAndRays, [this, &image, height](RayArray* r) {
-            const int n = int(rays.size());
-            pixelAtSignal.push_back(image.pixel(n / height, n % height));
-            rays.emplace_back(*r);
-            delete r;
-        });
+        QObject::connect(&tracer, &Raytracer::renderImageAndRays,
+                         [this, &image, height](RayArray* r) {
+                             const int n = int(rays.size());
+                             pixelAtSignal.push_back(image.pixel(n / height, n % height));
+                             rays.emplace_back(*r);
+                             delete r;
+                         });
     }
 };
 
@@ -345,7 +346,8 @@ TEST(Raytracer, RecordingWithWorkersHandsOnPixelsAndRaysLikeTheOneThreadWalk) {
             }
             EXPECT_TRUE(img == referenceImage) << threads << " threads";
             for (std::size_t n = 0; n < reference.size(); ++n)
-                EXPECT_TRUE(sameRays(watcher.rays[n], reference[n])) << "pixel " << n << ", " << threads;
+                EXPECT_TRUE(sameRays(watcher.rays[n], reference[n]))
+                    << "pixel " << n << ", " << threads;
             for (int i = columns; i < 37; ++i)
                 EXPECT_EQ(img.pixel(i, 5), qRgb(255, 255, 255));
         }
@@ -358,7 +360,8 @@ TEST(Raytracer, DeepestAcceptedRecursionBetweenFacingMirrorsDoesNotOverflow) {
     for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
         Fixture f;
         f.tracer.setThreadCount(4);
-        const PhongShader* mirror = f.material(Color3(0.001, 0.001, 0.001), Color3(0.999, 0.999, 0.999), Color3());
+        const PhongShader* mirror =
+            f.material(Color3(0.001, 0.001, 0.001), Color3(0.999, 0.999, 0.999), Color3());
         auto* front = new Plane(Vec3(0, 0, -1), Vec3(0, 0, 1));
         auto* back = new Plane(Vec3(0, 0, 1), Vec3(0, 0, -1));
         front->setShader(mirror);

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
-#include <memory>
-
 #include "render/PhongShader.h"
 #include "scene/SuperEllipsoid.h"
 #include "scene/SuperHyperboloid.h"
 #include "scene/SuperToroid.h"
 #include "scene/Torus.h"
+
+#include <cfloat>
+#include <gtest/gtest.h>
+#include <memory>
 
 TEST(PlaceholderSurfaces, FieldsFollowTheConstructorArguments) {
     const Torus torus(Vec3(1, 2, 3), 0.5, 2);

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "scene/Torus.h"
+
+#include "render/PhongShader.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-
-#include "render/PhongShader.h"
-#include "scene/Torus.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -57,7 +57,9 @@ struct Lcg {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return double(state >> 11) * 0x1.0p-53;
     }
-    Vec3 inCube(double h) { return Vec3((2 * next() - 1) * h, (2 * next() - 1) * h, (2 * next() - 1) * h); }
+    Vec3 inCube(double h) {
+        return Vec3((2 * next() - 1) * h, (2 * next() - 1) * h, (2 * next() - 1) * h);
+    }
     Vec3 direction() {
         for (;;) {
             const Vec3 v = inCube(1.0);
@@ -73,9 +75,11 @@ struct Lcg {
 TEST_F(TorusTest, ThroughTheHoleMisses) {
     TracingContext ctx;
     ctx.t = 99;
-    EXPECT_FALSE(torus.intersect(Ray(kCentre + Vec3(0, 5, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
+    EXPECT_FALSE(
+        torus.intersect(Ray(kCentre + Vec3(0, 5, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
     // Slanted through the hole, passing 1.4 from the axis at the middle plane.
-    EXPECT_FALSE(torus.intersect(Ray(kCentre + Vec3(1.4, 5, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
+    EXPECT_FALSE(
+        torus.intersect(Ray(kCentre + Vec3(1.4, 5, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
     EXPECT_EQ(ctx.t, 99);
 }
 
@@ -136,8 +140,8 @@ TEST_F(TorusTest, GrazingRays) {
 
 TEST_F(TorusTest, FarOriginsAndLongDirections) {
     const Ray far(kCentre + Vec3(-1e4, 0, 0), Vec3(1e3, 0, 0));
-    expectNear(hits(far), {(1e4 - 2.5) / 1e3, (1e4 - 1.5) / 1e3, (1e4 + 1.5) / 1e3, (1e4 + 2.5) / 1e3},
-               1e-12);
+    expectNear(hits(far),
+               {(1e4 - 2.5) / 1e3, (1e4 - 1.5) / 1e3, (1e4 + 1.5) / 1e3, (1e4 + 2.5) / 1e3}, 1e-12);
 }
 
 TEST_F(TorusTest, MatchesSphereTracingAndStaysInItsBox) {

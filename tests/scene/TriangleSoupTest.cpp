@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cfloat>
-#include <cmath>
+#include "scene/TriangleSoup.h"
 
 #include "render/PhongShader.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
-#include "scene/TriangleSoup.h"
+
+#include <cfloat>
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,13 +23,16 @@ TriangleSoup* makeMesh(std::vector<Vec3> vertices, const std::vector<int>& corne
 }
 
 /// The unit right triangle in the plane z = 0.
-TriangleSoup* unitTriangle() { return makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}); }
+TriangleSoup* unitTriangle() {
+    return makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+}
 
 } // namespace
 
 TEST(TriangleSoup, SelectNextMovesPastTheWholeMesh) {
     SurfaceList list;
-    TriangleSoup* mesh = makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 1, 3, 2, 0, 3, 2});
+    TriangleSoup* mesh =
+        makeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 1, 3, 2, 0, 3, 2});
     list.addSurface(mesh);
     auto* sphere = new Sphere(Vec3(5, 0, 0), 1);
     list.addSurface(sphere);
@@ -186,8 +189,8 @@ TEST(TriangleSoupEdges, InterpolatedNormalIsRenormalised) {
     const int v[3] = {0, 1, 2};
     mesh->addTriangle(v, v);
     TracingContext ctx;
-    ASSERT_TRUE(mesh->triangles[0]->intersect(Ray(Vec3(1.0 / 3, 1.0 / 3, 1), Vec3(0, 0, -1)),
-                                              0.001, FLT_MAX, ctx));
+    ASSERT_TRUE(mesh->triangles[0]->intersect(Ray(Vec3(1.0 / 3, 1.0 / 3, 1), Vec3(0, 0, -1)), 0.001,
+                                              FLT_MAX, ctx));
     const double k = 1.0 / std::sqrt(3.0);
     EXPECT_NEAR(ctx.normal[0], k, 1e-15);
     EXPECT_NEAR(ctx.normal[1], k, 1e-15);

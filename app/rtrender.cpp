@@ -101,7 +101,8 @@ const char* const kUsage =
     "  -j, --threads N        worker threads (default: every hardware thread)\n"
     "      --trace-pixel I,J  also trace pixel column I, row J recording its rays, and print\n"
     "                         one 'segment SX SY SZ EX EY EZ' line per segment\n"
-    "      --stats            print accelerator build time, render times and ray counts\n"
+    "      --stats            print accelerator build time and memory, render times, ray counts\n"
+    "                         and the mean cost of each kind of ray in the structure\n"
     "  -q, --quiet            no progress bar\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     QImage image(o.width, o.height, QImage::Format_RGB32);
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
+    tracer.setCountCosts(o.stats);
     ConsoleProgress progress(!o.quiet && isatty(STDERR_FILENO));
 
     const std::clock_t cpu0 = std::clock();
@@ -284,13 +286,28 @@ int main(int argc, char** argv) {
 
     if (o.stats) {
         const RenderStats& s = tracer.lastStats();
-        std::fprintf(stderr, "accelerator: %s, build %.3f ms\n", o.accelName, s.acceleratorBuildMs);
+        std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n", o.accelName,
+                     s.acceleratorBuildMs, s.acceleratorBytes);
         std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n",
                      std::chrono::duration<double, std::milli>(wall1 - wall0).count(),
                      double(cpu1 - cpu0) * 1000.0 / CLOCKS_PER_SEC, tracer.threadCount());
         std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",
                      (unsigned long long)s.primaryRays, (unsigned long long)s.secondaryRays,
                      (unsigned long long)s.shadowRays);
+        // Means per query of each kind: what the structure (or the plain loop) did.
+        const struct {
+            const char* kind;
+            const RayCounters& c;
+        } costs[] = {
+            {"primary", s.primaryCost}, {"secondary", s.secondaryCost}, {"shadow", s.shadowCost}};
+        for (const auto& [kind, c] : costs) {
+            const double n = c.queries ? double(c.queries) : 1.0;
+            std::fprintf(stderr,
+                         "cost %s: %llu queries, per query %.2f nodes visited, %.2f boxes tested, "
+                         "%.2f primitives tested\n",
+                         kind, (unsigned long long)c.queries, double(c.nodesVisited) / n,
+                         double(c.boxesTested) / n, double(c.primitivesTested) / n);
+        }
     }
 
     if (o.tracePixel) {

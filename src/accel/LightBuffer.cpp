@@ -57,9 +57,9 @@ bool LightBuffer::query(const Ray& ray, double tmin, double tmax, TracingContext
     // The container sends shadow rays here without its box pre-test; the plain
     // loop it stands for has it, and rounding lets a surface be hit just
     // outside its box, so the answer keeps it.
+    AnyHit<kCounted> search(tmin, tmax, ctx, counters);
     if (!surfaceList->boxAdmits(ray))
         return false;
-    AnyHit<kCounted> search(tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, search);
         return search.finish(ray);

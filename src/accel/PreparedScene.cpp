@@ -1,8 +1,10 @@
 #include "accel/PreparedScene.h"
 
+#include "accel/ParallelFor.h"
 #include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
+#include "scene/TriangleSoup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +65,7 @@ bool finiteBox(const AABBox& box, AABBox& out) {
 
 enum class TriangleKind { NeverHit, IllConditioned, Bounded };
 
-TriangleKind classify(const PreparedTriangle& p) {
+TriangleKind classifyTriangle(const PreparedTriangle& p) {
     if (p.n[0] == 0.0 && p.n[1] == 0.0 && p.n[2] == 0.0)
         return TriangleKind::NeverHit;
     const double scale = p.uu * p.vv;
@@ -87,55 +89,45 @@ void widen(AABBox& b, double pad) {
     }
 }
 
-/// 63-bit Morton code of `p` on a 2^21 lattice over `frame`.
-uint64_t mortonCode(const Vec3& p, const AABBox& frame) {
-    uint64_t code = 0;
-    uint64_t q[3];
-    for (int a = 0; a < 3; ++a) {
-        const double extent = frame.max[a] - frame.min[a];
-        const double f = extent > 0.0 ? (p[a] - frame.min[a]) / extent : 0.0;
-        q[a] = static_cast<uint64_t>(std::clamp(f, 0.0, 1.0) * 2097151.0);
-    }
-    for (int bit = 20; bit >= 0; --bit)
-        for (int a = 0; a < 3; ++a)
-            code = (code << 1) | ((q[a] >> bit) & 1u);
-    return code;
+/// What Triangle::getAABB gives, without the virtual call.
+AABBox cornerBox(const Triangle& t) {
+    AABBox box;
+    for (int k = 0; k < 3; ++k)
+        box.extendBy(t.mesh->vertices[t.vertexIndices[k]]);
+    return box;
 }
 
 } // namespace
 
-PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
-    const uint32_t n = uint32_t(list.surfaces.size());
-    surfaces_.reserve(n);
-    inclusive_.reserve(n);
-    bool anyTriangle = false;
-    for (const auto& s : list.surfaces) {
-        surfaces_.push_back(s.get());
-        const bool triangle = dynamic_cast<const Triangle*>(s.get()) != nullptr;
-        inclusive_.push_back(triangle);
-        anyTriangle = anyTriangle || triangle;
-    }
-    small_ = !anyTriangle && n <= kSmallScene;
-
-    // Classify; boxes padded for the surface's own rounding.
-    std::vector<PreparedTriangle> triangles;
-    std::vector<uint32_t> trianglePositions, objectPositions;
+/// What one chunk of the list classifies into, in list order.
+struct PreparedScene::Part {
+    std::vector<uint32_t> unbounded, triangles, objects;
     std::vector<AABBox> triangleBoxes, objectBoxes;
-    for (uint32_t i = 0; i < n; ++i) {
-        const Surface& s = *surfaces_[i];
+    std::vector<PreparedTriangle> prepared;
+    bool anyTriangle = false;
+};
+
+void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
+    for (uint32_t i = begin; i < end; ++i) {
+        const Surface& s = *list_.surfaces[i];
+        surfaces_[i] = &s;
+        const bool plain = typeid(s) == typeid(Triangle);
+        const auto* triangle =
+            plain ? static_cast<const Triangle*>(&s) : dynamic_cast<const Triangle*>(&s);
+        inclusive_[i] = triangle != nullptr;
+        part.anyTriangle = part.anyTriangle || triangle;
         AABBox box;
-        if (!finiteBox(s.getAABB(), box)) {
-            unbounded_.push_back(i);
+        if (!finiteBox(plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB(), box)) {
+            part.unbounded.push_back(i);
             continue;
         }
-        const auto* triangle = dynamic_cast<const Triangle*>(&s);
-        if (triangle && typeid(s) == typeid(Triangle) && triangle->mesh) {
+        if (plain && triangle->mesh) {
             const PreparedTriangle p(*triangle);
-            switch (classify(p)) {
+            switch (classifyTriangle(p)) {
             case TriangleKind::NeverHit:
                 continue;
             case TriangleKind::IllConditioned:
-                unbounded_.push_back(i);
+                part.unbounded.push_back(i);
                 continue;
             case TriangleKind::Bounded:
                 break;
@@ -147,53 +139,72 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
                 box.min[a] -= pad;
                 box.max[a] += pad;
             }
-            triangles.push_back(p);
-            trianglePositions.push_back(i);
-            triangleBoxes.push_back(box);
+            part.triangles.push_back(i);
+            part.triangleBoxes.push_back(box);
+            part.prepared.push_back(p);
             continue;
         }
         double extent = 0.0;
         for (int a = 0; a < 3; ++a)
             extent = std::max(extent, box.max[a] - box.min[a]);
         widen(box, kObjectExtentPad * extent + kObjectCoordPad * largestMagnitude(box));
-        objectPositions.push_back(i);
-        objectBoxes.push_back(box);
+        part.objects.push_back(i);
+        part.objectBoxes.push_back(box);
     }
+}
 
-    for (const AABBox& b : triangleBoxes)
-        magnitude_ = std::max(magnitude_, largestMagnitude(b));
-    for (const AABBox& b : objectBoxes)
+PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
+    const uint32_t n = uint32_t(list.surfaces.size());
+    const unsigned threads = std::max(1u, list.buildThreads);
+    surfaces_.resize(n);
+    inclusive_.resize(n);
+    std::vector<Part> parts(64);
+    const size_t chunks = parallelChunks(n, kGrain, threads, [&](size_t k, size_t b, size_t e) {
+        classify(uint32_t(b), uint32_t(e), parts[k]);
+    });
+    parts.resize(chunks);
+
+    bool anyTriangle = false;
+    size_t triangleCount = 0, objectCount = 0;
+    for (const Part& p : parts) {
+        anyTriangle = anyTriangle || p.anyTriangle;
+        triangleCount += p.triangles.size();
+        objectCount += p.objects.size();
+        unbounded_.insert(unbounded_.end(), p.unbounded.begin(), p.unbounded.end());
+    }
+    small_ = !anyTriangle && n <= kSmallScene;
+
+    // Concatenated in list order, each part at its offset.
+    triangles_.resize(triangleCount);
+    position_.resize(triangleCount + objectCount);
+    boxes_.resize(position_.size());
+    std::vector<size_t> triangleAt(parts.size() + 1, 0), objectAt(parts.size() + 1, triangleCount);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        triangleAt[k + 1] = triangleAt[k] + parts[k].triangles.size();
+        objectAt[k + 1] = objectAt[k] + parts[k].objects.size();
+    }
+    parallelChunks(parts.size(), 1, threads, [&](size_t, size_t b, size_t e) {
+        for (size_t k = b; k < e; ++k) {
+            Part& p = parts[k];
+            std::copy(p.prepared.begin(), p.prepared.end(), triangles_.data() + triangleAt[k]);
+            std::copy(p.triangles.begin(), p.triangles.end(), position_.begin() + triangleAt[k]);
+            std::copy(p.triangleBoxes.begin(), p.triangleBoxes.end(),
+                      boxes_.begin() + triangleAt[k]);
+            std::copy(p.objects.begin(), p.objects.end(), position_.begin() + objectAt[k]);
+            std::copy(p.objectBoxes.begin(), p.objectBoxes.end(), boxes_.begin() + objectAt[k]);
+            p = Part();
+        }
+    });
+
+    for (const AABBox& b : boxes_)
         magnitude_ = std::max(magnitude_, largestMagnitude(b));
     farOrigin_ = kFarOrigin * magnitude_;
     // Twice the per-ray pad of the farthest walkable origin, so that rounding
     // in the walks' own slab arithmetic stays well inside it too.
     const double trianglePad = 2.0 * kTriangleRayPad * farOrigin_;
     const double objectPad = 2.0 * kObjectRayPad * farOrigin_;
-
-    // Triangles in Morton order of their box centres.
-    const uint32_t count = uint32_t(triangles.size());
-    AABBox centres;
-    for (const AABBox& b : triangleBoxes)
-        centres.extendBy((b.min + b.max) * 0.5);
-    std::vector<std::pair<uint64_t, uint32_t>> order(count);
-    for (uint32_t k = 0; k < count; ++k)
-        order[k] = {mortonCode((triangleBoxes[k].min + triangleBoxes[k].max) * 0.5, centres), k};
-    std::sort(order.begin(), order.end());
-    triangles_.resize(count);
-    position_.resize(count + objectPositions.size());
-    boxes_.resize(position_.size());
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t from = order[k].second;
-        triangles_[k] = triangles[from];
-        position_[k] = trianglePositions[from];
-        boxes_[k] = triangleBoxes[from];
-        widen(boxes_[k], trianglePad);
-    }
-    for (size_t k = 0; k < objectPositions.size(); ++k) {
-        position_[count + k] = objectPositions[k];
-        boxes_[count + k] = objectBoxes[k];
-        widen(boxes_[count + k], objectPad);
-    }
+    for (size_t k = 0; k < boxes_.size(); ++k)
+        widen(boxes_[k], k < triangleCount ? trianglePad : objectPad);
     for (const AABBox& b : boxes_)
         bounds_.extendBy(b);
 }

@@ -16,10 +16,10 @@ class Triangle;
 /// build: each surface is classified once, and the ones a structure can cull by
 /// a box become primitives with dense ids, triangles first.
 ///
-/// - Primitives [0, triangleCount()) are plain triangles, in Morton order of
-///   their box centres (neighbours in space are neighbours in memory), each with
-///   its prepared test; primitives [triangleCount(), primitiveCount()) are the
-///   other surfaces with a box.
+/// - Primitives [0, triangleCount()) are plain triangles, in list order (a
+///   mesh's own order, which keeps neighbours close in memory), each with its
+///   prepared test; primitives [triangleCount(), primitiveCount()) are the
+///   other surfaces with a box, in list order too.
 /// - Unbounded surfaces (the all-space box of planes and checkerboards, any
 ///   non-finite box or one reaching FLT_MAX) and triangles so ill-conditioned
 ///   that rounding in their weights could accept points far outside them (an
@@ -37,7 +37,8 @@ class Triangle;
 /// origin, for every origin up to kFarOrigin times the scene's largest
 /// coordinate (|x| + |y| + |z| against max |coordinate|). Rays from farther, or
 /// with parts that are not finite, are not walkable: they get the plain loop.
-/// Read-only after construction.
+/// Built on SurfaceList::buildThreads threads (the same result for any number);
+/// read-only after construction.
 class PreparedScene {
 public:
     static constexpr double kFarOrigin = 1024.0;
@@ -134,6 +135,11 @@ public:
     size_t memoryBytes() const;
 
 private:
+    /// Surfaces classified per thread at a time, at least.
+    static constexpr size_t kGrain = 8192;
+    struct Part;
+    void classify(uint32_t begin, uint32_t end, Part& part);
+
     const SurfaceList& list_;
     std::vector<const Surface*> surfaces_; ///< by list position
     std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds

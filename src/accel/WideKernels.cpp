@@ -1,6 +1,7 @@
 #include "accel/WideKernels.h"
 
 #include <cmath>
+#include <cstdlib>
 
 void TriangleBlock::set(int k, const PreparedTriangle& t) {
     for (int a = 0; a < 3; ++a) {
@@ -43,7 +44,7 @@ BoxRay::BoxRay(const Ray& ray) {
 }
 
 bool WideKernels::avx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
+    static const bool available = __builtin_cpu_supports("avx2") && !getenv("RT_NO_AVX2");
     return available;
 }
 

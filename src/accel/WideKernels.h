@@ -9,8 +9,11 @@
 /// One node of a four-wide hierarchy, two cache lines: the boxes of its four
 /// children side by side, bounds[plane][child] with the planes lo x, y, z, hi
 /// x, y, z, as floats rounded outwards, and what each child is (`child` and
-/// `info`, read by WideBvh). An unused child has a box no ray enters.
-struct alignas(64) WideNode {
+/// `info`, read by WideBvh). An unused child has a box no ray enters. Rows are
+/// loaded aligned; WideBvh keeps its nodes on cache lines (AlignedArray), but
+/// 16 bytes is all a node needs anywhere (and all operator new gives without
+/// its over-aligned path).
+struct alignas(16) WideNode {
     float bounds[6][4];
     uint32_t child[4];
     uint32_t info[4];

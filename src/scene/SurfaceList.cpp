@@ -115,8 +115,10 @@ bool SurfaceList::intersectShadow(const Ray& ray, double tmin, double tmax,
 
 bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                             RayCounters& counters) const {
-    if (!boxAdmits(ray))
+    if (!boxAdmits(ray)) {
+        ++counters.queries; // a query all the same, one that cost nothing
         return false;
+    }
     ctx.t = tmax;
     if (accelerator && acceleratorType != LIGHT_BUFFER)
         return accelerator->intersect(ray, tmin, tmax, ctx, counters);

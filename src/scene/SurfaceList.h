@@ -22,6 +22,9 @@ public:
     /// before initAccelerator: the light buffer prepares a cube of directions
     /// around each, so that it is complete, and read-only, before tracing.
     std::vector<Vec3> lightPositions;
+    /// Threads the structure of the coming render may build with, set by the
+    /// tracer before initAccelerator (the structure is the same for any number).
+    unsigned buildThreads = 1;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<TriangleSoup>> triangleSoups;
 

@@ -4,14 +4,16 @@
 // rounding is worst: from far away, grazing, at tiny and zero-sized spheres,
 // at far tiny triangles and at slivers just good enough to get a box.
 
+#include "accel/AcceleratorHarness.h"
 #include "accel/FloatRounding.h"
 #include "accel/PreparedScene.h"
-#include "accel/RandomScene.h"
 #include "accel/WideKernels.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+
+using namespace accel_check;
 
 namespace {
 

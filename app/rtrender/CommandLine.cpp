@@ -49,7 +49,7 @@ std::string joined(const std::vector<std::string>& words, const char* prefix) {
 using Apply = std::string (*)(Options&, const std::string& value);
 
 struct OptionSpec {
-    char shortName;        ///< '\0' for an option with a long name only
+    char shortName; ///< '\0' for an option with a long name only
     const char* longName;
     const char* valueName; ///< nullptr for an option without a value
     const char* help;      ///< one paragraph; --help wraps it
@@ -117,6 +117,8 @@ std::string applyTracePixel(Options& o, const std::string& v) {
     return {};
 }
 
+// One row an option, in the order --help lists them: the parser and the help
+// both read this table, so a new option is a row here and a field in Options.
 // clang-format off
 const OptionSpec kOptions[] = {
     {'o', "output", "FILE",
@@ -205,8 +207,8 @@ CommandLine parseArguments(int argc, char** argv) {
         const OptionSpec& s = kOptions[k];
         if (s.shortName)
             shortOptions += std::string(1, s.shortName) + (s.valueName ? ":" : "");
-        longOptions.push_back({s.longName, s.valueName ? required_argument : no_argument, nullptr,
-                               codeOf(k)});
+        longOptions.push_back(
+            {s.longName, s.valueName ? required_argument : no_argument, nullptr, codeOf(k)});
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 

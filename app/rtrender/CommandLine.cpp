@@ -2,9 +2,11 @@
 
 #include "ImageOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <getopt.h>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "scene/TriangleSoup.h"
+
 #include <istream>
 #include <list>
 #include <string>
 #include <vector>
-
-#include "scene/TriangleSoup.h"
 
 class LineReader;
 class Shader;

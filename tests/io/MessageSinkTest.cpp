@@ -20,7 +20,8 @@ Message message(Message::Kind kind, const std::string& text) {
 /// Swaps a stream's buffer for a string while it lives.
 class Redirect {
 public:
-    explicit Redirect(std::ostream& stream) : stream_(stream), saved_(stream.rdbuf(text_.rdbuf())) {}
+    explicit Redirect(std::ostream& stream)
+        : stream_(stream), saved_(stream.rdbuf(text_.rdbuf())) {}
     ~Redirect() { stream_.rdbuf(saved_); }
     std::string text() const { return text_.str(); }
 

@@ -7,6 +7,8 @@
 // the image for "-o -"), so it can be piped; every message goes to standard
 // error, and -q leaves only the errors there.
 
+#include "io/ConsoleSink.h"
+#include "io/Message.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "rtrender/CommandLine.h"
@@ -20,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +46,23 @@ constexpr int kExitSceneUnreadable = 255;
     std::vfprintf(stderr, format, args);
     va_end(args);
 }
+
+/// The loader's and the readers' messages, every one on the error stream, since
+/// standard output is kept for what was asked for. Under -q only the failure
+/// report passes: progress, summaries and warnings are not errors.
+class ErrorStreamSink : public MessageSink {
+public:
+    explicit ErrorStreamSink(bool quiet) : quiet_(quiet) {}
+
+    void send(const Message& message) override {
+        if (!quiet_ || message.kind == Message::Kind::Report)
+            console_.send(message);
+    }
+
+private:
+    bool quiet_;
+    ConsoleSink console_{std::cerr, std::cerr};
+};
 
 /// What the render cost, as --stats reports it.
 struct RenderTimes {
@@ -100,9 +120,10 @@ int render(const Options& o) {
     Raytracer tracer;
     SurfaceList scene;
     std::vector<Shader*> shaders;
-    const SceneLoadStatus loaded = loadScene(o.scene.c_str(), tracer, scene, shaders);
+    ErrorStreamSink messages(o.quiet);
+    const SceneLoadStatus loaded = loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
     if (!loaded.ok) {
-        std::fputs(loaded.report.c_str(), stderr);
+        sendReport(loaded, &messages);
         releaseMaterials(shaders);
         return kExitSceneUnreadable;
     }

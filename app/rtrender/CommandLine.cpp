@@ -147,7 +147,8 @@ const OptionSpec kOptions[] = {
      "print the accelerator's build time, the render's wall and processor time, the thread count "
      "and the ray counts",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
-    {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name",
+    {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name, and none of the "
+     "readers' progress lines, mesh summaries or warnings",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {'h', "help", nullptr, "show this help and exit",
      [](Options& o, const std::string&) { o.action = Options::Action::Help; return std::string(); }},
@@ -341,8 +342,8 @@ std::string helpText() {
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
              "Standard output carries only what is asked for: the --trace-pixel lines, or the "
-             "image with -o -. Progress, timing, the name of the file written and every error go "
-             "to standard error."});
+             "image with -o -. Progress, timing, what the scene and mesh readers say, the name of "
+             "the file written and every error go to standard error."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written"},

@@ -42,6 +42,10 @@ const std::string kColourScene =
 
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
+std::string bundledScene(const char* name) {
+    return (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name).string();
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -343,12 +347,29 @@ TEST_F(Rtrender, StandardOutputCarriesOnlyWhatWasAskedFor) {
     err = lines(r.err);
     ASSERT_EQ(err.size(), 2u) << r.err;
     EXPECT_EQ(err[1], "Wrote the image to standard output (PNG, 16x8)");
+
+    // The mesh reader's progress lines and summaries are messages as well.
+    r = rtrender({"-s", "16", "--trace-pixel", "8,8", "-o", "mesh.png", bundledScene("mesh.xml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    for (const std::string& line : lines(r.out))
+        EXPECT_TRUE(std::regex_match(line, segment)) << line;
+    EXPECT_NE(r.err.find(" reading "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nvertices: "), std::string::npos) << r.err;
 }
 
 // On a terminal, where the progress bar would show, -q leaves only errors.
 TEST_F(Rtrender, QuietPrintsErrorsOnly) {
     write("s.xml", kColourScene);
     write("broken.xml", "<scene>\n<camera pos='1'>\n</scene>\n");
+    // A mesh file that is not there: a warning, and the render goes on.
+    write("absent.xml", "<scene><materials><material id='0' type='phong' ambient='0 0 0' "
+                        "specular='0 0 0' refractive='0 0 0' refractiveIndex='1' diffuse='1 0 0' "
+                        "shininess='1'/></materials><geometry><surface type='meshfile'>"
+                        "<meshfile position='0 0 0' scale='1 1 1' materialId='0' unitize='1' "
+                        "filename='absent.obj'/></surface></geometry></scene>");
+    ASSERT_NE(rtrender({"-s", "8", "absent.xml"}).err.find("could not read absent.obj"),
+              std::string::npos);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -359,12 +380,14 @@ TEST_F(Rtrender, QuietPrintsErrorsOnly) {
         {{"-q", "-s", "64", "--stats", "s.xml"}, 0, true}, // asked for, so printed
         {{"-q", "-s", "64", "--trace-pixel", "1,1", "s.xml"}, 0, false},
         {{"-q", "-s", "64", "-o", "-", "s.xml"}, 0, false},
+        {{"-q", "-s", "16", bundledScene("mesh.xml")}, 0, false},
+        {{"-q", "-s", "16", "absent.xml"}, 0, false},
         {{"-q", "-s", "64", "-o", "no/such.png", "s.xml"}, 1, true},
         {{"-q", "-s", "64", "broken.xml"}, 255, true},
         {{"-q", "-s", "0", "s.xml"}, 2, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        SCOPED_TRACE(c.args[c.args.size() - 2] + " " + c.args.back());
         const Result r = rtrenderOnTerminal(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err.find("Ray Tracing Progress"), std::string::npos);
@@ -482,9 +505,8 @@ TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
 // The timing line counts elapsed time, which --stats gives as the wall time,
 // and not the processor time of every thread added up.
 TEST_F(Rtrender, TimeLineReportsTheWallTime) {
-    const std::string demo =
-        (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "demo.xml").string();
-    const Result r = rtrender({"-s", "96", "-j", "4", "--stats", "-o", "t.png", demo});
+    const Result r =
+        rtrender({"-s", "96", "-j", "4", "--stats", "-o", "t.png", bundledScene("demo.xml")});
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch time, stats;
     ASSERT_TRUE(std::regex_search(r.err, time, std::regex("Time for Raytracing: ([0-9]+) msec\n")))

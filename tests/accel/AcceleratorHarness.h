@@ -382,8 +382,6 @@ private:
     const double gridLevel_ = -0.75;
 };
 
-
-
 /// A scene whose surfaces each get a material of their own, so the reported
 /// material names the surface that won.
 class Scene {
@@ -537,8 +535,8 @@ inline std::string difference(const Outcome& want, const Outcome& got) {
 }
 
 inline std::string describe(const Query& q) {
-    return "ray " + hex(q.ray.origin) + " + t " + hex(q.ray.direction) + ", t in [" +
-           hex(q.tmin) + ", " + hex(q.tmax) + "]";
+    return "ray " + hex(q.ray.origin) + " + t " + hex(q.ray.direction) + ", t in [" + hex(q.tmin) +
+           ", " + hex(q.tmax) + "]";
 }
 
 /// Compares every query; reports the first few disagreements and returns their number.

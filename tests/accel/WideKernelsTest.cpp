@@ -5,9 +5,10 @@
 // slabs), empty children, NaN and infinite bounds, degenerate triangles and
 // hits exactly on the interval's ends.
 
+#include "accel/WideKernels.h"
+
 #include "accel/AcceleratorHarness.h"
 #include "accel/FloatRounding.h"
-#include "accel/WideKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ TriangleBlock randomBlock(Rng& rng) {
     TriangleBlock block{};
     for (int k = 0; k < 4; ++k) {
         Vec3 p0 = rng.inCube(3);
-        Vec3 p1 = p0 + rng.unit() * rng.logRange(0.01, 3), p2 = p0 + rng.unit() * rng.logRange(0.01, 3);
+        Vec3 p1 = p0 + rng.unit() * rng.logRange(0.01, 3),
+             p2 = p0 + rng.unit() * rng.logRange(0.01, 3);
         switch (rng.below(8)) {
         case 0:
             continue; // unused lane
@@ -156,9 +158,9 @@ TEST(WideKernels, TriangleTestsAgreeBitForBitWithThePreparedTest) {
         const int wanted = WideKernels::trianglesScalar(block, ray, tmin, tmax, exact);
         hits += __builtin_popcount(unsigned(wanted));
         auto check = [&](int got, const TriangleHit* h, const char* form) {
-            ASSERT_EQ(got, wanted) << form << ", ray " << hex(ray.origin) << " + t "
-                                   << hex(ray.direction) << ", t in [" << hex(tmin) << ", "
-                                   << hex(tmax) << "]";
+            ASSERT_EQ(got, wanted)
+                << form << ", ray " << hex(ray.origin) << " + t " << hex(ray.direction)
+                << ", t in [" << hex(tmin) << ", " << hex(tmax) << "]";
             for (int k = 0; k < 4; ++k) {
                 if (!(wanted >> k & 1))
                     continue;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "accel/AlignedArray.h"
 #include "geometry/AABBox.h"
 #include "geometry/Ray.h"
 #include "scene/PreparedTriangle.h"
@@ -144,7 +143,7 @@ private:
     std::vector<const Surface*> surfaces_; ///< by list position
     std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
     std::vector<uint32_t> unbounded_;      ///< list positions, increasing
-    AlignedArray<PreparedTriangle> triangles_;
+    std::vector<PreparedTriangle> triangles_;
     std::vector<uint32_t> position_; ///< by primitive id
     std::vector<AABBox> boxes_;      ///< by primitive id
     AABBox bounds_;

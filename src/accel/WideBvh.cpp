@@ -2,9 +2,12 @@
 
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
+#include "accel/HitSearch.h"
+#include "accel/WideBvhWalk.h" // after every header it relies on
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -24,8 +27,8 @@ struct BinaryRef {
     const BvhNode& get() const { return tree->nodes[node]; }
     bool isLeaf() const { return get().count != 0; }
     double area() const {
-        const double* b = get().bounds;
-        const double x = b[3] - b[0], y = b[4] - b[1], z = b[5] - b[2];
+        const float* b = get().bounds;
+        const double x = double(b[3]) - b[0], y = double(b[4]) - b[1], z = double(b[5]) - b[2];
         return x * y + y * z + z * x;
     }
     BinaryRef first() const { return {tree, node + 1, objects}; }
@@ -106,8 +109,8 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
             }
             const BvhNode& b = c[k].get();
             for (int a = 0; a < 3; ++a) {
-                n.bounds[a][k] = floatBelow(b.bounds[a]);
-                n.bounds[3 + a][k] = floatAbove(b.bounds[3 + a]);
+                n.bounds[a][k] = b.bounds[a];
+                n.bounds[3 + a][k] = b.bounds[3 + a];
             }
             if (!c[k].isLeaf()) {
                 const uint32_t child = uint32_t(nodes.size());
@@ -148,3 +151,29 @@ size_t WideBvh::memoryBytes() const {
            blockIds_.capacity() * sizeof(uint32_t) + blockLanes_.capacity() +
            objects_.capacity() * sizeof(uint32_t);
 }
+
+namespace {
+struct Sse2Kernels {
+    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
+        return WideKernels::boxesSse2(node, ray, t0, t1, entry);
+    }
+    static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
+                         TriangleHit* hits) {
+        return WideKernels::trianglesSse2(block, ray, tmin, tmax, hits);
+    }
+};
+} // namespace
+
+template <class Search> void WideBvh::walk(const Ray& ray, Search& search) const {
+    if (nodes_.empty())
+        return;
+    if (WideKernels::avx2())
+        walkWideAvx2(*this, ray, search);
+    else
+        walkWide<Sse2Kernels>(*this, ray, search);
+}
+
+template void WideBvh::walk(const Ray&, NearestHit<false>&) const;
+template void WideBvh::walk(const Ray&, NearestHit<true>&) const;
+template void WideBvh::walk(const Ray&, AnyHit<false>&) const;
+template void WideBvh::walk(const Ray&, AnyHit<true>&) const;

@@ -2,6 +2,7 @@
 
 #include "accel/FloatRounding.h"
 #include "accel/ParallelFor.h"
+#include "geometry/NumericConstants.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kInf = kFloatInfinity;
 
 /// A primitive while the tree is built: its box rounded outwards to floats (the
 /// wide tree stores floats anyway, and half the bytes halve the traffic of the

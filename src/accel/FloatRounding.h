@@ -3,7 +3,6 @@
 #include "geometry/NumericConstants.h"
 
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -23,20 +22,20 @@ inline float floatStep(float f, bool down) {
 
 /// The largest float not above v (-inf below the float range).
 inline float floatBelow(double v) {
-    if (!(v >= -double(FLT_MAX)))
+    if (!(v >= -kFloatMax))
         return -kFloatInfinity;
-    if (v > double(FLT_MAX))
-        return FLT_MAX;
+    if (v > kFloatMax)
+        return float(kFloatMax);
     const float f = float(v);
     return double(f) > v ? floatStep(f, true) : f;
 }
 
 /// The smallest float not below v (+inf above the float range).
 inline float floatAbove(double v) {
-    if (!(v <= double(FLT_MAX)))
+    if (!(v <= kFloatMax))
         return kFloatInfinity;
-    if (v < -double(FLT_MAX))
-        return -FLT_MAX;
+    if (v < -kFloatMax)
+        return -float(kFloatMax);
     const float f = float(v);
     return double(f) < v ? floatStep(f, false) : f;
 }

@@ -36,6 +36,28 @@ public:
 
     const Statistics& statistics() const { return stats_; }
 
+    /// Calls visit(box, entries) for every cell that lists primitives; box is
+    /// lo x, y, z, hi x, y, z.
+    template <class Visit> void forEachOccupiedCell(Visit&& visit) const {
+        if (cellStart_.empty())
+            return;
+        for (int z = 0; z < n_[2]; ++z)
+            for (int y = 0; y < n_[1]; ++y)
+                for (int x = 0; x < n_[0]; ++x) {
+                    const size_t c = (size_t(z) * n_[1] + y) * n_[0] + x;
+                    const uint32_t entries = cellStart_[c + 1] - cellStart_[c];
+                    if (!entries)
+                        continue;
+                    const int k[3] = {x, y, z};
+                    double box[6];
+                    for (int a = 0; a < 3; ++a) {
+                        box[a] = bounds_.min[a] + k[a] * cellSize_[a];
+                        box[3 + a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a];
+                    }
+                    visit(box, entries);
+                }
+    }
+
 private:
     /// Cell range [lo, hi] covered by a box, per axis.
     void cellRange(const AABBox& box, int* lo, int* hi) const;

@@ -39,8 +39,10 @@ public:
     /// the AVX2 form of the walk when the processor has it.
     template <class Search> void walk(const Ray& ray, Search& search) const;
 
-    /// Calls visit(depth, box, info) for every child of every node, depth first
-    /// from the root's children at depth 1; box is lo x, y, z, hi x, y, z.
+    /// Calls visit(depth, box, child, info) for every child of every node,
+    /// depth first from the root's children at depth 1; box is lo x, y, z, hi
+    /// x, y, z; child and info as the node holds them (a leaf's first block or
+    /// object and, above the kind, its count).
     template <class Visit> void forEachChild(Visit&& visit) const {
         struct Item {
             uint32_t node;
@@ -58,7 +60,7 @@ public:
                     continue;
                 const float box[6] = {n.bounds[0][k], n.bounds[1][k], n.bounds[2][k],
                                       n.bounds[3][k], n.bounds[4][k], n.bounds[5][k]};
-                visit(item.depth, box, n.info[k]);
+                visit(item.depth, box, n.child[k], n.info[k]);
                 if ((n.info[k] & 3u) == kInterior)
                     stack.push_back({n.child[k], item.depth + 1});
             }

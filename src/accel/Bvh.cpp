@@ -353,7 +353,9 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
     // share of the primitives are built side by side, each into its own
     // array, and spliced in at their places: the same tree for any number of
     // threads.
-    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (8 * std::max(threads, 1u)));
+    // About two subtrees per thread: the levels above them run on one thread,
+    // so they should be few; the threads take subtrees as they finish others.
+    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (2 * std::max(threads, 1u)));
     if (threads <= 1 || n < 2 * kParallelGrain) {
         nodes.reserve(2 * size_t(n) - 1);
         builder.run(root, nodes, depth, nullptr, 0);

@@ -3,6 +3,7 @@
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
+#include "accel/ParallelFor.h"
 #include "accel/WideBvhWalk.h" // after every header it relies on
 #include "scene/SurfaceList.h"
 
@@ -73,6 +74,11 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         int count;
     };
     std::vector<Work> work;
+    // Triangle leaves to fill: first block, first position in the order, count.
+    struct Leaf {
+        uint32_t block, first, count;
+    };
+    std::vector<Leaf> leaves;
     nodes.emplace_back();
     work.push_back({0, {top[0], top[1 % 2]}, tops});
     while (!work.empty()) {
@@ -130,20 +136,32 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
             }
             n.child[k] = nextBlock;
             n.info[k] = (((b.count + 3) / 4) << 2) | kTriangleLeaf;
-            for (uint32_t i = 0; i < b.count; i += 4, ++nextBlock) {
-                TriangleBlock& block = blocks_[nextBlock];
-                const uint32_t lanes = std::min(4u, b.count - i);
-                for (uint32_t lane = 0; lane < lanes; ++lane) {
-                    const uint32_t id = order[b.index + i + lane];
-                    block.set(int(lane), scene.triangle(id));
-                    blockIds_[4 * size_t(nextBlock) + lane] = id;
-                }
-                blockLanes_[nextBlock] = uint8_t(lanes);
-            }
+            leaves.push_back({nextBlock, b.index, b.count});
+            nextBlock += (b.count + 3) / 4;
         }
     }
     nodes_.resize(nodes.size());
     std::copy(nodes.begin(), nodes.end(), nodes_.data());
+
+    // The blocks, leaf by leaf, on every thread: each reads its triangles from
+    // wherever the prepared scene holds them.
+    const std::vector<uint32_t>& order = triangleTree.order;
+    parallelChunks(leaves.size(), 1024, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t l = begin; l < end; ++l) {
+            const Leaf& leaf = leaves[l];
+            for (uint32_t i = 0; i < leaf.count; i += 4) {
+                const uint32_t b = leaf.block + i / 4;
+                TriangleBlock& block = blocks_[b];
+                const uint32_t lanes = std::min(4u, leaf.count - i);
+                for (uint32_t lane = 0; lane < lanes; ++lane) {
+                    const uint32_t id = order[leaf.first + i + lane];
+                    block.set(int(lane), scene.triangle(id));
+                    blockIds_[4 * size_t(b) + lane] = id;
+                }
+                blockLanes_[b] = uint8_t(lanes);
+            }
+        }
+    });
 }
 
 size_t WideBvh::memoryBytes() const {

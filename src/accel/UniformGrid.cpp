@@ -18,7 +18,7 @@ constexpr double kDensity = 2.0;
 // in about n^2 of its n^3 cells: to keep the triangles per occupied cell from
 // growing with the mesh, a mesh's grid gets about kSurfaceDensity·N^(1/2)
 // cells along the longest side (within the cell budget), not N^(1/3).
-constexpr double kSurfaceDensity = 0.5;
+constexpr double kSurfaceDensity = 0.35;
 
 // At most this many cells and this many entries per surface (plus a little
 // for tiny scenes); a denser grid is coarsened, and the surfaces that would

@@ -10,7 +10,7 @@
 /// ray with the 3D digital differential analyser.
 ///
 /// The longest side of the box gets about 2·N^(1/3) cells (a mesh, whose
-/// triangles lie on surfaces, 0.5·N^(1/2)) and the other sides cells of the
+/// triangles lie on surfaces, 0.35·N^(1/2)) and the other sides cells of the
 /// same size, within a budget of cells and entries linear in N.
 /// A triangle is filed only in the cells its padded region meets; a surface
 /// spanning a large share of the grid, or more entries than the budget

@@ -24,14 +24,15 @@ public:
 
     void constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const;
 
-protected:
-    /// Plane test shared with the checkerboard: t strictly inside (tmin, tmax).
-    bool hitDistance(const Ray& ray, double tmin, double tmax, double& t) const;
     /// In-plane unit axes a, b of the preview with a x n = b (n the unit normal),
     /// so that counter-clockwise seen from +y of the frame is counter-clockwise
     /// seen from the side the normal points to; a is (1, 0, 0) for the normal
     /// (0, 1, 0). False for a zero normal, which has no plane to draw.
     bool previewAxes(Vec3& a, Vec3& n, Vec3& b) const;
+
+protected:
+    /// Plane test shared with the checkerboard: t strictly inside (tmin, tmax).
+    bool hitDistance(const Ray& ray, double tmin, double tmax, double& t) const;
     /// Multiplies the modelview matrix by the frame whose x, y, z axes are a, the
     /// unit normal and b, with its origin at `pos`: the frame's plane y = 0 is the
     /// traced plane for every orientation. False (nothing applied) for a zero normal.

@@ -5,9 +5,11 @@
 #include "scene/SurfaceList.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
+#include "ui/TraceClock.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -16,12 +18,11 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
       surfaceList(std::make_unique<SurfaceList>()),
-      shaders(std::make_unique<std::vector<Shader*>>()) {
+      shaders(std::make_unique<std::vector<Shader*>>()), clock(std::make_unique<TraceClock>()) {
     PinholeCamera& camera = raytracer->camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -73,17 +74,28 @@ void RaytracingArea::abortRender() {
         progress->abort();
 }
 
+void RaytracingArea::setClock(std::unique_ptr<TraceClock> c) {
+    clock = std::move(c);
+}
+
 void RaytracingArea::openScene(const QString& path) {
     if (refuseWhileTracing())
         return;
-    // The scene is emptied before the dialog, so a cancelled dialog leaves it empty.
+    // The scene is emptied before the dialog, so a cancelled dialog leaves it
+    // empty; neither view may go on showing what is gone.
     emptyScene();
+    fillWhite();
+    paintNow(this);
+    emit sceneClearedGL();
     QString file = path;
     if (file.isNull())
-        file = QFileDialog::getOpenFileName(this, tr("Open Scene"), QString(),
+        file = QFileDialog::getOpenFileName(this, tr("Open Scene"), lastFolder,
                                             QStringLiteral("Scene Files (*.xml)"));
     if (file.isEmpty())
         return;
+    const QFileInfo info(file);
+    scenePath = info.absoluteFilePath();
+    lastFolder = info.absolutePath();
     // The file system's own encoding, so names outside Latin-1 open too.
     const QByteArray name = QFile::encodeName(file);
     const SceneLoadStatus status = loadScene(name.constData(), *raytracer, *surfaceList, *shaders);
@@ -93,9 +105,13 @@ void RaytracingArea::openScene(const QString& path) {
         // Carry on with an empty scene rather than half of one.
         emptyScene();
         QMessageBox::warning(this, tr("Open Scene"), QString::fromStdString(status.report));
+        emit sceneFileRead(scenePath, false);
         return;
     }
+    // The preview frames the window the trace will use, from the first frame.
+    raytracer->camera.fitWindow(imageWidth, imageHeight);
     emit setGLScene(raytracer.get(), surfaceList.get());
+    emit sceneFileRead(scenePath, true);
 }
 
 void RaytracingArea::saveImage(const QString& path) {
@@ -103,10 +119,11 @@ void RaytracingArea::saveImage(const QString& path) {
         return;
     QString file = path;
     if (file.isNull())
-        file = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
+        file = QFileDialog::getSaveFileName(this, tr("Save Image"), lastFolder,
                                             QStringLiteral("Image Files (*.png)"));
     if (file.isEmpty())
         return;
+    lastFolder = QFileInfo(file).absolutePath();
     if (!image->save(file, "png"))
         QMessageBox::warning(this, tr("Save Image"), tr("The image file could not be saved."),
                              QMessageBox::Cancel);
@@ -116,15 +133,18 @@ void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
     tracing = true;
+    emit tracingChanged(true);
     fillWhite();
     const RenderingMode mode = timingMode;
-    std::clock_t start = 0;
-    if (mode == RENDER_TIMED)
-        start = std::clock();
-    else
+    qint64 wallStart = 0, processorStart = 0;
+    if (mode == RENDER_TIMED) {
+        wallStart = clock->wallUsec();
+        processorStart = clock->processorUsec();
+    } else {
         emit startRaytracingGL(image.get());
+    }
 
-    ProgressDialogReporter reporter;
+    ProgressDialogReporter reporter(window());
     progress = &reporter;
     const QScreen* s = screen();
     refreshNs = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
@@ -134,13 +154,9 @@ void RaytracingArea::render() {
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
+    const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
+    const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
-    // A trace ended by closing the window shows no box over a window that is gone.
-    if (mode == RENDER_TIMED && !reporter.aborted()) {
-        const std::clock_t ticks = std::clock() - start;
-        const long long msec = static_cast<long long>(ticks) * 1000 / CLOCKS_PER_SEC;
-        QMessageBox::about(this, tr("Timings"), tr("Time for Raytracing: %1 msec").arg(msec));
-    }
     // The preview's frame for the camera view also shows the finished image
     // when it is marked first; the view paints itself only if no frame came.
     update();
@@ -148,7 +164,23 @@ void RaytracingArea::render() {
     emit resetGL();
     if (!paintedSince)
         presentNow();
+    // The box comes over the finished image; a trace ended by closing the window
+    // shows none over a window that is gone. Columns are the unit of work, so a
+    // narrow image keeps some of the tracer's threads idle.
+    if (mode == RENDER_TIMED && !reporter.aborted())
+        showTimings(wallUsed, processorUsed,
+                    std::min(raytracer->threadCount(), unsigned(std::max(image->width(), 1))));
     tracing = false;
+    emit tracingChanged(false);
+}
+
+void RaytracingArea::showTimings(qint64 wallUsec, qint64 processorUsec, unsigned int threads) {
+    const qint64 wall = wallUsec / 1000, processor = processorUsec / 1000;
+    const QString second =
+        threads == 1 ? tr("Processor time: %1 msec on 1 thread").arg(processor)
+                     : tr("Processor time: %1 msec on %2 threads").arg(processor).arg(threads);
+    QMessageBox::about(this, tr("Timings"),
+                       tr("Time for Raytracing: %1 msec").arg(wall) + QLatin1Char('\n') + second);
 }
 
 void RaytracingArea::renderImage(RayArray* glRays) {

@@ -13,6 +13,7 @@
 class ProgressDialogReporter;
 class Shader;
 class SurfaceList;
+class TraceClock;
 
 /// The ray-traced image view. Owns, for its whole life, the tracer (camera,
 /// background, lights), the scene container, the material table and the image;
@@ -40,6 +41,15 @@ public:
     /// Ends a running trace after the current column, without the timing box
     /// (the window is closing); nothing while idle.
     void abortRender();
+    /// The clocks a timed trace reads (the process's own unless replaced).
+    void setClock(std::unique_ptr<TraceClock> clock);
+    /// Absolute path of the scene file chosen last, whether it could be read or
+    /// not; empty before any.
+    QString sceneFile() const { return scenePath; }
+    /// The folder the open and save dialogs start in: that of the file chosen
+    /// last in either.
+    QString dialogFolder() const { return lastFolder; }
+    void setDialogFolder(const QString& folder) { lastFolder = folder; }
 
     /// Largest image side and recursion depth the view accepts: a 16384-pixel
     /// square image already takes 1 GiB.
@@ -62,6 +72,14 @@ signals:
     void renderRaysGL(RayArray* glRays);
     void resetGL();
     void startRaytracingGL(QImage* textureImage);
+    /// The scene has been emptied (an open has begun): the preview shows no
+    /// surface of it any more.
+    void sceneClearedGL();
+    /// A scene file has been read (`ok`) or has failed to read, after the views
+    /// have shown the outcome.
+    void sceneFileRead(const QString& path, bool ok);
+    /// A trace begins (true) or has ended, its timing box closed (false).
+    void tracingChanged(bool tracing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +90,9 @@ private:
     /// While a trace runs, refuses a request with a status-bar message.
     bool refuseWhileTracing();
     void fillWhite();
+    /// The box of a timed trace: the elapsed time in the words of the box,
+    /// then the processor time summed over the threads that traced.
+    void showTimings(qint64 wallUsec, qint64 processorUsec, unsigned int threads);
     /// Puts the image on screen before returning and schedules the next frame.
     void presentNow();
     /// A frame during a trace follows the previous one by at least this many
@@ -96,4 +117,7 @@ private:
     qint64 nextFrameNs = 0;    ///< on traceClock, when the view may next reach the screen
     qint64 frameCostNs = 0;    ///< what the view's last frame during a trace cost
     bool paintedSince = false; ///< paintEvent ran since this was last cleared
+    std::unique_ptr<TraceClock> clock;
+    QString scenePath;
+    QString lastFolder;
 };

@@ -92,8 +92,10 @@ private slots:
         QCOMPARE(bar[1]->text(), QStringLiteral("&Action"));
         QVERIFY(bar[2]->isSeparator());
         QCOMPARE(bar[3]->text(), QStringLiteral("&Help"));
+        // Reload and the recent scenes join the file menu after "&Open Scene".
         QCOMPARE(entryTexts(bar[0]->menu()),
-                 (QStringList{"&Open Scene", "--", "&Save Image", "--", "E&xit"}));
+                 (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
+                              "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
         QCOMPARE(entryTexts(bar[3]->menu()), (QStringList{"&About", "About &Qt"}));
 
@@ -110,6 +112,7 @@ private slots:
             {"renderAct", "render", "Ctrl+X", "renderclipboard"},
             {"aboutAct", "&About", "", "Show the application's About box"},
             {"aboutQtAct", "About &Qt", "", "Show the Qt library's About box"},
+            {"reloadAct", "&Reload Scene", "F5", "Open the scene file opened last again"},
         };
         for (const Expected& e : expected) {
             auto* a = window.findChild<QAction*>(QLatin1String(e.name));

@@ -56,6 +56,42 @@ inline QString checkerboard(const char* pos, const char* pos1, const char* pos2,
         .arg(yRaster);
 }
 
+inline QString torus(const char* position, double c, double a, int material) {
+    return QStringLiteral("<surface type=\"torus\"><torus position=\"%1\" c=\"%2\" a=\"%3\" "
+                          "materialId=\"%4\"/></surface>")
+        .arg(QLatin1String(position))
+        .arg(c)
+        .arg(a)
+        .arg(material);
+}
+
+/// A placeholder surface of `kind` ("superEllipsoid", "superHyperboloid"), shape 1 1 1 2 2 2.
+inline QString superquadric(const char* kind, const char* position, int material) {
+    return QStringLiteral("<surface type=\"%1\"><%1 position=\"%2\" a=\"1\" b=\"1\" c=\"1\" "
+                          "p=\"2\" q=\"2\" r=\"2\" materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(kind), QLatin1String(position))
+        .arg(material);
+}
+
+/// A mesh read from `file` (relative to the scene's folder), placed at `position`.
+inline QString meshFile(const char* file, const char* position, int material) {
+    return QStringLiteral("<surface type=\"meshfile\"><meshfile filename=\"%1\" unitize=\"1\" "
+                          "scale=\"1 1 1\" position=\"%2\" materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(file), QLatin1String(position))
+        .arg(material);
+}
+
+/// A tetrahedron in OBJ form, for a mesh of a few triangles.
+inline QString tetrahedronObj() {
+    return QStringLiteral("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                          "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+}
+
+inline QString directionalLight(const char* direction, const char* color) {
+    return QStringLiteral("<light type=\"directionalLight\" direction=\"%1\" color=\"%2\"/>")
+        .arg(QLatin1String(direction), QLatin1String(color));
+}
+
 inline QString pointLight(const char* position, const char* color) {
     return QStringLiteral("<light type=\"pointLight\" position=\"%1\" color=\"%2\"/>")
         .arg(QLatin1String(position), QLatin1String(color));

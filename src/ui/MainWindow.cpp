@@ -2,6 +2,7 @@
 
 #include "scene/SurfaceList.h"
 #include "ui/GLWidget.h"
+#include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 
 #include <QAction>
@@ -205,6 +206,11 @@ void MainWindow::createMainFrame() {
     frameLayout->addWidget(interactionBox, 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
+
+    // Below the central frame, out of view until an open has something to say.
+    messagesPanel = new MessagesPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, messagesPanel);
+    messagesPanel->hide();
 }
 
 void MainWindow::createActions() {
@@ -371,6 +377,7 @@ void MainWindow::reloadScene() {
 }
 
 void MainWindow::sceneFileRead(const QString& path, bool ok) {
+    messagesPanel->showMessages(path, raytracingArea->openMessages());
     recentFiles.removeAll(path);
     // A file that cannot be read is no longer offered; reload still tries it.
     if (ok)

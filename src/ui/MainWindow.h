@@ -15,6 +15,7 @@ class QMimeData;
 class QPushButton;
 class QSlider;
 class GLWidget;
+class MessagesPanel;
 class RaytracingArea;
 
 /// The main window: the preview and the image view side by side, the six
@@ -118,5 +119,6 @@ private:
     QList<QAction*> recentActs;
     QStringList recentFiles;
     QLabel* selectionLabel = nullptr;
+    MessagesPanel* messagesPanel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
 };

@@ -1,5 +1,6 @@
 #include "ui/RaytracingArea.h"
 
+#include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
@@ -17,7 +18,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
-#include <cstdio>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
@@ -84,6 +84,7 @@ void RaytracingArea::openScene(const QString& path) {
     // The scene is emptied before the dialog, so a cancelled dialog leaves it
     // empty; neither view may go on showing what is gone.
     emptyScene();
+    lastMessages.clear();
     fillWhite();
     paintNow(this);
     emit sceneClearedGL();
@@ -98,10 +99,14 @@ void RaytracingArea::openScene(const QString& path) {
     lastFolder = info.absolutePath();
     // The file system's own encoding, so names outside Latin-1 open too.
     const QByteArray name = QFile::encodeName(file);
-    const SceneLoadStatus status = loadScene(name.constData(), *raytracer, *surfaceList, *shaders);
+    // The console shows what the load says, as ever; the log keeps it for the window.
+    MessageLog log(&MessageSink::console());
+    const SceneLoadStatus status =
+        loadScene(name.constData(), *raytracer, *surfaceList, *shaders, &log);
+    if (!status.ok)
+        sendReport(status, &log);
+    lastMessages = log.messages();
     if (!status.ok) {
-        std::fputs(status.report.c_str(), stdout);
-        std::fflush(stdout);
         // Carry on with an empty scene rather than half of one.
         emptyScene();
         QMessageBox::warning(this, tr("Open Scene"), QString::fromStdString(status.report));

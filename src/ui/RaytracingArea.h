@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/Message.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
 
@@ -46,6 +47,8 @@ public:
     /// Absolute path of the scene file chosen last, whether it could be read or
     /// not; empty before any.
     QString sceneFile() const { return scenePath; }
+    /// Everything the last open said (also printed on the console), in order.
+    const std::vector<Message>& openMessages() const { return lastMessages; }
     /// The folder the open and save dialogs start in: that of the file chosen
     /// last in either.
     QString dialogFolder() const { return lastFolder; }
@@ -120,4 +123,5 @@ private:
     std::unique_ptr<TraceClock> clock;
     QString scenePath;
     QString lastFolder;
+    std::vector<Message> lastMessages;
 };

@@ -8,6 +8,7 @@
 #include "scene/SurfaceList.h"
 #include "ui/CommandLine.h"
 #include "ui/GLWidget.h"
+#include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
@@ -881,6 +883,43 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Selected: %1 (object 1 of 2)").arg(kind));
         window.preview()->selectNextObject();
         QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 2)"));
+    }
+
+    // After every open the panel lists what the loader said, each finding with
+    // its place in the file; the next open replaces the list.
+    void messagesPanelAfterEveryOpen() {
+        MainWindow window;
+        auto* panel = window.findChild<MessagesPanel*>(QStringLiteral("messagesPanel"));
+        QVERIFY(panel && panel->isHidden());
+        MessageBoxCloser closer;
+        // The second material's id is not a number; its element stands on line 5.
+        const QString faulty = testscenes::write(
+            dir_, "faulty.xml",
+            QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n<camera pos=\"0 0 5\" dir=\"0 0 0\" "
+                           "up=\"0 1 0\" focallength=\"2\" window=\"-1 -1 1 1\"/>\n"
+                           "<materials>%1\n<material id=\"two\" type=\"phong\"/>\n"
+                           "<background color=\"0 0 1\"/></materials>\n"
+                           "<geometry>%2</geometry>\n</scene>\n")
+                .arg(testscenes::flatMaterial(0, "1 0 0"), testscenes::sphere("0 0 0", 1, 0)));
+        window.openSceneFile(faulty);
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(panel->lines().size(), 1);
+        const QString line = panel->lines().first();
+        QVERIFY2(line.startsWith(settled(faulty) + QStringLiteral(":5:")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("the material is skipped")), qPrintable(line));
+
+        window.openSceneFile(testscenes::write(dir_, "clean.xml", testscenes::sphereScene()));
+        QCOMPARE(panel->lines(), QStringList{QStringLiteral("clean.xml: read without warnings")});
+
+        // A file that cannot be read: the report's place and what it says.
+        const QString broken =
+            testscenes::write(dir_, "broken.xml", QStringLiteral("<scene>\n<camera pos=\"1\""));
+        window.openSceneFile(broken);
+        QCOMPARE(panel->lines().size(), 1);
+        QVERIFY2(panel->lines().first().startsWith(QFileInfo(broken).fileName()) ||
+                     panel->lines().first().startsWith(settled(broken)),
+                 qPrintable(panel->lines().first()));
+        QVERIFY(panel->lines().first().contains(QRegularExpression(QStringLiteral(":\\d+"))));
     }
 
 private:

@@ -194,7 +194,7 @@ void MainWindow::createMainFrame() {
     grid->addWidget(acceleratorComboBox, 4, 0);
     actionsBox->setLayout(grid);
 
-    auto* interactionBox = new QGroupBox(tr("Interaction"));
+    interactionBox = new QGroupBox(tr("Interaction"));
     auto* interactionLayout = new QHBoxLayout;
     interactionLayout->addWidget(moveBox, 1);
     interactionLayout->addWidget(actionsBox, 1);
@@ -348,7 +348,9 @@ void MainWindow::resetSliders() {
 }
 
 void MainWindow::setTracing(bool tracing) {
-    QWidget* controls = centralWidget();
+    // The controls only: disabling the views too would repaint the preview in
+    // the middle of the trace, which the tracer's event pumping then waits for.
+    QWidget* controls = interactionBox;
     if (tracing) {
         focusBeforeTrace = QApplication::focusWidget();
         controls->setEnabled(false);

@@ -75,7 +75,7 @@ private:
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
     void resetSliders();
-    /// Controls act on nothing while a trace runs; the views still paint.
+    /// The controls below the views act on nothing while a trace runs.
     void setTracing(bool tracing);
     void showSelection(const QString& kind, int index, int count);
     /// A scene file has been read, or failed to: the recent list follows.
@@ -118,6 +118,7 @@ private:
     QMenu* recentMenu = nullptr;
     QList<QAction*> recentActs;
     QStringList recentFiles;
+    QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
     QPointer<QWidget> focusBeforeTrace;

@@ -30,8 +30,8 @@ void MessagesPanel::showMessages(const QString& scene, const std::vector<Message
             // Progress and mesh summaries stay on the console.
             continue;
         }
-        list->addItem(new QListWidgetItem(style()->standardIcon(icon),
-                                          QString::fromStdString(m.located())));
+        list->addItem(
+            new QListWidgetItem(style()->standardIcon(icon), QString::fromStdString(m.located())));
     }
     if (list->count() == 0) {
         list->addItem(tr("%1: read without warnings").arg(QFileInfo(scene).fileName()));

@@ -138,8 +138,11 @@ void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
     tracing = true;
-    emit tracingChanged(true);
     fillWhite();
+    emit tracingChanged(true);
+    // On screen before the trace starts, so that this frame (the whitened image,
+    // the window's controls at rest) is no part of it.
+    paintNow(this);
     const RenderingMode mode = timingMode;
     qint64 wallStart = 0, processorStart = 0;
     if (mode == RENDER_TIMED) {
@@ -172,11 +175,11 @@ void RaytracingArea::render() {
     // The box comes over the finished image; a trace ended by closing the window
     // shows none over a window that is gone. Columns are the unit of work, so a
     // narrow image keeps some of the tracer's threads idle.
+    emit tracingChanged(false);
     if (mode == RENDER_TIMED && !reporter.aborted())
         showTimings(wallUsed, processorUsed,
                     std::min(raytracer->threadCount(), unsigned(std::max(image->width(), 1))));
     tracing = false;
-    emit tracingChanged(false);
 }
 
 void RaytracingArea::showTimings(qint64 wallUsec, qint64 processorUsec, unsigned int threads) {

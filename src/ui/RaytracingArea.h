@@ -81,7 +81,7 @@ signals:
     /// A scene file has been read (`ok`) or has failed to read, after the views
     /// have shown the outcome.
     void sceneFileRead(const QString& path, bool ok);
-    /// A trace begins (true) or has ended, its timing box closed (false).
+    /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
 
 protected:

@@ -479,9 +479,9 @@ private slots:
         bool enabledDuring = true, dialogModal = true;
         QTimer during;
         connect(&during, &QTimer::timeout, this, [&] {
-            if (!view->isTracing())
+            if (!view->tracer()->isRendering())
                 return;
-            enabledDuring = window.centralWidget()->isEnabled();
+            enabledDuring = groupBox(&window, QStringLiteral("Interaction"))->isEnabled();
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QProgressDialog*>(w))
                     dialogModal = dialog->isModal();
@@ -491,7 +491,7 @@ private slots:
         view->render();
         QVERIFY(!enabledDuring);
         QVERIFY(!dialogModal);
-        QVERIFY(window.centralWidget()->isEnabled());
+        QVERIFY(groupBox(&window, QStringLiteral("Interaction"))->isEnabled());
     }
 
     void settingsRoundTrip_data() {

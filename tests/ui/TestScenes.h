@@ -17,16 +17,27 @@ inline QString flatMaterial(int id, const char* ambient) {
         .arg(QLatin1String(ambient));
 }
 
-/// A whole scene: camera at `eye` looking at the origin (focal length 2, window
-/// -1..1), the given materials, a blue background, the surfaces and lights.
+/// A whole scene: camera at `eye` looking at the origin (focal length 2, the
+/// given window, -1..1 unless told), the given materials, a blue background,
+/// the surfaces and lights.
 inline QString scene(const char* eye, const QString& materials, const QString& surfaces,
-                     const QString& lights = QString()) {
+                     const QString& lights = QString(), const char* window = "-1 -1 1 1") {
     return QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n"
                           "<camera pos=\"%1\" dir=\"0 0 0\" up=\"0 1 0\" focallength=\"2\" "
-                          "window=\"-1 -1 1 1\"/>\n"
+                          "window=\"%5\"/>\n"
                           "<materials>%2<background color=\"0 0 1\"/></materials>\n"
                           "<geometry>%3</geometry>\n<lights>%4</lights>\n</scene>\n")
-        .arg(QLatin1String(eye), materials, surfaces, lights);
+        .arg(QLatin1String(eye), materials, surfaces, lights, QLatin1String(window));
+}
+
+/// A material lit by diffuse reflection alone (no ambient, no highlight), so
+/// that the preview's fixed-function lighting and the tracer agree on it.
+inline QString diffuseMaterial(int id, const char* diffuse) {
+    return QStringLiteral("<material id=\"%1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0 0 0\" "
+                          "refractive=\"0 0 0\" refractiveIndex=\"1\" diffuse=\"%2\" "
+                          "shininess=\"1\"/>")
+        .arg(id)
+        .arg(QLatin1String(diffuse));
 }
 
 inline QString sphere(const char* center, double radius, int material) {

@@ -4,6 +4,7 @@
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
+#include "ui/RecentScenes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -234,11 +234,7 @@ void MainWindow::createActions() {
         action(tr("&Reload Scene"), tr("Open the scene file opened last again"), "reloadAct");
     reloadAct->setShortcut(QKeySequence(tr("F5")));
     reloadAct->setEnabled(false);
-    for (int k = 0; k < kMaxRecentScenes; ++k) {
-        QAction* a = action(QString(), QString(), "recentSceneAct");
-        a->setVisible(false);
-        recentActs.append(a);
-    }
+    recent = new RecentScenes(QLatin1String(kOrganisation), QLatin1String(kApplication), this);
 
     // The complete wiring, in this order; all direct. The two slots with a
     // default path are reached through lambdas, which call the form without a
@@ -286,9 +282,7 @@ void MainWindow::createMenus() {
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     fileMenu->addAction(openAct);
     fileMenu->addAction(reloadAct);
-    recentMenu = fileMenu->addMenu(tr("Recent Scenes"));
-    recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    recentMenu->addActions(recentActs);
+    fileMenu->addMenu(recent->menu());
     fileMenu->addSeparator();
     fileMenu->addAction(saveAct);
     fileMenu->addSeparator();
@@ -312,9 +306,6 @@ void MainWindow::readsettings() {
     const QSize size = settings.value(QStringLiteral("size"), QSize(800, 800)).toSize();
     resize(size);
     move(pos);
-    recentFiles = settings.value(QStringLiteral("recentScenes")).toStringList();
-    recentFiles = recentFiles.mid(0, kMaxRecentScenes);
-    updateRecentActions();
     raytracingArea->setDialogFolder(settings.value(QStringLiteral("lastFolder")).toString());
 }
 
@@ -329,8 +320,7 @@ void MainWindow::connectAdditions() {
     connect(imageSizeEdit, &QLineEdit::returnPressed, this, &MainWindow::setImageSize);
     connect(recursionDepthEdit, &QLineEdit::returnPressed, this, &MainWindow::setRecursionDepth);
     connect(reloadAct, &QAction::triggered, this, &MainWindow::reloadScene);
-    for (QAction* a : recentActs)
-        connect(a, &QAction::triggered, this, [this, a] { openSceneFile(a->data().toString()); });
+    connect(recent, &RecentScenes::chosen, this, &MainWindow::openSceneFile);
     connect(raytracingArea, &RaytracingArea::sceneClearedGL, glWidget, &GLWidget::clearScene);
     // After the preview has forgotten the selection, so the sliders reach nothing.
     connect(raytracingArea, &RaytracingArea::sceneClearedGL, this, &MainWindow::resetSliders);
@@ -380,31 +370,13 @@ void MainWindow::reloadScene() {
 
 void MainWindow::sceneFileRead(const QString& path, bool ok) {
     messagesPanel->showMessages(path, raytracingArea->openMessages());
-    recentFiles.removeAll(path);
     // A file that cannot be read is no longer offered; reload still tries it.
-    if (ok)
-        recentFiles.prepend(path);
-    recentFiles = recentFiles.mid(0, kMaxRecentScenes);
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    settings.setValue(QStringLiteral("recentScenes"), recentFiles);
-    updateRecentActions();
+    recent->noteRead(path, ok);
     reloadAct->setEnabled(true);
 }
 
-void MainWindow::updateRecentActions() {
-    for (int k = 0; k < recentActs.size(); ++k) {
-        QAction* a = recentActs[k];
-        const bool used = k < recentFiles.size();
-        a->setVisible(used);
-        if (!used)
-            continue;
-        const QString& path = recentFiles[k];
-        a->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(QFileInfo(path).fileName()));
-        a->setData(path);
-        a->setStatusTip(path);
-    }
-    if (recentMenu)
-        recentMenu->setEnabled(!recentFiles.isEmpty());
+QStringList MainWindow::recentScenes() const {
+    return recent->files();
 }
 
 QString MainWindow::droppedScene(const QMimeData* data) {

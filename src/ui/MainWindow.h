@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +15,7 @@ class QPushButton;
 class QSlider;
 class GLWidget;
 class MessagesPanel;
+class RecentScenes;
 class RaytracingArea;
 
 /// The main window: the preview and the image view side by side, the six
@@ -34,10 +34,7 @@ public:
     /// the window or chosen from the recent scenes).
     void openSceneFile(const QString& path);
     /// The scene files opened last, newest first, as the file menu lists them.
-    QStringList recentScenes() const { return recentFiles; }
-
-    /// How many scene files the recent-scenes list keeps.
-    static constexpr int kMaxRecentScenes = 8;
+    QStringList recentScenes() const;
 
 public slots:
     void about();
@@ -78,9 +75,9 @@ private:
     /// The controls below the views act on nothing while a trace runs.
     void setTracing(bool tracing);
     void showSelection(const QString& kind, int index, int count);
-    /// A scene file has been read, or failed to: the recent list follows.
+    /// A scene file has been read, or failed to: the messages panel and the
+    /// recent list follow.
     void sceneFileRead(const QString& path, bool ok);
-    void updateRecentActions();
     /// The scene file among dropped data: the first local file ending in .xml.
     static QString droppedScene(const QMimeData* data);
     /// The field's value when it is a whole number in 1..maximum; 0 when it is
@@ -115,9 +112,7 @@ private:
     QComboBox* acceleratorComboBox = nullptr;
 
     QAction* reloadAct = nullptr;
-    QMenu* recentMenu = nullptr;
-    QList<QAction*> recentActs;
-    QStringList recentFiles;
+    RecentScenes* recent = nullptr;
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;

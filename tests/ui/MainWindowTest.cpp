@@ -10,6 +10,7 @@
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
+#include "ui/RecentScenes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,6 +53,15 @@ QStringList entryTexts(const QMenu* menu) {
     for (const QAction* a : menu->actions())
         out << (a->isSeparator() ? QStringLiteral("--") : a->text());
     return out;
+}
+
+/// Shows `window` and makes it the active one, where shortcuts answer.
+bool showActive(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 QSlider* slider(MainWindow& w, const char* name) {
@@ -407,10 +417,7 @@ private slots:
         if (!gl_)
             QSKIP("no OpenGL context on this platform");
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showActive(window));
         RaytracingArea* view = window.view();
         view->tracer()->backgroundColor = Color3(1.0, 0.0, 0.0);
         QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+X")));
@@ -559,10 +566,7 @@ private slots:
             QSKIP("no OpenGL context on this platform");
         QFETCH(QString, focus);
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showActive(window));
         auto* widget = window.findChild<QWidget*>(focus);
         QVERIFY(widget);
         widget->setFocus();
@@ -762,10 +766,7 @@ private slots:
         if (!gl_)
             QSKIP("no OpenGL context on this platform");
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showActive(window));
         window.openSceneFile(testscenes::write(dir_, "f5.xml", testscenes::sphereScene()));
         auto* sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
         QVERIFY(sphere);
@@ -798,12 +799,13 @@ private slots:
         QCOMPARE(window.recentScenes().first(), settled(b));
 
         // The list keeps the newest few.
-        for (int k = 0; k < MainWindow::kMaxRecentScenes + 2; ++k)
+        for (int k = 0; k < RecentScenes::kMaxEntries + 2; ++k)
             window.openSceneFile(testscenes::write(dir_, QStringLiteral("r%1.xml").arg(k),
                                                    testscenes::sphereScene()));
-        QCOMPARE(window.recentScenes().size(), MainWindow::kMaxRecentScenes);
-        QCOMPARE(window.recentScenes().first(), settled(dir_.filePath(QStringLiteral("r%1.xml").arg(
-                                                    MainWindow::kMaxRecentScenes + 1))));
+        QCOMPARE(window.recentScenes().size(), RecentScenes::kMaxEntries);
+        QCOMPARE(
+            window.recentScenes().first(),
+            settled(dir_.filePath(QStringLiteral("r%1.xml").arg(RecentScenes::kMaxEntries + 1))));
     }
 
     void dialogsStartInTheLastFolder_data() {

@@ -2,25 +2,18 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
-namespace {
-void setVersion() {
-#ifdef RT_VERSION
-    // --version prints "raytracer <version>": the program's name and this.
-    QCoreApplication::setApplicationVersion(QStringLiteral(RT_VERSION));
+#ifndef RT_VERSION
+#define RT_VERSION "unknown"
 #endif
-}
-} // namespace
 
 int main(int argc, char* argv[]) {
-    if (CommandLine::asksForInformation(argc, argv)) {
-        // No window system is needed to print help or the version.
-        QCoreApplication app(argc, argv);
-        setVersion();
-        CommandLine().process(app);
-    }
+    // --version prints "raytracer <version>": the program's name and this.
+    QCoreApplication::setApplicationVersion(RT_VERSION);
+    CommandLine::answerWithoutDisplay(argc, argv);
+
     QApplication app(argc, argv);
-    setVersion();
     CommandLine commandLine;
     commandLine.process(app);
     MainWindow window;

@@ -1,27 +1,26 @@
 #include "ui/CommandLine.h"
 
 #include <QFileInfo>
-#include <QLatin1String>
 #include <cstdio>
 #include <cstdlib>
 
 CommandLine::CommandLine() {
-    parser.setApplicationDescription(tr("Small self-explaining Raytracer"));
+    parser.setApplicationDescription(
+        tr("Small self-explaining Raytracer: opens an XML scene in an OpenGL preview, ray traces "
+           "it and shows the rays of each pixel."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("scene"), tr("Scene file to open at start."),
                                  QStringLiteral("[SCENE.xml]"));
 }
 
-bool CommandLine::asksForInformation(int argc, char** argv) {
-    for (int k = 1; k < argc; ++k) {
-        const QLatin1String a(argv[k]);
-        if (a == QLatin1String("-h") || a == QLatin1String("--help") || a == QLatin1String("-?") ||
-            a == QLatin1String("--help-all") || a == QLatin1String("-v") ||
-            a == QLatin1String("--version"))
-            return true;
-    }
-    return false;
+void CommandLine::answerWithoutDisplay(int argc, char** argv) {
+    QCoreApplication console(argc, argv);
+    CommandLine commandLine;
+    QCommandLineParser& parser = commandLine.parser;
+    if (parser.parse(console.arguments()) &&
+        (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))))
+        parser.process(console);
 }
 
 void CommandLine::process(const QCoreApplication& app) {

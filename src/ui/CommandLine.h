@@ -6,17 +6,20 @@
 #include <QStringList>
 
 /// The desktop program's command line: --help, --version and, optionally, the
-/// scene file to open at start (`raytracer [SCENE.xml]`). Toolkit arguments
-/// (-platform and the like) have been taken by the application object before.
+/// scene file to open at start (`raytracer [SCENE.xml]`). The toolkit's own
+/// options (-platform, -display, -style ...) are not among them: QApplication
+/// takes those out of the arguments first.
 class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
     CommandLine();
 
-    /// Whether the arguments ask for --help or --version, which are answered
-    /// before any window system is needed (so they work without a display).
-    static bool asksForInformation(int argc, char** argv);
+    /// Answers --help and --version before the window system is opened, so that
+    /// both work without a display: prints the answer and ends the program. An
+    /// argument this console parse rejects may be one of the toolkit's, which
+    /// only QApplication removes, so a failure here is left to process().
+    static void answerWithoutDisplay(int argc, char** argv);
 
     /// Reads the application's arguments; --help and --version print and end the
     /// program, as does an error (with status 1).

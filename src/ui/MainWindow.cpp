@@ -369,7 +369,11 @@ void MainWindow::reloadScene() {
 }
 
 void MainWindow::sceneFileRead(const QString& path, bool ok) {
+    const bool panelWasHidden = messagesPanel->isHidden();
     messagesPanel->showMessages(path, raytracingArea->openMessages());
+    // A few lines high when it first comes into view; the views keep the rest.
+    if (panelWasHidden && !messagesPanel->isHidden())
+        resizeDocks({messagesPanel}, {6 * fontMetrics().height()}, Qt::Vertical);
     // A file that cannot be read is no longer offered; reload still tries it.
     recent->noteRead(path, ok);
     reloadAct->setEnabled(true);

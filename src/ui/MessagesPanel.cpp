@@ -9,6 +9,11 @@ MessagesPanel::MessagesPanel(QWidget* parent) : QDockWidget(tr("Messages"), pare
     list = new QListWidget;
     list->setObjectName(QStringLiteral("messagesList"));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setIconSize(QSize(16, 16));
+    // Long messages wrap rather than run off to the right.
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
     setWidget(list);
 }
 
@@ -30,8 +35,10 @@ void MessagesPanel::showMessages(const QString& scene, const std::vector<Message
             // Progress and mesh summaries stay on the console.
             continue;
         }
-        list->addItem(
-            new QListWidgetItem(style()->standardIcon(icon), QString::fromStdString(m.located())));
+        auto* item =
+            new QListWidgetItem(style()->standardIcon(icon), QString::fromStdString(m.located()));
+        item->setToolTip(item->text());
+        list->addItem(item);
     }
     if (list->count() == 0) {
         list->addItem(tr("%1: read without warnings").arg(QFileInfo(scene).fileName()));

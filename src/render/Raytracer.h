@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class ColumnScheduler;
 class QImage;
 class RenderProgress;
 class SurfaceList;
@@ -33,17 +34,17 @@ struct RenderStats {
     std::uint64_t primaryRays = 0;
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
-    int columnsTraced = 0;
     double acceleratorBuildMs = 0.0; ///< wall time of initAccelerator
 };
 
 /// The recursive Whitted-style tracer: owns the camera, the background colour
 /// and the lights, and turns a SurfaceList into an image.
 ///
-/// Tracing reads the scene, the camera and the lights only, so the columns of a
-/// timed render are spread over worker threads; every pixel is computed exactly
-/// as the single-threaded walk computes it, so the image is the same bytes for
-/// any thread count.
+/// Tracing reads the scene, the camera and the lights only, so a ColumnScheduler
+/// spreads the pixels over worker threads; every pixel is computed exactly as
+/// the single-threaded walk computes it, so the image is the same bytes for any
+/// thread count, and the image, the progress and the signal are touched on the
+/// calling thread only.
 class Raytracer : public QObject {
     Q_OBJECT
 
@@ -100,18 +101,22 @@ private:
     struct Counters {
         std::uint64_t secondary = 0;
         std::uint64_t shadow = 0;
+        Counters& operator+=(const Counters& o) {
+            secondary += o.secondary;
+            shadow += o.shadow;
+            return *this;
+        }
     };
     Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
                  Counters& counters) const;
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
-    void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image, RenderingMode mode,
-                          RenderProgress& progress);
-    /// Pixels a worker traces at a time in ray-recording mode.
-    static constexpr int kRecordingRun = 128;
-    void renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
-                         RenderProgress& progress, unsigned int threads);
-    void renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
-                        RenderProgress& progress, unsigned int threads);
+    /// The walk of a timed render: nothing recorded, each worker a column at a time.
+    void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
+                     ColumnScheduler& scheduler);
+    /// The walk of a ray-recording render: every pixel's segments emitted in order.
+    void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
+                         ColumnScheduler& scheduler);
+    void recordStats(int columns, int height, const Counters& counters);
 
     unsigned int threadCount_ = 0;
     RenderStats stats_;

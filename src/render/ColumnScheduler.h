@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class RenderProgress;
+
+/// Runs the per-pixel work of a render over a range of image columns, apart
+/// from what that work is. Pixels are walked column by column, top to bottom
+/// within a column. Worker threads trace them ahead in batches of consecutive
+/// pixels taken in walk order; the calling thread hands every pixel on in walk
+/// order and, before the first pixel of each column, does the column's
+/// progress work: setValue(column), then wasCanceled() and, unless cancelled,
+/// processEvents(). A cancel stops the hand-on before that column: the columns
+/// already handed on are complete, no later pixel is handed on, and traced
+/// pixels that were not handed on are dropped.
+///
+/// Between its worker and the calling thread a pixel's result waits in a cell:
+/// place `index` of one slot of a ring of slots, each holding one batch. The
+/// storage is the caller's, for slotCount() slots of `batch` places; the
+/// scheduler only guarantees that a cell is written by one thread at a time and
+/// read by the calling thread only after its batch is complete. Index 0 starts
+/// a batch, so per-batch data can be reset by trace and collected by handOn
+/// there.
+///
+/// Each worker calls a copy of `trace` of its own, and reads nothing else of
+/// the calling thread's per pixel: state that `trace` captures by value is
+/// private to the worker, while the calling thread's stack, which its own calls
+/// write to all the time, would share cache lines with every worker.
+///
+/// With one thread (or a walk of one batch) no thread is started: the calling
+/// thread does the column's progress work and then, pixel by pixel, traces it
+/// and hands it on, every pixel a batch of its own in slot 0.
+class ColumnScheduler {
+public:
+    /// The pixels of a render and how they are split between threads.
+    struct Walk {
+        int firstColumn = 0;
+        int endColumn = 0; ///< one past the last column
+        int height = 0;    ///< rows per column, from 0
+        /// Consecutive pixels of the walk that a worker traces at a time.
+        int batch = 1;
+        /// Batches per worker that may be traced ahead of the hand-on: the
+        /// memory a render holds, and its slack for an expensive batch.
+        int slotsPerWorker = 1;
+    };
+
+    /// Where one pixel's result waits for the calling thread.
+    struct Cell {
+        std::size_t slot;
+        int index; ///< place in the slot's batch; 0 starts a batch
+    };
+
+    /// Work on pixel (column, row) whose result belongs in `cell`.
+    using PixelWork = std::function<void(int column, int row, Cell cell)>;
+
+    /// `threads` is the most worker threads a walk may use.
+    ColumnScheduler(RenderProgress& progress, unsigned int threads);
+
+    /// Worker threads run() starts for `walk`: never more than it has batches,
+    /// and 0 when the calling thread does everything.
+    unsigned int workerCount(const Walk& walk) const;
+    /// Slots of the ring for `walk`: the caller keeps storage for that many batches.
+    std::size_t slotCount(const Walk& walk) const;
+
+    /// Calls `trace` for every pixel of `walk` (on worker threads, possibly
+    /// ahead of the hand-on) and `handOn` for each, in walk order on the calling
+    /// thread, after its trace; stops at a cancel. Returns the columns handed on.
+    int run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn);
+
+private:
+    /// The column's progress work; false when the render was cancelled.
+    bool beginColumn(int column);
+    int runOnCallingThread(const Walk& walk, const PixelWork& trace, const PixelWork& handOn);
+    int runWithWorkers(const Walk& walk, unsigned int workers, const PixelWork& trace,
+                       const PixelWork& handOn);
+
+    RenderProgress& progress_;
+    unsigned int threads_;
+};

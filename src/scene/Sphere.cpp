@@ -1,6 +1,6 @@
 #include "scene/Sphere.h"
 
-#include "scene/Shader.h"
+#include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -54,12 +54,7 @@ std::pair<double, double> Sphere::cartesian2Polar(const Vec3& v) const {
 void Sphere::renderGL() const {
     glPushMatrix();
     glTranslatef(float(center[0]), float(center[1]), float(center[2]));
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
+    shadePreviewGL(selected, shader);
     const float r = float(radius);
     const float delta = float(std::numbers::pi / 20.0);
     auto vertex = [r](float theta, float phi) {

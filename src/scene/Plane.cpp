@@ -1,15 +1,15 @@
 #include "scene/Plane.h"
 
 #include "geometry/GeometryUtils.h"
+#include "geometry/NumericConstants.h"
 #include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-// Single-precision machine epsilon: directions closer to parallel miss.
-constexpr double kParallelEpsilon = 1.1920928955078125e-07;
+// Directions closer to parallel to the plane miss.
+constexpr double kParallelEpsilon = kFloatEpsilon;
 } // namespace
 
 Plane::Plane(const Vec3& p, const Vec3& n) : pos(p) {

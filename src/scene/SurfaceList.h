@@ -1,12 +1,12 @@
 #pragma once
 
-#include "accel/Accelerator.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Surface.h"
 
 #include <memory>
 #include <vector>
 
+class Accelerator;
 class TriangleSoup;
 
 /// The scene container: owns every surface (each triangle of every mesh

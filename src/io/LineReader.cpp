@@ -10,6 +10,10 @@ const char kEmptyLine[1] = {'\0'};
 LineReader::LineReader(std::istream& in, std::size_t maxLineLength)
     : in_(in), maxLineLength_(maxLineLength), buffer_(kBlockSize + 1) {}
 
+std::string LineReader::tooLongMessage() const {
+    return "line skipped: longer than " + std::to_string(maxLineLength_) + " characters";
+}
+
 bool LineReader::fill() {
     if (eof_)
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <string>
 #include <vector>
 
 /// Splits a stream into lines, with LF or CR LF line ends and an optional
@@ -25,10 +26,25 @@ public:
 
     /// Whether the line last returned was longer than the limit (and so is empty).
     bool tooLong() const { return tooLong_; }
+    /// What the readers say of such a line.
+    std::string tooLongMessage() const;
     std::size_t maxLineLength() const { return maxLineLength_; }
 
     /// 1-based number of the line last returned.
     long lineNumber() const { return lineNumber_; }
+
+    /// The mesh and material readers' loop: every line that is neither blank
+    /// nor a comment ('#' first) goes to `read(begin, end)`, every over-long one
+    /// to `skipped(message)`.
+    template <class Read, class Skipped> void readContent(Read&& read, Skipped&& skipped) {
+        const char *b, *e;
+        while (next(b, e)) {
+            if (tooLong_)
+                skipped(tooLongMessage());
+            else if (b != e && *b != '#')
+                read(b, e);
+        }
+    }
 
 private:
     static constexpr std::size_t kBlockSize = 1 << 16;

@@ -1,15 +1,17 @@
-// The MTL material reader: TriangleSoup::loadMaterials.
+// The MTL material reader: MtlReader and TriangleSoup::loadMaterials.
+
+#include "io/MtlReader.h"
 
 #include "io/InputFile.h"
 #include "io/LineReader.h"
+#include "io/Message.h"
+#include "io/MessageSink.h"
 #include "io/NumberParser.h"
 #include "render/PhongShader.h"
-#include "scene/TriangleSoup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 
 namespace {
 
@@ -40,79 +42,95 @@ void readGrey(const char* p, const char* e, Color3& c) {
         c = Color3(v, v, v);
 }
 
-/// A material that states an index of refraction (NaN included) but no
-/// transparency is taken as fully transparent; then it joins the table.
-void complete(PhongShader* s, std::vector<Shader*>* shaders) {
-    if (!(s->refractiveIndex == 1.0) && s->refractive == Color3(0.0, 0.0, 0.0))
-        s->refractive = Color3(1.0, 1.0, 1.0);
-    shaders->push_back(s);
-}
-
 } // namespace
 
-void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* shaders,
-                                 std::list<MaterialNode>* names) {
-    std::ifstream in;
-    if (!InputFile::open(in, fileName))
-        std::cerr << "could not read " << fileName << std::endl;
-    std::cerr << " reading Materials " << fileName << std::endl;
+MtlReader::MtlReader(const char* fileName, std::vector<Shader*>* shaders,
+                     std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options)
+    : fileName_(fileName), shaders_(shaders), names_(names),
+      sink_(MessageSink::orConsole(options.sink)) {}
 
-    PhongShader* current = nullptr;
+void MtlReader::lineWarning(const std::string& body) {
+    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
+}
+
+void MtlReader::read() {
+    std::ifstream in;
+    if (!InputFile::open(in, fileName_))
+        sink_.send(Message::plain(Message::Kind::Warning, fileName_,
+                                  std::string("could not read ") + fileName_));
+    sink_.send(Message::plain(Message::Kind::Progress, fileName_,
+                              std::string(" reading Materials ") + fileName_));
+
+    // An unopened stream reads as empty.
     LineReader reader(in);
-    const char *b, *e;
-    auto where = [&]() -> std::ostream& {
-        return std::cerr << fileName << ":" << reader.lineNumber() << ": ";
-    };
-    while (reader.next(b, e)) {
-        if (reader.tooLong()) {
-            where() << "line skipped: longer than " << reader.maxLineLength() << " characters"
-                    << std::endl;
-            continue;
-        }
-        if (b == e || *b == '#')
-            continue;
-        if (startsWith(b, e, "newmtl ", 7)) {
-            const char* p = b + 7;
-            const char *wb, *we;
-            if (!NumberParser::parseWord(p, e, wb, we))
-                continue;
-            if (current)
-                complete(current, shaders);
-            // The defaults give ambient, specular, refractive (0, 0, 0), index 1,
-            // and a defined black diffuse colour and shininess 0.
-            current = new PhongShader();
-            names->emplace_back();
-            MaterialNode& node = names->back();
-            // Names keep at most 1023 characters (usemtl compares as many).
-            const auto length = static_cast<std::size_t>(we - wb);
-            const std::size_t n = std::min<std::size_t>(length, sizeof node.name - 1);
-            if (length > n)
-                where() << "material name of " << length << " characters cut to " << n << std::endl;
-            std::memcpy(node.name, wb, n);
-            node.name[n] = '\0';
-            node.shader = current;
-            continue;
-        }
-        if (!current)
-            continue;
-        if (startsWith(b, e, "Ns ", 3)) {
-            double* fields[1] = {&current->shininess};
-            readFields(b + 3, e, fields, 1);
-        } else if (startsWith(b, e, "Ka ", 3)) {
-            readColor(b + 3, e, current->ambient);
-        } else if (startsWith(b, e, "Kd ", 3)) {
-            readColor(b + 3, e, current->diffuse);
-        } else if (startsWith(b, e, "Ks ", 3)) {
-            readColor(b + 3, e, current->specular);
-        } else if (startsWith(b, e, "Ni ", 3)) {
-            double* fields[1] = {&current->refractiveIndex};
-            readFields(b + 3, e, fields, 1);
-        } else if (startsWith(b, e, "Tr ", 3)) {
-            readGrey(b + 3, e, current->refractive);
-        } else if (startsWith(b, e, "d ", 2)) {
-            readGrey(b + 2, e, current->refractive);
-        }
+    lines_ = &reader;
+    reader.readContent([this](const char* b, const char* e) { readLine(b, e); },
+                       [this](const std::string& why) { lineWarning(why); });
+    lines_ = nullptr;
+    completeMaterial();
+}
+
+void MtlReader::readLine(const char* b, const char* e) {
+    if (startsWith(b, e, "newmtl ", 7)) {
+        startMaterial(b + 7, e);
+        return;
     }
-    if (current)
-        complete(current, shaders);
+    if (!current_)
+        return; // value lines before the first material change nothing
+    PhongShader& m = *current_;
+    if (startsWith(b, e, "Ns ", 3)) {
+        double* fields[1] = {&m.shininess};
+        readFields(b + 3, e, fields, 1);
+    } else if (startsWith(b, e, "Ka ", 3)) {
+        readColor(b + 3, e, m.ambient);
+    } else if (startsWith(b, e, "Kd ", 3)) {
+        readColor(b + 3, e, m.diffuse);
+    } else if (startsWith(b, e, "Ks ", 3)) {
+        readColor(b + 3, e, m.specular);
+    } else if (startsWith(b, e, "Ni ", 3)) {
+        double* fields[1] = {&m.refractiveIndex};
+        readFields(b + 3, e, fields, 1);
+    } else if (startsWith(b, e, "Tr ", 3)) {
+        readGrey(b + 3, e, m.refractive);
+    } else if (startsWith(b, e, "d ", 2)) {
+        readGrey(b + 2, e, m.refractive);
+    }
+}
+
+void MtlReader::startMaterial(const char* p, const char* e) {
+    const char *wb, *we;
+    if (!NumberParser::parseWord(p, e, wb, we))
+        return; // a newmtl without a name starts nothing
+    completeMaterial();
+    // The defaults give ambient, specular, refractive (0, 0, 0), index 1, and a
+    // defined black diffuse colour and shininess 0.
+    current_ = new PhongShader();
+    names_->emplace_back();
+    TriangleSoup::MaterialNode& node = names_->back();
+    // Names keep at most 1023 characters (usemtl compares as many).
+    const auto length = static_cast<std::size_t>(we - wb);
+    const std::size_t n = std::min<std::size_t>(length, sizeof node.name - 1);
+    if (length > n)
+        lineWarning("material name of " + std::to_string(length) + " characters cut to " +
+                    std::to_string(n));
+    std::memcpy(node.name, wb, n);
+    node.name[n] = '\0';
+    node.shader = current_;
+}
+
+void MtlReader::completeMaterial() {
+    if (!current_)
+        return;
+    // A material that states an index of refraction (NaN included) but no
+    // transparency is taken as fully transparent.
+    PhongShader& m = *current_;
+    if (!(m.refractiveIndex == 1.0) && m.refractive == Color3(0.0, 0.0, 0.0))
+        m.refractive = Color3(1.0, 1.0, 1.0);
+    shaders_->push_back(current_);
+    current_ = nullptr;
+}
+
+void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* shaders,
+                                 std::list<MaterialNode>* names, const MeshReadOptions& options) {
+    MtlReader(fileName, shaders, names, options).read();
 }

@@ -1,18 +1,19 @@
-// The OBJ mesh reader: the file constructors of TriangleSoup.
+// The OBJ mesh reader: ObjReader and the file constructors of TriangleSoup.
+
+#include "io/ObjReader.h"
 
 #include "io/InputFile.h"
 #include "io/LineReader.h"
+#include "io/Message.h"
+#include "io/MessageSink.h"
 #include "io/NumberParser.h"
 #include "scene/Triangle.h"
-#include "scene/TriangleSoup.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <list>
-#include <string>
+#include <sstream>
 
 namespace {
 
@@ -151,19 +152,6 @@ std::string libraryPath(const char* objFileName, const std::string& name) {
     return canOpen(candidate) ? candidate : name;
 }
 
-/// What the sizing pass learns: exact element counts (the same tests as the
-/// reading pass), the number of face lines (a lower bound on the triangles),
-/// and which elements hold a NaN or an infinity (0-based, ascending; faces may
-/// name elements further down the file, so the reading pass cannot tell by
-/// itself).
-struct ObjSizes {
-    int vertices = 0;
-    int normals = 0;
-    long triangles = 0;
-    std::vector<int> nonFiniteVertices;
-    std::vector<int> nonFiniteNormals;
-};
-
 /// Whether the text can only spell finite floats: plain decimals without
 /// exponents, words or digit runs long enough to overflow.
 bool plainlyFinite(const char* p, const char* e) {
@@ -197,8 +185,38 @@ bool contains(const std::vector<int>& sorted, int index) {
     return std::binary_search(sorted.begin(), sorted.end(), index);
 }
 
-ObjSizes sizeObj(std::istream& in) {
-    ObjSizes sizes;
+} // namespace
+
+ObjReader::ObjReader(TriangleSoup& mesh, const char* fileName, std::vector<Shader*>* shaders,
+                     const MeshReadOptions& options)
+    : mesh_(mesh), fileName_(fileName), shaders_(shaders), options_(options),
+      sink_(MessageSink::orConsole(options.sink)) {}
+
+void ObjReader::lineWarning(const std::string& body) {
+    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
+}
+
+void ObjReader::read(std::istream& in) {
+    const std::istream::pos_type start = in.tellg();
+    sink_.send(
+        Message::plain(Message::Kind::Progress, fileName_, std::string(" reading ") + fileName_));
+    sizePass(in);
+    mesh_.vertices.reserve(static_cast<std::size_t>(sizes_.vertices));
+    mesh_.normals.reserve(static_cast<std::size_t>(sizes_.normals));
+    mesh_.triangles.reserve(static_cast<std::size_t>(sizes_.triangles));
+
+    in.clear();
+    if (start != std::istream::pos_type(-1))
+        in.seekg(start);
+    sink_.send(
+        Message::plain(Message::Kind::Progress, fileName_, std::string(" reading ") + fileName_));
+    readingPass(in);
+    closeRun();
+    dropFacesIfChanged();
+    printSummary();
+}
+
+void ObjReader::sizePass(std::istream& in) {
     LineReader reader(in);
     const char *b, *e;
     Vec3 v;
@@ -209,194 +227,203 @@ ObjSizes sizeObj(std::istream& in) {
         if (startsWith(b, e, "v ", 2)) {
             if (countVector(b + 2, e, first, v)) {
                 if (!isFinite(v))
-                    sizes.nonFiniteVertices.push_back(sizes.vertices);
-                ++sizes.vertices;
+                    sizes_.nonFiniteVertices.push_back(sizes_.vertices);
+                ++sizes_.vertices;
             }
         } else if (startsWith(b, e, "vn ", 3)) {
             if (countVector(b + 3, e, first, v)) {
                 if (!isFinite(v))
-                    sizes.nonFiniteNormals.push_back(sizes.normals);
-                ++sizes.normals;
+                    sizes_.nonFiniteNormals.push_back(sizes_.normals);
+                ++sizes_.normals;
             }
         } else if (startsWith(b, e, "f ", 2)) {
             // Only a reservation: a quad's second triangle, if any, is left to
             // the array's growth rather than counted here word by word.
-            ++sizes.triangles;
+            ++sizes_.triangles;
         }
     }
-    return sizes;
 }
 
-} // namespace
-
-TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders) {
-    std::ifstream in;
-    if (!InputFile::open(in, fileName))
-        std::cerr << "could not read " << fileName << std::endl;
-    // An unopened stream reads as empty, so the passes still print their lines
-    // and the summary reports an empty mesh.
-    readObj(in, fileName, shaders);
-}
-
-TriangleSoup::TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders) {
-    readObj(in, fileName, shaders);
-}
-
-void TriangleSoup::readObj(std::istream& in, const char* fileName, std::vector<Shader*>* shaders) {
-    const std::istream::pos_type start = in.tellg();
-
-    std::cerr << " reading " << fileName << std::endl;
-    const ObjSizes sizes = sizeObj(in);
-    vertices.reserve(static_cast<std::size_t>(sizes.vertices));
-    normals.reserve(static_cast<std::size_t>(sizes.normals));
-    triangles.reserve(static_cast<std::size_t>(sizes.triangles));
-
-    in.clear();
-    if (start != std::istream::pos_type(-1))
-        in.seekg(start);
-    std::cerr << " reading " << fileName << std::endl;
-
-    std::list<MaterialNode> names;
-    ActMaterial pending;
-    bool hasPending = false;
-    long normalsCreated = 0;
-
+void ObjReader::readingPass(std::istream& in) {
     LineReader reader(in);
-    const char *b, *e;
-    auto where = [&]() -> std::ostream& {
-        return std::cerr << fileName << ":" << reader.lineNumber() << ": ";
-    };
-    while (reader.next(b, e)) {
-        if (reader.tooLong()) {
-            where() << "line skipped: longer than " << reader.maxLineLength() << " characters"
-                    << std::endl;
-            continue;
-        }
-        if (b == e || *b == '#')
-            continue;
-        if (startsWith(b, e, "mtllib ", 7)) {
-            const char* p = b + 7;
-            const char *wb, *we;
-            if (NumberParser::parseWord(p, e, wb, we)) {
-                const std::string path = libraryPath(fileName, std::string(wb, we));
-                loadMaterials(path.c_str(), shaders, &names);
-            }
-        } else if (startsWith(b, e, "usemtl ", 7)) {
-            const int k = static_cast<int>(triangles.size());
-            if (hasPending) {
-                pending.endTriangle = k;
-                materials.push_back(pending);
-                hasPending = false;
-            }
-            const char* p = b + 7;
-            const char *wb, *we;
-            if (NumberParser::parseWord(p, e, wb, we)) {
-                // Stored names keep at most 1023 characters; compare as many.
-                const std::size_t n =
-                    std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
-                for (const MaterialNode& node : names) {
-                    if (std::strlen(node.name) == n && std::memcmp(node.name, wb, n) == 0) {
-                        pending = ActMaterial{node.shader, k, k};
-                        hasPending = true;
-                        break;
-                    }
-                }
-            }
-        } else if (startsWith(b, e, "v ", 2)) {
-            Vec3 v;
-            if (readVector(b + 2, e, v)) {
-                // Kept, so that the indices of later vertices stay as written.
-                if (!isFinite(v))
-                    where() << "vertex " << vertices.size() + 1
-                            << " is not finite; faces using it are skipped" << std::endl;
-                vertices.push_back(v);
-            }
-        } else if (startsWith(b, e, "vn ", 3)) {
-            Vec3 n;
-            if (readVector(b + 3, e, n)) {
-                if (!isFinite(n))
-                    where() << "normal " << normals.size() + 1
-                            << " is not finite; faces using it are skipped" << std::endl;
-                normals.push_back(n);
-            }
-        } else if (startsWith(b, e, "f ", 2)) {
-            int numbers[12];
-            const int formIndex = matchFace(b, e, numbers);
-            if (formIndex < 0) {
-                where() << "face skipped: no known face form" << std::endl;
-                continue;
-            }
-            const FaceForm& form = kFaceForms[formIndex];
-            int vi[4], ni[4];
-            bool valid = true;
-            const int readV = static_cast<int>(vertices.size());
-            const int readN = static_cast<int>(normals.size());
-            for (int c = 0; c < form.corners && valid; ++c) {
-                const int* corner = numbers + c * form.numbersPerCorner;
-                if (!resolveIndex(corner[0], readV, sizes.vertices, vi[c])) {
-                    where() << "face skipped: vertex index " << corner[0] << " out of range"
-                            << std::endl;
-                    valid = false;
-                } else if (contains(sizes.nonFiniteVertices, vi[c])) {
-                    where() << "face skipped: vertex " << vi[c] + 1 << " is not finite"
-                            << std::endl;
-                    valid = false;
-                } else if (form.normalSlot < 0) {
-                    ni[c] = -1;
-                } else if (!resolveIndex(corner[form.normalSlot], readN, sizes.normals, ni[c])) {
-                    where() << "face skipped: normal index " << corner[form.normalSlot]
-                            << " out of range" << std::endl;
-                    valid = false;
-                } else if (contains(sizes.nonFiniteNormals, ni[c])) {
-                    where() << "face skipped: normal " << ni[c] + 1 << " is not finite"
-                            << std::endl;
-                    valid = false;
-                }
-            }
-            if (!valid)
-                continue;
-            addTriangle(vi, ni);
-            if (form.corners == 4) {
-                // Split along the diagonal from the first to the third corner,
-                // keeping the corners' order (and so the winding).
-                const int vi2[3] = {vi[0], vi[2], vi[3]};
-                const int ni2[3] = {ni[0], ni[2], ni[3]};
-                addTriangle(vi2, ni2);
-            }
-            if (form.countsAsCreated)
-                ++normalsCreated;
+    lines_ = &reader;
+    reader.readContent([this](const char* b, const char* e) { readLine(b, e); },
+                       [this](const std::string& why) { lineWarning(why); });
+    lines_ = nullptr;
+}
+
+void ObjReader::readLine(const char* b, const char* e) {
+    if (startsWith(b, e, "mtllib ", 7))
+        readLibraries(b + 7, e);
+    else if (startsWith(b, e, "usemtl ", 7))
+        readUsemtl(b + 7, e);
+    else if (startsWith(b, e, "v ", 2))
+        readVertex(b + 2, e);
+    else if (startsWith(b, e, "vn ", 3))
+        readNormal(b + 3, e);
+    else if (startsWith(b, e, "f ", 2))
+        readFace(b, e);
+}
+
+void ObjReader::readLibraries(const char* p, const char* e) {
+    const char *wb, *we;
+    if (NumberParser::parseWord(p, e, wb, we)) {
+        const std::string path = libraryPath(fileName_, std::string(wb, we));
+        TriangleSoup::loadMaterials(path.c_str(), shaders_, &names_, options_);
+    }
+}
+
+void ObjReader::readUsemtl(const char* p, const char* e) {
+    const int k = static_cast<int>(mesh_.triangles.size());
+    if (hasPending_) {
+        pending_.endTriangle = k;
+        mesh_.materials.push_back(pending_);
+        hasPending_ = false;
+    }
+    const char *wb, *we;
+    if (!NumberParser::parseWord(p, e, wb, we))
+        return;
+    // Stored names keep at most 1023 characters; compare as many.
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
+    for (const TriangleSoup::MaterialNode& node : names_) {
+        if (std::strlen(node.name) == n && std::memcmp(node.name, wb, n) == 0) {
+            pending_ = ActMaterial{node.shader, k, k};
+            hasPending_ = true;
+            return;
         }
     }
-    if (hasPending) {
-        pending.endTriangle = static_cast<int>(triangles.size());
-        materials.push_back(pending);
+}
+
+void ObjReader::readVertex(const char* p, const char* e) {
+    Vec3 v;
+    if (!readVector(p, e, v))
+        return;
+    // Kept, so that the indices of later vertices stay as written.
+    if (!isFinite(v))
+        lineWarning("vertex " + std::to_string(mesh_.vertices.size() + 1) +
+                    " is not finite; faces using it are skipped");
+    mesh_.vertices.push_back(v);
+}
+
+void ObjReader::readNormal(const char* p, const char* e) {
+    Vec3 n;
+    if (!readVector(p, e, n))
+        return;
+    if (!isFinite(n))
+        lineWarning("normal " + std::to_string(mesh_.normals.size() + 1) +
+                    " is not finite; faces using it are skipped");
+    mesh_.normals.push_back(n);
+}
+
+void ObjReader::readFace(const char* b, const char* e) {
+    int numbers[12];
+    const int formIndex = matchFace(b, e, numbers);
+    if (formIndex < 0) {
+        lineWarning("face skipped: no known face form");
+        return;
     }
+    const FaceForm& form = kFaceForms[formIndex];
+    int vi[4] = {}, ni[4] = {};
+    const int readV = static_cast<int>(mesh_.vertices.size());
+    const int readN = static_cast<int>(mesh_.normals.size());
+    for (int c = 0; c < form.corners; ++c) {
+        const int* corner = numbers + c * form.numbersPerCorner;
+        if (!resolveIndex(corner[0], readV, sizes_.vertices, vi[c])) {
+            lineWarning("face skipped: vertex index " + std::to_string(corner[0]) +
+                        " out of range");
+            return;
+        }
+        if (contains(sizes_.nonFiniteVertices, vi[c])) {
+            lineWarning("face skipped: vertex " + std::to_string(vi[c] + 1) + " is not finite");
+            return;
+        }
+        if (form.normalSlot < 0) {
+            ni[c] = -1;
+            continue;
+        }
+        if (!resolveIndex(corner[form.normalSlot], readN, sizes_.normals, ni[c])) {
+            lineWarning("face skipped: normal index " + std::to_string(corner[form.normalSlot]) +
+                        " out of range");
+            return;
+        }
+        if (contains(sizes_.nonFiniteNormals, ni[c])) {
+            lineWarning("face skipped: normal " + std::to_string(ni[c] + 1) + " is not finite");
+            return;
+        }
+    }
+    mesh_.addTriangle(vi, ni);
+    if (form.corners == 4) {
+        // Split along the diagonal from the first to the third corner,
+        // keeping the corners' order (and so the winding).
+        const int vi2[3] = {vi[0], vi[2], vi[3]};
+        const int ni2[3] = {ni[0], ni[2], ni[3]};
+        mesh_.addTriangle(vi2, ni2);
+    }
+    if (form.countsAsCreated)
+        ++normalsCreated_;
+}
+
+void ObjReader::closeRun() {
+    if (hasPending_) {
+        pending_.endTriangle = static_cast<int>(mesh_.triangles.size());
+        mesh_.materials.push_back(pending_);
+        hasPending_ = false;
+    }
+}
+
+void ObjReader::dropFacesIfChanged() {
     // Faces were checked against the first pass's counts (they may name elements
     // further down). A file rewritten between the passes can hold fewer: then no
     // face is trusted.
-    if (vertices.size() != static_cast<std::size_t>(sizes.vertices) ||
-        normals.size() != static_cast<std::size_t>(sizes.normals)) {
-        std::cerr << fileName << ": the file changed while it was read; its faces are dropped"
-                  << std::endl;
-        for (Triangle* t : triangles)
-            delete t;
-        triangles.clear();
-        materials.clear();
-    }
+    if (mesh_.vertices.size() == static_cast<std::size_t>(sizes_.vertices) &&
+        mesh_.normals.size() == static_cast<std::size_t>(sizes_.normals))
+        return;
+    sink_.send(
+        Message::aboutFile(fileName_, "the file changed while it was read; its faces are dropped"));
+    for (Triangle* t : mesh_.triangles)
+        delete t;
+    mesh_.triangles.clear();
+    mesh_.materials.clear();
+}
 
-    std::cout << "vertices:        " << vertices.size() << std::endl;
-    std::cout << "normals:         " << normals.size() << std::endl;
-    std::cout << "normals created: " << normalsCreated << std::endl;
-    std::cout << "faces:           " << triangles.size() << std::endl;
+void ObjReader::printSummary() {
     // The box spans the vertices that faces can use: a NaN or infinite vertex
     // would otherwise make the box (and a later unitize) meaningless.
-    boundingBox = AABBox();
-    for (const Vec3& v : vertices)
+    mesh_.boundingBox = AABBox();
+    for (const Vec3& v : mesh_.vertices)
         if (isFinite(v))
-            boundingBox.extendBy(v);
-    boundingBoxValid = true;
-    std::cout << "min:   " << boundingBox.min[0] << " " << boundingBox.min[1] << " "
-              << boundingBox.min[2] << std::endl;
-    std::cout << "max:   " << boundingBox.max[0] << " " << boundingBox.max[1] << " "
-              << boundingBox.max[2] << std::endl;
+            mesh_.boundingBox.extendBy(v);
+    mesh_.boundingBoxValid = true;
+
+    // Doubles as the default stream formatting prints them (six significant
+    // digits), whatever the caller's stream settings.
+    std::ostringstream s;
+    s << "vertices:        " << mesh_.vertices.size() << "\n"
+      << "normals:         " << mesh_.normals.size() << "\n"
+      << "normals created: " << normalsCreated_ << "\n"
+      << "faces:           " << mesh_.triangles.size() << "\n";
+    const AABBox& box = mesh_.boundingBox;
+    s << "min:   " << box.min[0] << " " << box.min[1] << " " << box.min[2] << "\n"
+      << "max:   " << box.max[0] << " " << box.max[1] << " " << box.max[2] << "\n";
+    Message m = Message::plain(Message::Kind::Summary, fileName_, "");
+    m.text = s.str();
+    sink_.send(m);
+}
+
+TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
+                           const MeshReadOptions& options) {
+    ObjReader reader(*this, fileName, shaders, options);
+    std::ifstream in;
+    if (!InputFile::open(in, fileName))
+        MessageSink::orConsole(options.sink)
+            .send(Message::plain(Message::Kind::Warning, fileName,
+                                 std::string("could not read ") + fileName));
+    // An unopened stream reads as empty, so the passes still print their lines
+    // and the summary reports an empty mesh.
+    reader.read(in);
+}
+
+TriangleSoup::TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders,
+                           const MeshReadOptions& options) {
+    ObjReader(*this, fileName, shaders, options).read(in);
 }

@@ -1,6 +1,8 @@
 #include "io/SceneLoader.h"
 
 #include "io/InputFile.h"
+#include "io/Message.h"
+#include "io/MessageSink.h"
 #include "io/NumberReader.h"
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
@@ -19,8 +21,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -28,26 +28,6 @@ namespace {
 // Material ids index a table that is allocated up front; an id above this is a
 // typing error rather than a table of millions of empty entries.
 constexpr int kMaxMaterialId = 65535;
-
-// Where an element stands, for warnings: "FILE line L, column C: NAME N (TYPE)",
-// N counting the elements of that name from 1; elements read once (index -1)
-// have no number.
-std::string describe(const char* path, const XmlNode& node, const char* what, int index,
-                     const char* type) {
-    int line, column;
-    node.sourcePosition(&line, &column);
-    std::string s = std::string(path) + " line " + std::to_string(line) + ", column " +
-                    std::to_string(column) + ": " + what;
-    if (index >= 0)
-        s += " " + std::to_string(index + 1);
-    if (type)
-        s += std::string(" (") + type + ")";
-    return s;
-}
-
-void warn(const std::string& where, const std::string& problem, const char* consequence) {
-    std::cerr << "Warning: " << where << ": " << problem << "; " << consequence << "." << std::endl;
-}
 
 std::string badAttribute(const char* name, const char* syntax) {
     return std::string("attribute '") + name + "' is missing, has no value or is not " + syntax;
@@ -132,13 +112,191 @@ std::string meshPath(const char* name, const char* scenePath) {
     return name;
 }
 
-void readCamera(const XmlNode& camera, const char* path, PinholeCamera& cam) {
-    const std::string where = describe(path, camera, "camera", -1, nullptr);
+constexpr const char* kSurfaceTypes[] = {"sphere",      "plane",          "checkerboard",
+                                         "torus",       "superEllipsoid", "superHyperboloid",
+                                         "superToroid", "meshfile"};
+
+bool isSurfaceType(const char* type) {
+    for (const char* k : kSurfaceTypes)
+        if (std::strcmp(type, k) == 0)
+            return true;
+    return false;
+}
+
+/// The surface a typed child element describes, with its material; null (and
+/// `problem` saying why) when an attribute or a material is missing. Meshes are
+/// built elsewhere.
+Surface* buildSurface(const XmlNode& s, const char* type, const std::vector<Shader*>& shaders,
+                      std::string& problem) {
+    Fields f{s};
+    Surface* surface = nullptr;
+    const char* idName = "materialId";
+    int id = 0;
+    if (std::strcmp(type, "sphere") == 0) {
+        const Vec3 center = f.vec("center");
+        const double radius = f.number("radius");
+        id = f.integer(idName);
+        surface = new Sphere(center, radius);
+    } else if (std::strcmp(type, "plane") == 0) {
+        const Vec3 pos = f.vec("pos");
+        const Vec3 normal = f.vec("normal");
+        id = f.integer(idName);
+        surface = new Plane(pos, normal);
+    } else if (std::strcmp(type, "checkerboard") == 0) {
+        const Vec3 pos = f.vec("pos");
+        const Vec3 pos1 = f.vec("pos1");
+        const Vec3 pos2 = f.vec("pos2");
+        const int id1 = f.integer("materialId1");
+        const int id2 = f.integer("materialId2");
+        const int xRaster = f.integer("xRaster");
+        const int yRaster = f.integer("yRaster");
+        if (f.failed) {
+            problem = f.problem();
+            return nullptr;
+        }
+        Shader* first = material(shaders, id1);
+        Shader* second = material(shaders, id2);
+        if (!first || !second) {
+            problem = first ? noMaterial("materialId2", id2, shaders.size())
+                            : noMaterial("materialId1", id1, shaders.size());
+            return nullptr;
+        }
+        auto* board = new Checkerboard(pos, pos1, pos2, xRaster, yRaster);
+        board->setShader(first);
+        board->setShader2(second);
+        return board;
+    } else if (std::strcmp(type, "torus") == 0) {
+        const Vec3 position = f.vec("position");
+        const double c = f.number("c");
+        const double a = f.number("a");
+        id = f.integer(idName);
+        surface = new Torus(position, c, a);
+    } else if (std::strcmp(type, "superEllipsoid") == 0 ||
+               std::strcmp(type, "superHyperboloid") == 0) {
+        const Vec3 position = f.vec("position");
+        double v[6];
+        static constexpr const char* kNames[6] = {"a", "b", "c", "p", "q", "r"};
+        for (int k = 0; k < 6; ++k)
+            v[k] = f.number(kNames[k]);
+        id = f.integer(idName);
+        if (type[5] == 'E')
+            surface = new SuperEllipsoid(position, v[0], v[1], v[2], v[3], v[4], v[5]);
+        else
+            surface = new SuperHyperboloid(position, v[0], v[1], v[2], v[3], v[4], v[5]);
+    } else if (std::strcmp(type, "superToroid") == 0) {
+        const Vec3 position = f.vec("position");
+        double v[10];
+        static constexpr const char* kNames[10] = {"a", "b", "c", "p", "q",
+                                                   "r", "m", "n", "d", "e"};
+        for (int k = 0; k < 10; ++k)
+            v[k] = f.number(kNames[k]);
+        id = f.integer(idName);
+        surface =
+            new SuperToroid(position, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+    }
+    if (f.failed) {
+        delete surface;
+        problem = f.problem();
+        return nullptr;
+    }
+    if (!surface)
+        return nullptr;
+    Shader* shader = material(shaders, id);
+    if (!shader) {
+        delete surface;
+        problem = noMaterial(idName, id, shaders.size());
+        return nullptr;
+    }
+    surface->setShader(shader);
+    return surface;
+}
+
+} // namespace
+
+// "FILE line L, column C: NAME N (TYPE)", N counting the elements of that name
+// from 1; elements read once (index -1) have no number.
+struct SceneLoader::Where {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    std::string element;
+
+    Where(const char* path, const XmlNode& node, const char* what, int index, const char* type)
+        : file(path), element(what) {
+        node.sourcePosition(&line, &column);
+        if (index >= 0)
+            element += " " + std::to_string(index + 1);
+        if (type)
+            element += std::string(" (") + type + ")";
+    }
+    std::string place() const {
+        return file + " line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+};
+
+SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
+                         MessageSink* sink)
+    : tracer_(tracer), scene_(scene), shaders_(shaders), sink_(MessageSink::orConsole(sink)) {}
+
+void SceneLoader::warn(const Where& where, const std::string& problem, const char* consequence) {
+    Message m;
+    m.kind = Message::Kind::Warning;
+    m.body = where.element + ": " + problem + "; " + consequence + ".";
+    m.text = "Warning: " + where.place() + ": " + m.body + "\n";
+    m.file = where.file;
+    m.line = where.line;
+    m.column = where.column;
+    sink_.send(m);
+}
+
+void SceneLoader::clear() {
+    tracer_.removeAllLights();
+    scene_.removeAllSurfaces();
+    releaseMaterials(shaders_);
+}
+
+SceneLoadStatus SceneLoader::loadFile(const char* path) {
+    clear();
+    XmlDocument document;
+    document.open(path, "scene");
+    return build(document, path);
+}
+
+SceneLoadStatus SceneLoader::loadText(std::string text, const char* name) {
+    clear();
+    XmlDocument document;
+    document.parse(std::move(text), name, "scene");
+    return build(document, name);
+}
+
+SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path) {
+    const XmlNode root = document.root();
+    if (root.isEmpty()) {
+        const XmlDocument::Failure& f = document.failure();
+        return SceneLoadStatus{false, document.report(), path, f.line, f.column};
+    }
+    path_ = path;
+    if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
+        readCamera(camera);
+    if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
+        readMaterials(materials);
+    if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
+        readGeometry(geometry);
+    if (const XmlNode lights = root.getChildNode("lights"); !lights.isEmpty())
+        readLights(lights);
+    return SceneLoadStatus{};
+}
+
+void SceneLoader::readCamera(const XmlNode& camera) {
+    PinholeCamera& cam = tracer_.camera;
+    const Where where(path_, camera, "camera", -1, nullptr);
+    const char* const keeps = "the camera keeps its current value";
+    // The basis is rebuilt after each of the three points, read or not.
     auto vecField = [&](const char* name, Vec3& target) {
         Fields f{camera};
         const Vec3 v = f.vec(name);
         if (f.failed)
-            warn(where, f.problem(), "the camera keeps its current value");
+            warn(where, f.problem(), keeps);
         else
             target = v;
         cam.MakeONB();
@@ -149,29 +307,29 @@ void readCamera(const XmlNode& camera, const char* path, PinholeCamera& cam) {
     Fields f{camera};
     const double focal = f.number("focallength");
     if (f.failed)
-        warn(where, f.problem(), "the camera keeps its current value");
+        warn(where, f.problem(), keeps);
     else
         cam.focalLength = focal;
     float w[4];
     if (NumberReader::readFloats(camera.getAttribute("window"), w, 4) != 4) {
-        warn(where, badAttribute("window", "four numbers"), "the camera keeps its current value");
+        warn(where, badAttribute("window", "four numbers"), keeps);
     } else {
         for (int k = 0; k < 4; ++k)
             cam.window[k] = double(w[k]);
     }
 }
 
-void readMaterials(const XmlNode& materials, const char* path, Raytracer& tracer,
-                   std::vector<Shader*>& shaders) {
+void SceneLoader::readMaterials(const XmlNode& materials) {
     const int n = materials.nChildNode("material");
     if (n == 0)
         return; // neither table nor background: both keep what they were
 
+    // Ids first: the table is sized by the count and the largest id.
     std::vector<int> ids(static_cast<std::size_t>(n), -1);
     int largest = -1;
     for (int i = 0; i < n; ++i) {
         const XmlNode m = materials.getChildNode("material", i);
-        const std::string where = describe(path, m, "material", i, m.getAttribute("type"));
+        const Where where(path_, m, "material", i, m.getAttribute("type"));
         int id;
         if (!NumberReader::readInt(m.getAttribute("id"), &id)) {
             warn(where, badAttribute("id", "an integer"), "the material is skipped");
@@ -187,8 +345,9 @@ void readMaterials(const XmlNode& materials, const char* path, Raytracer& tracer
         if (id > largest)
             largest = id;
     }
-    shaders.assign(static_cast<std::size_t>(std::max(n, largest + 1)), nullptr);
+    shaders_.assign(static_cast<std::size_t>(std::max(n, largest + 1)), nullptr);
 
+    // Then the phong materials at their ids, in file order.
     for (int i = 0; i < n; ++i) {
         const int id = ids[static_cast<std::size_t>(i)];
         const XmlNode m = materials.getChildNode("material", i);
@@ -203,126 +362,58 @@ void readMaterials(const XmlNode& materials, const char* path, Raytracer& tracer
         const Color3 diffuse = f.color("diffuse");
         const double shininess = f.number("shininess");
         if (f.failed) {
-            warn(describe(path, m, "material", i, type), f.problem(), "the material is skipped");
+            warn(Where(path_, m, "material", i, type), f.problem(), "the material is skipped");
             continue;
         }
-        Shader*& entry = shaders[static_cast<std::size_t>(id)];
+        Shader*& entry = shaders_[static_cast<std::size_t>(id)];
         delete entry; // the table owns its materials; a later id replaces an earlier
         entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
     }
 
+    // The background comes with the materials: black when it is not given.
     const XmlNode background = materials.getChildNode("background");
     if (background.isEmpty()) {
-        tracer.backgroundColor = Color3(0, 0, 0);
+        tracer_.backgroundColor = Color3(0, 0, 0);
         return;
     }
     Fields f{background};
     const Color3 c = f.color("color");
     if (f.failed)
-        warn(describe(path, background, "background", -1, nullptr), f.problem(),
+        warn(Where(path_, background, "background", -1, nullptr), f.problem(),
              "the background colour keeps its current value");
     else
-        tracer.backgroundColor = c;
+        tracer_.backgroundColor = c;
 }
 
-/// Builds the analytic surface described by `s` (whose type is `type`), or
-/// returns null after one warning when an attribute or material is missing.
-Surface* buildSurface(const XmlNode& s, const char* type, const std::string& where,
-                      const std::vector<Shader*>& shaders) {
-    Fields f{s};
-    Surface* surface = nullptr;
-    const char* idName = "materialId";
-    int id = 0;
-    auto done = [&](Surface* built) {
-        if (f.failed) {
-            delete built;
-            warn(where, f.problem(), "the surface is skipped");
-            return static_cast<Surface*>(nullptr);
-        }
-        return built;
-    };
-    if (std::strcmp(type, "sphere") == 0) {
-        const Vec3 center = f.vec("center");
-        const double radius = f.number("radius");
-        id = f.integer(idName);
-        surface = done(new Sphere(center, radius));
-    } else if (std::strcmp(type, "plane") == 0) {
-        const Vec3 pos = f.vec("pos");
-        const Vec3 normal = f.vec("normal");
-        id = f.integer(idName);
-        surface = done(new Plane(pos, normal));
-    } else if (std::strcmp(type, "checkerboard") == 0) {
-        const Vec3 pos = f.vec("pos");
-        const Vec3 pos1 = f.vec("pos1");
-        const Vec3 pos2 = f.vec("pos2");
-        const int id1 = f.integer("materialId1");
-        const int id2 = f.integer("materialId2");
-        const int xRaster = f.integer("xRaster");
-        const int yRaster = f.integer("yRaster");
-        if (f.failed) {
-            warn(where, f.problem(), "the surface is skipped");
-            return nullptr;
-        }
-        Shader* first = material(shaders, id1);
-        Shader* second = material(shaders, id2);
-        if (!first || !second) {
-            warn(where,
-                 first ? noMaterial("materialId2", id2, shaders.size())
-                       : noMaterial("materialId1", id1, shaders.size()),
+void SceneLoader::readGeometry(const XmlNode& geometry) {
+    const int n = geometry.nChildNode("surface");
+    for (int i = 0; i < n; ++i) {
+        const XmlNode s = geometry.getChildNode("surface", i);
+        const char* type = s.getAttribute("type");
+        if (!type || !isSurfaceType(type))
+            continue; // unknown kinds are skipped without a word, as the format says
+        const Where where(path_, s, "surface", i, type);
+        const XmlNode child = s.getChildNode(type);
+        if (child.isEmpty()) {
+            // Its values live in the child named like the type; naming the missing
+            // child says more than naming its first attribute would.
+            warn(where, std::string("it holds no '") + type + "' element",
                  "the surface is skipped");
-            return nullptr;
+            continue;
         }
-        auto* board = new Checkerboard(pos, pos1, pos2, xRaster, yRaster);
-        board->setShader(first);
-        board->setShader2(second);
-        return board;
-    } else if (std::strcmp(type, "torus") == 0) {
-        const Vec3 position = f.vec("position");
-        const double c = f.number("c");
-        const double a = f.number("a");
-        id = f.integer(idName);
-        surface = done(new Torus(position, c, a));
-    } else if (std::strcmp(type, "superEllipsoid") == 0 ||
-               std::strcmp(type, "superHyperboloid") == 0) {
-        const Vec3 position = f.vec("position");
-        double v[6];
-        static constexpr const char* kNames[6] = {"a", "b", "c", "p", "q", "r"};
-        for (int k = 0; k < 6; ++k)
-            v[k] = f.number(kNames[k]);
-        id = f.integer(idName);
-        if (type[5] == 'E')
-            surface = done(new SuperEllipsoid(position, v[0], v[1], v[2], v[3], v[4], v[5]));
+        if (std::strcmp(type, "meshfile") == 0) {
+            addMesh(child, where);
+            continue;
+        }
+        std::string problem;
+        if (Surface* surface = buildSurface(child, type, shaders_, problem))
+            scene_.addSurface(surface);
         else
-            surface = done(new SuperHyperboloid(position, v[0], v[1], v[2], v[3], v[4], v[5]));
-    } else if (std::strcmp(type, "superToroid") == 0) {
-        const Vec3 position = f.vec("position");
-        double v[10];
-        static constexpr const char* kNames[10] = {"a", "b", "c", "p", "q",
-                                                   "r", "m", "n", "d", "e"};
-        for (int k = 0; k < 10; ++k)
-            v[k] = f.number(kNames[k]);
-        id = f.integer(idName);
-        surface = done(
-            new SuperToroid(position, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]));
+            warn(where, problem, "the surface is skipped");
     }
-    if (!surface)
-        return nullptr;
-    Shader* shader = material(shaders, id);
-    if (!shader) {
-        delete surface;
-        warn(where, noMaterial(idName, id, shaders.size()), "the surface is skipped");
-        return nullptr;
-    }
-    surface->setShader(shader);
-    return surface;
 }
 
-/// Reads, shapes and adds the mesh of a `meshfile` element: construct, unitize,
-/// scale, translate, default material, add. Skipped (with one warning) when an
-/// attribute is missing, or when a triangle outside every material run of the
-/// file would be left without its default material.
-void addMesh(const XmlNode& m, const std::string& where, const char* scenePath, SurfaceList& scene,
-             std::vector<Shader*>& shaders) {
+void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
     Fields f{m};
     const Vec3 position = f.vec("position");
     const Vec3 scale = f.vec("scale");
@@ -333,12 +424,16 @@ void addMesh(const XmlNode& m, const std::string& where, const char* scenePath, 
         warn(where, f.problem(), "the surface is skipped");
         return;
     }
-    auto* mesh = new TriangleSoup(meshPath(filename, scenePath).c_str(), &shaders);
+    // Read, unitize, scale, move, then the default material: looked up after
+    // the file's libraries have grown the table.
+    MeshReadOptions options;
+    options.sink = &sink_;
+    auto* mesh = new TriangleSoup(meshPath(filename, path_).c_str(), &shaders_, options);
     if (unitize != 0)
         mesh->unitizeMax();
     mesh->scale(scale);
     mesh->translate(position);
-    mesh->defaultShader = material(shaders, id);
+    mesh->defaultShader = material(shaders_, id);
     bool unlit = !mesh->defaultShader && !mesh->triangles.empty() &&
                  (mesh->materials.empty() || mesh->materials.front().firstTriangle > 0);
     for (const ActMaterial& run : mesh->materials)
@@ -346,48 +441,15 @@ void addMesh(const XmlNode& m, const std::string& where, const char* scenePath, 
     if (unlit) {
         delete mesh;
         warn(where,
-             noMaterial("materialId", id, shaders.size()) + " for its triangles outside "
-                                                            "every usemtl run",
+             noMaterial("materialId", id, shaders_.size()) + " for its triangles outside "
+                                                             "every usemtl run",
              "the mesh is skipped");
         return;
     }
-    scene.addSurface(mesh);
+    scene_.addSurface(mesh);
 }
 
-void readGeometry(const XmlNode& geometry, const char* path, SurfaceList& scene,
-                  std::vector<Shader*>& shaders) {
-    const int n = geometry.nChildNode("surface");
-    for (int i = 0; i < n; ++i) {
-        const XmlNode s = geometry.getChildNode("surface", i);
-        const char* type = s.getAttribute("type");
-        if (!type)
-            continue;
-        static constexpr const char* kKnown[] = {
-            "sphere",           "plane",       "checkerboard", "torus", "superEllipsoid",
-            "superHyperboloid", "superToroid", "meshfile"};
-        bool known = false;
-        for (const char* k : kKnown)
-            known = known || std::strcmp(type, k) == 0;
-        if (!known)
-            continue; // unknown kinds are skipped without a word, as the format says
-        const std::string where = describe(path, s, "surface", i, type);
-        const XmlNode child = s.getChildNode(type);
-        if (child.isEmpty()) {
-            // Its values live in the child named like the type; naming the missing
-            // child says more than naming its first attribute would.
-            warn(where, std::string("it holds no '") + type + "' element",
-                 "the surface is skipped");
-            continue;
-        }
-        if (std::strcmp(type, "meshfile") == 0) {
-            addMesh(child, where, path, scene, shaders);
-        } else if (Surface* surface = buildSurface(child, type, where, shaders)) {
-            scene.addSurface(surface);
-        }
-    }
-}
-
-void readLights(const XmlNode& lights, const char* path, Raytracer& tracer) {
+void SceneLoader::readLights(const XmlNode& lights) {
     const int n = lights.nChildNode("light");
     for (int i = 0; i < n; ++i) {
         const XmlNode l = lights.getChildNode("light", i);
@@ -401,42 +463,45 @@ void readLights(const XmlNode& lights, const char* path, Raytracer& tracer) {
         const Vec3 v = f.vec(directional ? "direction" : "position");
         const Color3 c = f.color("color");
         if (f.failed) {
-            warn(describe(path, l, "light", i, type), f.problem(), "the light is skipped");
+            warn(Where(path_, l, "light", i, type), f.problem(), "the light is skipped");
             continue;
         }
         if (directional)
-            tracer.lights.emplace_back(new DirectionalLight(v, c));
+            tracer_.lights.emplace_back(new DirectionalLight(v, c));
         else
-            tracer.lights.emplace_back(new PointLight(v, c));
+            tracer_.lights.emplace_back(new PointLight(v, c));
     }
 }
 
-} // namespace
+SceneLoadStatus loadScene(const char* path, Raytracer& tracer, SurfaceList& scene,
+                          std::vector<Shader*>& shaders, MessageSink* sink) {
+    return SceneLoader(tracer, scene, shaders, sink).loadFile(path);
+}
+
+SceneLoadStatus loadSceneText(std::string text, const char* name, Raytracer& tracer,
+                              SurfaceList& scene, std::vector<Shader*>& shaders,
+                              MessageSink* sink) {
+    return SceneLoader(tracer, scene, shaders, sink).loadText(std::move(text), name);
+}
+
+void sendReport(const SceneLoadStatus& status, MessageSink* sink) {
+    if (status.ok)
+        return;
+    Message m;
+    m.kind = Message::Kind::Report;
+    m.text = status.report;
+    m.file = status.file;
+    m.line = status.line;
+    m.column = status.column;
+    // The report's second line is its message text.
+    const std::size_t first = status.report.find('\n');
+    if (first != std::string::npos)
+        m.body = status.report.substr(first + 1, status.report.find('\n', first + 1) - first - 1);
+    MessageSink::orConsole(sink).send(m);
+}
 
 void releaseMaterials(std::vector<Shader*>& shaders) {
     for (Shader* s : shaders)
         delete s;
     shaders.clear();
-}
-
-SceneLoadStatus loadScene(const char* path, Raytracer& tracer, SurfaceList& scene,
-                          std::vector<Shader*>& shaders) {
-    tracer.removeAllLights();
-    scene.removeAllSurfaces();
-    releaseMaterials(shaders);
-
-    XmlDocument document;
-    if (!document.open(path, "scene"))
-        return SceneLoadStatus{false, document.report()};
-    const XmlNode root = document.root();
-
-    if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
-        readCamera(camera, path, tracer.camera);
-    if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
-        readMaterials(materials, path, tracer, shaders);
-    if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
-        readGeometry(geometry, path, scene, shaders);
-    if (const XmlNode lights = root.getChildNode("lights"); !lights.isEmpty())
-        readLights(lights, path, tracer);
-    return SceneLoadStatus{};
 }

@@ -3,23 +3,75 @@
 #include <string>
 #include <vector>
 
+class MessageSink;
+class PinholeCamera;
 class Raytracer;
 class Shader;
 class SurfaceList;
+class XmlDocument;
+class XmlNode;
 
 /// Outcome of loading a scene file. On a parse failure `report` holds the full
-/// failure report text (the caller prints it; the batch renderer then exits 255).
+/// failure report text and `file`, `line`, `column` where it places the fault
+/// (the caller prints the report, see sendReport; the batch renderer then
+/// exits 255).
 struct SceneLoadStatus {
     bool ok = true;
     std::string report;
+    std::string file;
+    int line = 0;
+    int column = 0;
 };
 
-/// Empties the tracer's lights, the scene container and the material table
-/// (destroying the materials it owns), then reads the scene file at `path` into
-/// them: camera, materials and background, surfaces and meshes, lights.
-/// The table owns every material in it; each pointer appears at most once.
+/// Reads a scene document into the objects a program owns: it empties the
+/// tracer's lights, the scene container and the material table (destroying the
+/// materials it owns), then builds camera, materials and background, surfaces
+/// and meshes, lights, in that order. The table owns every material in it; each
+/// pointer appears at most once. Everything the loader and the mesh readers say
+/// goes to the sink (the console when none is given).
+class SceneLoader {
+public:
+    SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
+                MessageSink* sink = nullptr);
+
+    /// Reads the scene file at `path`.
+    SceneLoadStatus loadFile(const char* path);
+    /// Reads scene text already in memory. `name` stands for the file in messages
+    /// and reports, and relative mesh names are also looked for in its folder.
+    SceneLoadStatus loadText(std::string text, const char* name);
+
+private:
+    /// Where an element stands and what it is, for messages.
+    struct Where;
+
+    void clear();
+    SceneLoadStatus build(const XmlDocument& document, const char* path);
+    void readCamera(const XmlNode& camera);
+    void readMaterials(const XmlNode& materials);
+    void readGeometry(const XmlNode& geometry);
+    void readLights(const XmlNode& lights);
+    void addMesh(const XmlNode& meshfile, const Where& where);
+    void warn(const Where& where, const std::string& problem, const char* consequence);
+
+    Raytracer& tracer_;
+    SurfaceList& scene_;
+    std::vector<Shader*>& shaders_;
+    MessageSink& sink_;
+    const char* path_ = "";
+};
+
+/// Loads the scene file at `path` (see SceneLoader).
 SceneLoadStatus loadScene(const char* path, Raytracer& tracer, SurfaceList& scene,
-                          std::vector<Shader*>& shaders);
+                          std::vector<Shader*>& shaders, MessageSink* sink = nullptr);
+
+/// Loads scene text; `name` names it in messages (see SceneLoader::loadText).
+SceneLoadStatus loadSceneText(std::string text, const char* name, Raytracer& tracer,
+                              SurfaceList& scene, std::vector<Shader*>& shaders,
+                              MessageSink* sink = nullptr);
+
+/// Sends the report of a failed load to `sink` (the console when null), where
+/// the programs print it: standard output.
+void sendReport(const SceneLoadStatus& status, MessageSink* sink = nullptr);
 
 /// Destroys every material of the table and empties it.
 void releaseMaterials(std::vector<Shader*>& shaders);

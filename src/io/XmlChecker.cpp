@@ -71,202 +71,230 @@ std::size_t XmlChecker::referenceLength(std::string_view t, std::size_t at) {
     return i + 1 - at;
 }
 
-XmlChecker::Result XmlChecker::check(std::string_view t) {
-    Result r;
-    const std::size_t n = t.size();
-    struct Open {
-        std::string_view name;
-        std::size_t offset;
-    };
-    std::vector<Open> open;
-    bool seenElement = false;
-    auto fail = [&r](const char* message, std::size_t at) {
-        r.message = message;
-        r.offset = at;
-        return r;
-    };
-    auto readName = [&t, n](std::size_t i) {
-        std::size_t j = i;
-        if (j < n && isNameStart(t[j]))
-            for (++j; j < n && isNameChar(t[j]);)
-                ++j;
-        return j;
-    };
-    auto skipSpace = [&t, n](std::size_t i) {
-        while (i < n && isSpace(t[i]))
-            ++i;
-        return i;
-    };
+XmlChecker::Result XmlChecker::check(std::string_view text) {
+    XmlChecker checker(text);
+    while (checker.i_ < text.size())
+        if (!checker.scanConstruct())
+            return checker.result_;
+    checker.finish();
+    return checker.result_;
+}
 
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = t[i];
-        if (c != '<') {
-            if (c == '&') {
-                const std::size_t len = referenceLength(t, i);
-                if (len == 0)
-                    return fail(XmlDocument::kUnknownEntity, i);
-                if (open.empty())
-                    return fail(seenElement ? XmlDocument::kUnexpectedToken
-                                            : XmlDocument::kFirstTokenNotStartTag,
-                                i);
-                i += len;
-                continue;
-            }
-            if (isForbiddenControl(c))
-                return fail(XmlDocument::kUnexpectedToken, i);
-            // Text between the top-level constructs: only white space may stand there.
-            if (open.empty() && !isSpace(c))
-                return fail(seenElement ? XmlDocument::kUnexpectedToken
-                                        : XmlDocument::kFirstTokenNotStartTag,
-                            i);
-            ++i;
-            continue;
-        }
+bool XmlChecker::fail(const char* message, std::size_t at) {
+    result_.message = message;
+    result_.offset = at;
+    return false;
+}
 
-        // Comments, CDATA, declarations and processing instructions: the
-        // "clear" constructs whose content is not markup.
-        if (startsWith(t, i, "<!--")) {
-            const std::size_t end = t.find("-->", i + 4);
-            if (end == std::string_view::npos)
-                return fail(XmlDocument::kUnmatchedClearTagEnd, i);
-            i = end + 3;
-            continue;
-        }
-        if (startsWith(t, i, "<![CDATA[")) {
-            if (open.empty())
-                return fail(XmlDocument::kInvalidTag, i);
-            const std::size_t end = t.find("]]>", i + 9);
-            if (end == std::string_view::npos)
-                return fail(XmlDocument::kUnmatchedClearTagEnd, i);
-            for (std::size_t k = i + 9; k < end; ++k)
-                if (isForbiddenControl(t[k]))
-                    return fail(XmlDocument::kUnexpectedToken, k);
-            i = end + 3;
-            continue;
-        }
-        if (startsWith(t, i, "<!")) {
-            // Only a document type declaration, and only before the document
-            // element. It is skipped whole, internal subset included: its entity
-            // declarations are never used, so "&e;" stays an unknown entity.
-            if (!startsWith(t, i, "<!DOCTYPE") || seenElement)
-                return fail(XmlDocument::kInvalidTag, i);
-            std::size_t k = i + 9;
-            int depth = 0;
-            char quote = 0;
-            for (; k < n; ++k) {
-                const char d = t[k];
-                if (quote) {
-                    if (d == quote)
-                        quote = 0;
-                } else if (d == '"' || d == '\'') {
-                    quote = d;
-                } else if (d == '[') {
-                    ++depth;
-                } else if (d == ']') {
-                    --depth;
-                } else if (d == '>' && depth <= 0) {
-                    break;
-                }
-            }
-            if (k >= n)
-                return fail(XmlDocument::kUnmatchedClearTagEnd, i);
-            i = k + 1;
-            continue;
-        }
-        if (startsWith(t, i, "<?")) {
-            if (readName(i + 2) == i + 2)
-                return fail(XmlDocument::kInvalidTag, i);
-            const std::size_t end = t.find("?>", i + 2);
-            if (end == std::string_view::npos)
-                return fail(XmlDocument::kUnmatchedClearTagEnd, i);
-            i = end + 2;
-            continue;
-        }
+std::size_t XmlChecker::nameEnd(std::size_t i) const {
+    std::size_t j = i;
+    if (j < t_.size() && isNameStart(t_[j]))
+        for (++j; j < t_.size() && isNameChar(t_[j]);)
+            ++j;
+    return j;
+}
 
-        if (i + 1 < n && t[i + 1] == '/') {
-            const std::size_t nameEnd = readName(i + 2);
-            if (nameEnd == i + 2)
-                return fail(XmlDocument::kMissingEndTagName, i);
-            const std::string_view name = t.substr(i + 2, nameEnd - i - 2);
-            const std::size_t close = skipSpace(nameEnd);
-            if (close >= n || t[close] != '>')
-                return fail(XmlDocument::kUnexpectedToken, close);
-            if (open.empty() || open.back().name != name) {
-                // An end tag that closes an element further out (leaving inner
-                // ones unclosed) is the milder fault; one that closes nothing open is
-                // the plain error. Both stop the read.
-                bool outer = false;
-                for (const Open& o : open)
-                    outer = outer || o.name == name;
-                return fail(outer ? XmlDocument::kUnmatchedEndTagWarning
-                                  : XmlDocument::kUnmatchedEndTag,
-                            i);
-            }
-            open.pop_back();
-            i = close + 1;
-            continue;
-        }
+std::size_t XmlChecker::skipSpace(std::size_t i) const {
+    while (i < t_.size() && isSpace(t_[i]))
+        ++i;
+    return i;
+}
 
-        const std::size_t nameEnd = readName(i + 1);
-        if (nameEnd == i + 1)
-            return fail(XmlDocument::kMissingStartTagName, i);
-        if (open.empty() && seenElement)
-            return fail(XmlDocument::kUnexpectedToken, i); // a second document element
-        const Open element{t.substr(i + 1, nameEnd - i - 1), i};
-        std::size_t k = nameEnd;
-        bool closed = false;
-        while (!closed) {
-            const std::size_t before = k;
-            k = skipSpace(k);
-            if (k >= n)
-                return fail(XmlDocument::kUnexpectedToken, k);
-            if (t[k] == '>') {
-                open.push_back(element);
-                ++k;
-                closed = true;
-            } else if (t[k] == '/') {
-                if (k + 1 >= n || t[k + 1] != '>')
-                    return fail(XmlDocument::kUnexpectedToken, k);
-                k += 2;
-                closed = true;
-            } else if (isNameStart(t[k]) && k > before) {
-                const std::size_t attrEnd = readName(k);
-                const std::size_t eq = skipSpace(attrEnd);
-                if (eq >= n || t[eq] != '=') {
-                    r.valueless.push_back(static_cast<std::ptrdiff_t>(attrEnd));
-                    k = attrEnd;
-                    continue;
-                }
-                const std::size_t q = skipSpace(eq + 1);
-                if (q >= n || (t[q] != '"' && t[q] != '\''))
-                    return fail(XmlDocument::kUnexpectedToken, q);
-                const std::size_t end = t.find(t[q], q + 1);
-                if (end == std::string_view::npos)
-                    return fail(XmlDocument::kUnmatchedQuote, q);
-                for (std::size_t v = q + 1; v < end;) {
-                    if (t[v] == '&') {
-                        const std::size_t len = referenceLength(t, v);
-                        if (len == 0)
-                            return fail(XmlDocument::kUnknownEntity, v);
-                        v += len;
-                        continue;
-                    }
-                    if (isForbiddenControl(t[v]) || t[v] == '<')
-                        return fail(XmlDocument::kUnexpectedToken, v);
-                    ++v;
-                }
-                k = end + 1;
-            } else {
-                return fail(XmlDocument::kUnexpectedToken, k);
-            }
-        }
-        seenElement = true;
-        i = k;
+const char* XmlChecker::outsideElementFault() const {
+    return seenElement_ ? XmlDocument::kUnexpectedToken : XmlDocument::kFirstTokenNotStartTag;
+}
+
+bool XmlChecker::scanConstruct() {
+    if (t_[i_] != '<')
+        return scanCharacter();
+    // Comments, CDATA, declarations and processing instructions: the "clear"
+    // constructs whose content is not markup.
+    if (startsWith(t_, i_, "<!--"))
+        return scanComment();
+    if (startsWith(t_, i_, "<![CDATA["))
+        return scanCdata();
+    if (startsWith(t_, i_, "<!"))
+        return scanDoctype();
+    if (startsWith(t_, i_, "<?"))
+        return scanProcessingInstruction();
+    if (i_ + 1 < t_.size() && t_[i_ + 1] == '/')
+        return scanEndTag();
+    return scanStartTag();
+}
+
+bool XmlChecker::scanCharacter() {
+    const char c = t_[i_];
+    if (c == '&') {
+        const std::size_t len = referenceLength(t_, i_);
+        if (len == 0)
+            return fail(XmlDocument::kUnknownEntity, i_);
+        if (open_.empty())
+            return fail(outsideElementFault(), i_);
+        i_ += len;
+        return true;
     }
-    if (!open.empty())
-        return fail(XmlDocument::kUnmatchedEndTag, open.back().offset);
-    if (!seenElement)
-        return fail(XmlDocument::kNoElements, n);
-    return r;
+    if (isForbiddenControl(c))
+        return fail(XmlDocument::kUnexpectedToken, i_);
+    // Text between the top-level constructs: only white space may stand there.
+    if (open_.empty() && !isSpace(c))
+        return fail(outsideElementFault(), i_);
+    ++i_;
+    return true;
+}
+
+bool XmlChecker::scanComment() {
+    const std::size_t end = t_.find("-->", i_ + 4);
+    if (end == std::string_view::npos)
+        return fail(XmlDocument::kUnmatchedClearTagEnd, i_);
+    i_ = end + 3;
+    return true;
+}
+
+bool XmlChecker::scanCdata() {
+    if (open_.empty())
+        return fail(XmlDocument::kInvalidTag, i_);
+    const std::size_t end = t_.find("]]>", i_ + 9);
+    if (end == std::string_view::npos)
+        return fail(XmlDocument::kUnmatchedClearTagEnd, i_);
+    for (std::size_t k = i_ + 9; k < end; ++k)
+        if (isForbiddenControl(t_[k]))
+            return fail(XmlDocument::kUnexpectedToken, k);
+    i_ = end + 3;
+    return true;
+}
+
+bool XmlChecker::scanDoctype() {
+    // Only a document type declaration, and only before the document element.
+    // It is skipped whole, internal subset included: its entity declarations
+    // are never used, so "&e;" stays an unknown entity.
+    if (!startsWith(t_, i_, "<!DOCTYPE") || seenElement_)
+        return fail(XmlDocument::kInvalidTag, i_);
+    std::size_t k = i_ + 9;
+    int depth = 0;
+    char quote = 0;
+    for (; k < t_.size(); ++k) {
+        const char d = t_[k];
+        if (quote) {
+            if (d == quote)
+                quote = 0;
+        } else if (d == '"' || d == '\'') {
+            quote = d;
+        } else if (d == '[') {
+            ++depth;
+        } else if (d == ']') {
+            --depth;
+        } else if (d == '>' && depth <= 0) {
+            break;
+        }
+    }
+    if (k >= t_.size())
+        return fail(XmlDocument::kUnmatchedClearTagEnd, i_);
+    i_ = k + 1;
+    return true;
+}
+
+bool XmlChecker::scanProcessingInstruction() {
+    if (nameEnd(i_ + 2) == i_ + 2)
+        return fail(XmlDocument::kInvalidTag, i_);
+    const std::size_t end = t_.find("?>", i_ + 2);
+    if (end == std::string_view::npos)
+        return fail(XmlDocument::kUnmatchedClearTagEnd, i_);
+    i_ = end + 2;
+    return true;
+}
+
+bool XmlChecker::scanEndTag() {
+    const std::size_t end = nameEnd(i_ + 2);
+    if (end == i_ + 2)
+        return fail(XmlDocument::kMissingEndTagName, i_);
+    const std::string_view name = t_.substr(i_ + 2, end - i_ - 2);
+    const std::size_t close = skipSpace(end);
+    if (close >= t_.size() || t_[close] != '>')
+        return fail(XmlDocument::kUnexpectedToken, close);
+    // End tags match their start tags byte for byte, case included.
+    if (open_.empty() || open_.back().name != name) {
+        // An end tag that closes an element further out (leaving inner ones
+        // unclosed) is the milder fault; one that closes nothing open is the
+        // plain error. Both stop the read.
+        bool outer = false;
+        for (const Open& o : open_)
+            outer = outer || o.name == name;
+        return fail(outer ? XmlDocument::kUnmatchedEndTagWarning : XmlDocument::kUnmatchedEndTag,
+                    i_);
+    }
+    open_.pop_back();
+    i_ = close + 1;
+    return true;
+}
+
+bool XmlChecker::scanStartTag() {
+    const std::size_t end = nameEnd(i_ + 1);
+    if (end == i_ + 1)
+        return fail(XmlDocument::kMissingStartTagName, i_);
+    if (open_.empty() && seenElement_)
+        return fail(XmlDocument::kUnexpectedToken, i_); // a second document element
+    const Open element{t_.substr(i_ + 1, end - i_ - 1), i_};
+    std::size_t k = end;
+    for (;;) {
+        const std::size_t before = k;
+        k = skipSpace(k);
+        if (k >= t_.size())
+            return fail(XmlDocument::kUnexpectedToken, k);
+        if (t_[k] == '>') {
+            open_.push_back(element);
+            ++k;
+            break;
+        }
+        if (t_[k] == '/') {
+            if (k + 1 >= t_.size() || t_[k + 1] != '>')
+                return fail(XmlDocument::kUnexpectedToken, k);
+            k += 2;
+            break;
+        }
+        // An attribute must be separated from what stands before it.
+        if (!isNameStart(t_[k]) || k == before)
+            return fail(XmlDocument::kUnexpectedToken, k);
+        if (!scanAttribute(k))
+            return false;
+    }
+    seenElement_ = true;
+    i_ = k;
+    return true;
+}
+
+bool XmlChecker::scanAttribute(std::size_t& k) {
+    const std::size_t attrEnd = nameEnd(k);
+    const std::size_t eq = skipSpace(attrEnd);
+    if (eq >= t_.size() || t_[eq] != '=') {
+        result_.valueless.push_back(static_cast<std::ptrdiff_t>(attrEnd));
+        k = attrEnd;
+        return true;
+    }
+    const std::size_t q = skipSpace(eq + 1);
+    if (q >= t_.size() || (t_[q] != '"' && t_[q] != '\''))
+        return fail(XmlDocument::kUnexpectedToken, q);
+    const std::size_t end = t_.find(t_[q], q + 1);
+    if (end == std::string_view::npos)
+        return fail(XmlDocument::kUnmatchedQuote, q);
+    for (std::size_t v = q + 1; v < end;) {
+        if (t_[v] == '&') {
+            const std::size_t len = referenceLength(t_, v);
+            if (len == 0)
+                return fail(XmlDocument::kUnknownEntity, v);
+            v += len;
+            continue;
+        }
+        if (isForbiddenControl(t_[v]) || t_[v] == '<')
+            return fail(XmlDocument::kUnexpectedToken, v);
+        ++v;
+    }
+    k = end + 1;
+    return true;
+}
+
+void XmlChecker::finish() {
+    if (!open_.empty())
+        fail(XmlDocument::kUnmatchedEndTag, open_.back().offset);
+    else if (!seenElement_)
+        fail(XmlDocument::kNoElements, t_.size());
 }

@@ -26,4 +26,42 @@ public:
     /// or 0 when it is none we replace. A character reference must name a
     /// character XML allows, so "&#0;" and "&#xD800;" are refused too.
     static std::size_t referenceLength(std::string_view text, std::size_t at);
+
+private:
+    /// An element whose end tag is still to come.
+    struct Open {
+        std::string_view name;
+        std::size_t offset;
+    };
+
+    explicit XmlChecker(std::string_view text) : t_(text) {}
+
+    // Each step reads one construct at t_[i_] and moves past it; false when it
+    // found the fault (recorded in result_), which ends the check.
+    bool scanConstruct();
+    bool scanCharacter();
+    bool scanComment();
+    bool scanCdata();
+    bool scanDoctype();
+    bool scanProcessingInstruction();
+    bool scanEndTag();
+    bool scanStartTag();
+    /// One attribute from its name at `k`; moves `k` past its value.
+    bool scanAttribute(std::size_t& k);
+    /// What must hold at the end of the text.
+    void finish();
+
+    bool fail(const char* message, std::size_t at);
+    /// The end of a name starting at `i` (`i` itself when none starts there).
+    std::size_t nameEnd(std::size_t i) const;
+    std::size_t skipSpace(std::size_t i) const;
+    /// Outside every element only white space may stand; the message for
+    /// anything else depends on whether the document element has been seen.
+    const char* outsideElementFault() const;
+
+    std::string_view t_;
+    std::size_t i_ = 0;
+    std::vector<Open> open_;
+    bool seenElement_ = false;
+    Result result_;
 };

@@ -7,6 +7,7 @@
 #include <list>
 #include <vector>
 
+class MessageSink;
 class Shader;
 class SurfaceList;
 class Triangle;
@@ -16,6 +17,12 @@ struct ActMaterial {
     Shader* shader = nullptr; ///< owned by the shared material table
     int firstTriangle = 0;    ///< index of the run's first triangle
     int endTriangle = 0;      ///< one past its last; no lookup reads it
+};
+
+/// How a mesh file is read: where the reader's messages go (null: the console,
+/// summary on standard output and messages on the error stream).
+struct MeshReadOptions {
+    MessageSink* sink = nullptr;
 };
 
 /// A triangle mesh: vertex positions and normals stored once and shared by
@@ -42,11 +49,14 @@ public:
 
     TriangleSoup();
     /// Reads an OBJ file; library materials are appended to `shaders`.
-    TriangleSoup(const char* fileName, std::vector<Shader*>* shaders);
-    /// Reads OBJ text from a seekable stream (read twice, from its start), with
-    /// the messages and summary of the file reader; `fileName` names the text in
-    /// messages and its folder is where relative `mtllib` names are also looked for.
-    TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders);
+    TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
+                 const MeshReadOptions& options = MeshReadOptions());
+    /// Reads OBJ text from a seekable stream (read twice, from where it stands),
+    /// with the messages and summary of the file reader; `fileName` names the
+    /// text in messages and its folder is where relative `mtllib` names are also
+    /// looked for.
+    TriangleSoup(std::istream& in, const char* fileName, std::vector<Shader*>* shaders,
+                 const MeshReadOptions& options = MeshReadOptions());
     TriangleSoup(const TriangleSoup&) = delete;
     TriangleSoup& operator=(const TriangleSoup&) = delete;
     /// Frees the arrays and runs; the triangles too while no scene has taken them.
@@ -55,7 +65,8 @@ public:
     /// Reads an MTL library: each material becomes a PhongShader appended to
     /// `shaders` and an entry of `names`.
     static void loadMaterials(const char* fileName, std::vector<Shader*>* shaders,
-                              std::list<MaterialNode>* names);
+                              std::list<MaterialNode>* names,
+                              const MeshReadOptions& options = MeshReadOptions());
 
     /// Hands every triangle to the scene, which owns them from then on.
     void addTrianglesToScene(SurfaceList* list);
@@ -79,8 +90,5 @@ public:
     void renderGL() const;
 
 private:
-    /// Both reading passes over `in` and the summary (ObjReader.cpp).
-    void readObj(std::istream& in, const char* fileName, std::vector<Shader*>* shaders);
-
     bool trianglesHandedOver_ = false;
 };

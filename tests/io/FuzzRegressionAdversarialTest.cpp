@@ -3,6 +3,7 @@
 // working directory holding the seed meshes and libraries and the bundled
 // scenes, so that names in the inputs resolve as they did when found.
 
+#include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
@@ -60,13 +61,11 @@ protected:
     }
 };
 
-void quiet() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-void loud() {
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+/// Keeps the readers' messages off the console.
+MeshReadOptions quietly(MessageLog& log) {
+    MeshReadOptions options;
+    options.sink = &log;
+    return options;
 }
 
 } // namespace
@@ -77,10 +76,9 @@ TEST_F(FuzzRegression, ObjFixturesGiveMeshesWhoseTrianglesAreAllUsable) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::vector<Shader*> shaders;
-        quiet();
-        auto mesh = std::make_unique<TriangleSoup>(file.c_str(), &shaders);
+        MessageLog log;
+        auto mesh = std::make_unique<TriangleSoup>(file.c_str(), &shaders, quietly(log));
         mesh->unitizeMax();
-        loud();
         for (const Triangle* t : mesh->triangles)
             for (int k = 0; k < 3; ++k) {
                 ASSERT_LT(std::size_t(t->vertexIndices[k]), mesh->vertices.size());
@@ -102,9 +100,8 @@ TEST_F(FuzzRegression, MtlFixturesGiveOneNamedMaterialEach) {
         SCOPED_TRACE(file.filename().string());
         std::vector<Shader*> shaders;
         std::list<TriangleSoup::MaterialNode> names;
-        quiet();
-        TriangleSoup::loadMaterials(file.c_str(), &shaders, &names);
-        loud();
+        MessageLog log;
+        TriangleSoup::loadMaterials(file.c_str(), &shaders, &names, quietly(log));
         ASSERT_EQ(shaders.size(), names.size());
         auto name = names.begin();
         for (Shader* s : shaders) {
@@ -123,9 +120,8 @@ TEST_F(FuzzRegression, SceneFixturesLoadOrAreReportedAndLoadedScenesTrace) {
         Raytracer tracer;
         SurfaceList scene;
         std::vector<Shader*> shaders;
-        quiet();
-        const SceneLoadStatus status = loadScene(file.c_str(), tracer, scene, shaders);
-        loud();
+        MessageLog log;
+        const SceneLoadStatus status = loadScene(file.c_str(), tracer, scene, shaders, &log);
         if (status.ok) {
             tracer.setThreadCount(1);
             QImage image(3, 3, QImage::Format_RGB32);

@@ -225,11 +225,7 @@ TEST_F(HostileObj, OverLongLinesCostBoundedMemoryAndReadingGoesOnAfterThem) {
                        " 0 0\r\nf 1 2 3\nf 1 2 4\n");
     std::istream in(&text);
     const std::size_t before = heapInUse();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto mesh = std::make_unique<TriangleSoup>(in, "generated.obj", &shaders);
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
+    auto mesh = loadStream(in, "generated.obj");
 
     // The long vertex line is skipped, so vertex 4 does not exist.
     EXPECT_EQ(mesh->vertices.size(), 3u);
@@ -262,13 +258,9 @@ TEST_F(HostileObj, TextThatChangesBetweenThePassesKeepsNoFace) {
         }
     } text("f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", "f 1 2 3\nv 0 0 0\n");
     std::istream in(&text);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    TriangleSoup mesh(in, "changing.obj", &shaders);
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(mesh.triangles.empty());
-    EXPECT_EQ(mesh.vertices.size(), 1u);
+    auto mesh = loadStream(in, "changing.obj");
+    EXPECT_TRUE(mesh->triangles.empty());
+    EXPECT_EQ(mesh->vertices.size(), 1u);
     EXPECT_NE(err.find("changing.obj: the file changed while it was read; its faces are dropped\n"),
               std::string::npos)
         << err;

@@ -4,6 +4,7 @@
 // either the failure report or a loaded scene, with warnings where the loader
 // gives them, and no crash, hang or allocation out of proportion to the file.
 
+#include "io/MessageLog.h"
 #include "io/NumberReader.h"
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
@@ -28,7 +29,7 @@ const char* const kMaterial =
     "<material id='0' type='phong' ambient='0.1 0.1 0.1' specular='0 0 0' refractive='0 0 0'"
     " refractiveIndex='1' diffuse='0.5 0.5 0.5' shininess='10'/>";
 
-/// A scene file in a private temp folder, loaded with the console captured.
+/// A scene file in a private temp folder, loaded with what it says kept.
 class HostileXml : public testing::Test {
 protected:
     std::filesystem::path dir;
@@ -54,11 +55,10 @@ protected:
         return path;
     }
     SceneLoadStatus load(const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        SceneLoadStatus status = loadScene(path.c_str(), tracer, scene, shaders);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        MessageLog messages;
+        SceneLoadStatus status = loadScene(path.c_str(), tracer, scene, shaders, &messages);
+        out = messages.output();
+        err = messages.errors();
         return status;
     }
     SceneLoadStatus loadText(const std::string& bytes) { return load(write("scene.xml", bytes)); }

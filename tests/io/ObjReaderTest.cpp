@@ -286,12 +286,8 @@ TEST_F(ObjReader, WindowsLineEndsAndAMissingFinalLineEnd) {
 
 TEST_F(ObjReader, StreamEntryReadsLikeTheFile) {
     std::istringstream text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    TriangleSoup mesh(text, "inline.obj", &shaders);
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(mesh.triangles.size(), 1u);
+    auto mesh = loadStream(text, "inline.obj");
+    EXPECT_EQ(mesh->triangles.size(), 1u);
     EXPECT_EQ(err, " reading inline.obj\n reading inline.obj\n");
     EXPECT_EQ(countOf(out, "vertices:        "), "3");
 }

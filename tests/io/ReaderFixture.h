@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/MessageLog.h"
 #include "scene/Shader.h"
 #include "scene/TriangleSoup.h"
 
@@ -8,18 +9,20 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 /// Fixture for the mesh and material readers: fixture files in a private temp
-/// folder, the console output of each read captured, and the material table
-/// emptied (its shaders deleted) afterwards.
+/// folder, what each read said kept as the console would have shown it, and
+/// the material table emptied (its shaders deleted) afterwards.
 class ReaderFixture : public testing::Test {
 protected:
     std::filesystem::path dir;
     std::vector<Shader*> shaders;
-    std::string out; ///< standard output of the last read
-    std::string err; ///< error stream of the last read
+    std::string out;     ///< what the last read printed on standard output
+    std::string err;     ///< what it printed on the error stream
+    MessageLog messages; ///< every message of the last read
 
     void SetUp() override {
         std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtreaderXXXXXX").string();
@@ -41,26 +44,41 @@ protected:
         return path;
     }
 
-    /// Reads an OBJ file, capturing the console output into `out` and `err`.
+    MeshReadOptions options() {
+        messages.clear();
+        MeshReadOptions o;
+        o.sink = &messages;
+        return o;
+    }
+    void keepOutput() {
+        out = messages.output();
+        err = messages.errors();
+    }
+
+    /// Reads an OBJ file.
     std::unique_ptr<TriangleSoup> load(const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        auto mesh = std::make_unique<TriangleSoup>(path.c_str(), &shaders);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        auto mesh = std::make_unique<TriangleSoup>(path.c_str(), &shaders, options());
+        keepOutput();
         return mesh;
     }
 
+    /// Reads OBJ text as if it were the file mesh.obj of the temp folder (whose
+    /// libraries are found there).
     std::unique_ptr<TriangleSoup> loadText(const std::string& text) {
-        return load(write("mesh.obj", text));
+        std::istringstream in(text);
+        return loadStream(in, (dir / "mesh.obj").string());
     }
 
-    /// Reads an MTL file into `shaders` and `names`, capturing the console output.
+    /// Reads OBJ text from a stream; `name` names it in messages.
+    std::unique_ptr<TriangleSoup> loadStream(std::istream& in, const std::string& name) {
+        auto mesh = std::make_unique<TriangleSoup>(in, name.c_str(), &shaders, options());
+        keepOutput();
+        return mesh;
+    }
+
+    /// Reads an MTL file into `shaders` and `names`.
     void loadMtl(const std::string& path, std::list<TriangleSoup::MaterialNode>& names) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        TriangleSoup::loadMaterials(path.c_str(), &shaders, &names);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        TriangleSoup::loadMaterials(path.c_str(), &shaders, &names, options());
+        keepOutput();
     }
 };

@@ -3,6 +3,7 @@
 // LeakSanitizer checks the whole process at exit; in a plain glibc build the
 // heap in use is compared directly.
 
+#include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
@@ -67,11 +68,8 @@ bool openAndRenderAll(const std::vector<std::string>& paths, Raytracer& tracer, 
                       std::vector<Shader*>& shaders) {
     bool all = true;
     for (const std::string& path : paths) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const bool ok = loadScene(path.c_str(), tracer, scene, shaders).ok;
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        MessageLog quiet;
+        const bool ok = loadScene(path.c_str(), tracer, scene, shaders, &quiet).ok;
         all = all && ok;
         QImage image(16, 12, QImage::Format_RGB32);
         tracer.render(&scene, 5, &image, RENDER_TIMED, AABB_TREE);

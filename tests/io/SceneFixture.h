@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
@@ -14,8 +15,8 @@
 #include <vector>
 
 /// Fixture for the scene loader: a tracer, a scene container and a material
-/// table as the programs own them, scene and mesh files in a private temp
-/// folder, and the console output of each load captured.
+/// table as the programs own them, mesh (and scene) files in a private temp
+/// folder, and what each load said kept as the console would have shown it.
 class SceneFixture : public testing::Test {
 protected:
     std::filesystem::path dir;
@@ -23,8 +24,9 @@ protected:
     SurfaceList scene;
     std::vector<Shader*> shaders;
     SceneLoadStatus status;
-    std::string out; ///< standard output of the last load
-    std::string err; ///< error stream of the last load
+    std::string out;     ///< what the last load printed on standard output
+    std::string err;     ///< what it printed on the error stream
+    MessageLog messages; ///< every message of the last load
 
     void SetUp() override {
         std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtsceneXXXXXX").string();
@@ -47,18 +49,24 @@ protected:
     }
 
     void load(const std::string& path) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        status = loadScene(path.c_str(), tracer, scene, shaders);
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
+        messages.clear();
+        status = loadScene(path.c_str(), tracer, scene, shaders, &messages);
+        keepOutput();
     }
 
-    /// Loads `text` as the file scene.xml; returns its path.
+    /// Loads `text` as if it were the file scene.xml of the temp folder (so mesh
+    /// names are also looked for there); returns that name.
     std::string loadText(const std::string& text) {
-        const std::string path = write("scene.xml", text);
-        load(path);
+        const std::string path = (dir / "scene.xml").string();
+        messages.clear();
+        status = loadSceneText(text, path.c_str(), tracer, scene, shaders, &messages);
+        keepOutput();
         return path;
+    }
+
+    void keepOutput() {
+        out = messages.output();
+        err = messages.errors();
     }
 
     /// Non-null entries of the table, by index.

@@ -29,9 +29,9 @@ void expectVec(const Vec3& v, double x, double y, double z) {
 
 } // namespace
 
-using SceneLoader = SceneFixture;
+using SceneLoading = SceneFixture;
 
-TEST_F(SceneLoader, SceneWithoutChildrenEmptiesTheSceneAndKeepsCameraAndBackground) {
+TEST_F(SceneLoading, SceneWithoutChildrenEmptiesTheSceneAndKeepsCameraAndBackground) {
     loadText(
         "<scene>\n<camera pos='1 2 3' dir='0 0 0' up='0 1 0' focallength='2' "
         "window='-1 -1 1 1'/>\n<materials>\n" +
@@ -57,7 +57,7 @@ TEST_F(SceneLoader, SceneWithoutChildrenEmptiesTheSceneAndKeepsCameraAndBackgrou
     EXPECT_EQ(err, "");
 }
 
-TEST_F(SceneLoader, MaterialTableIsSizedByCountAndLargestIdWithPhongMaterialsAtTheirIds) {
+TEST_F(SceneLoading, MaterialTableIsSizedByCountAndLargestIdWithPhongMaterialsAtTheirIds) {
     struct Case {
         const char* name;
         std::string materials;
@@ -97,7 +97,7 @@ TEST_F(SceneLoader, MaterialTableIsSizedByCountAndLargestIdWithPhongMaterialsAtT
     }
 }
 
-TEST_F(SceneLoader, PhongMaterialTakesEveryValueAsASingleFloat) {
+TEST_F(SceneLoading, PhongMaterialTakesEveryValueAsASingleFloat) {
     loadText("<scene><materials><material id='0' type='phong' ambient='0.1 0.2 0.3' "
              "specular='0.4 0.5 0.6' refractive='0.7 0.8 0.9' refractiveIndex='1.5' "
              "diffuse='1 0.25 0' shininess='0.1'/></materials></scene>");
@@ -114,7 +114,7 @@ TEST_F(SceneLoader, PhongMaterialTakesEveryValueAsASingleFloat) {
     EXPECT_EQ(m->shininess, 0.10000000149011612);
 }
 
-TEST_F(SceneLoader, BackgroundIsSetOnlyWhenThereIsAMaterial) {
+TEST_F(SceneLoading, BackgroundIsSetOnlyWhenThereIsAMaterial) {
     struct Case {
         const char* name;
         std::string materials;
@@ -142,7 +142,7 @@ TEST_F(SceneLoader, BackgroundIsSetOnlyWhenThereIsAMaterial) {
     EXPECT_EQ(tracer.backgroundColor.r, 0.5) << "a background outside materials is not read";
 }
 
-TEST_F(SceneLoader, NamesMatchWithoutCaseButTypeValuesExactly) {
+TEST_F(SceneLoading, NamesMatchWithoutCaseButTypeValuesExactly) {
     loadText(
         "<SCENE><Camera POS='1 2 3' Dir='0 0 0' UP='0 1 0' FocalLength='3' "
         "WINDOW='-2 -1 2 1'/>\n<Materials>" +
@@ -168,7 +168,7 @@ TEST_F(SceneLoader, NamesMatchWithoutCaseButTypeValuesExactly) {
     EXPECT_EQ(tracer.lights.size(), 1u);
 }
 
-TEST_F(SceneLoader, OnlyTheFirstElementOfEachNameIsRead) {
+TEST_F(SceneLoading, OnlyTheFirstElementOfEachNameIsRead) {
     loadText("<scene>\n"
              "<camera pos='1 1 1' dir='0 0 0' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
              "<camera pos='9 9 9' dir='0 0 0' up='0 1 0' focallength='9' window='-9 -9 9 9'/>\n"
@@ -197,7 +197,7 @@ TEST_F(SceneLoader, OnlyTheFirstElementOfEachNameIsRead) {
     expectVec(dynamic_cast<const PointLight&>(*tracer.lights[0]).position, 1, 0, 0);
 }
 
-TEST_F(SceneLoader, CameraValuesAndItsBasis) {
+TEST_F(SceneLoading, CameraValuesAndItsBasis) {
     loadText("<scene><camera pos='0 0 5' dir='0 0 0' up='0 3 0' focallength='0.1' "
              "window='-1.5 -1 1.5 1'/></scene>");
     ASSERT_TRUE(status.ok) << status.report;
@@ -215,7 +215,7 @@ TEST_F(SceneLoader, CameraValuesAndItsBasis) {
     EXPECT_EQ(cam.window[3], 1.0);
 }
 
-TEST_F(SceneLoader, VectorValuesReadAsScanfReadsThem) {
+TEST_F(SceneLoading, VectorValuesReadAsScanfReadsThem) {
     struct Case {
         const char* name;
         const char* pos; ///< null: no pos attribute at all; "" as written
@@ -260,7 +260,7 @@ TEST_F(SceneLoader, VectorValuesReadAsScanfReadsThem) {
     }
 }
 
-TEST_F(SceneLoader, EverySurfaceKindAndLightWithItsValuesInFileOrder) {
+TEST_F(SceneLoading, EverySurfaceKindAndLightWithItsValuesInFileOrder) {
     loadText(
         "<scene><materials>" + phong(0, 0.1) + phong(1, 0.2) +
         "</materials><geometry>\n"
@@ -333,7 +333,7 @@ TEST_F(SceneLoader, EverySurfaceKindAndLightWithItsValuesInFileOrder) {
     expectVec(scene.boundingBox.max, double(FLT_MAX), double(FLT_MAX), double(FLT_MAX));
 }
 
-TEST_F(SceneLoader, SceneBoxGrowsWithEachSurface) {
+TEST_F(SceneLoading, SceneBoxGrowsWithEachSurface) {
     loadText(
         "<scene><materials>" + phong(0) +
         "</materials><geometry>"
@@ -345,7 +345,7 @@ TEST_F(SceneLoader, SceneBoxGrowsWithEachSurface) {
     expectVec(scene.boundingBox.max, 2, 3, 4);
 }
 
-TEST_F(SceneLoader, MeshIsReadUnitizedScaledThenMovedAndGetsItsDefaultMaterial) {
+TEST_F(SceneLoading, MeshIsReadUnitizedScaledThenMovedAndGetsItsDefaultMaterial) {
     write("box.obj", "v 0 0 0\nv 4 0 0\nv 4 2 0\nv 0 2 2\nf 1 2 3\nf 1 3 4\n");
     loadText("<scene><materials>" + phong(0) + phong(1) +
              "</materials><geometry>\n"
@@ -380,7 +380,7 @@ TEST_F(SceneLoader, MeshIsReadUnitizedScaledThenMovedAndGetsItsDefaultMaterial) 
     expectVec(scene.triangleSoups[0]->vertices[3], 1, 4, 6);
 }
 
-TEST_F(SceneLoader, MeshAndLibraryAreFoundBesideTheFilesThatNameThem) {
+TEST_F(SceneLoading, MeshAndLibraryAreFoundBesideTheFilesThatNameThem) {
     write("scenes/meshes/tri.obj",
           "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
     write("scenes/meshes/tri.mtl", "newmtl red\nKd 1 0 0\n");
@@ -415,7 +415,7 @@ TEST_F(SceneLoader, MeshAndLibraryAreFoundBesideTheFilesThatNameThem) {
     EXPECT_EQ(scene.triangleSoups[0]->triangles.size(), 2u);
 }
 
-TEST_F(SceneLoader, UnknownAndMissingTypesAreSkippedSilently) {
+TEST_F(SceneLoading, UnknownAndMissingTypesAreSkippedSilently) {
     loadText("<scene><materials>" + phong(0) +
              "<material id='1' type='lambert'/>"
              "<material id='2'/></materials><geometry>"
@@ -436,7 +436,7 @@ TEST_F(SceneLoader, UnknownAndMissingTypesAreSkippedSilently) {
 // Faults in the content: the element is skipped (a camera or background field
 // keeps its value) and one warning names the element, where it stands and what
 // is wrong.
-TEST_F(SceneLoader, ContentFaultsSkipTheElementWithOneWarning) {
+TEST_F(SceneLoading, ContentFaultsSkipTheElementWithOneWarning) {
     struct Case {
         const char* name;
         std::string materials; ///< inside <materials>, each on its own line
@@ -587,7 +587,7 @@ TEST_F(SceneLoader, ContentFaultsSkipTheElementWithOneWarning) {
     }
 }
 
-TEST_F(SceneLoader, CameraFieldsThatCannotBeReadKeepTheirValues) {
+TEST_F(SceneLoading, CameraFieldsThatCannotBeReadKeepTheirValues) {
     tracer.camera.focalLength = 4;
     tracer.camera.window[0] = -3;
     const std::string path =
@@ -606,7 +606,7 @@ TEST_F(SceneLoader, CameraFieldsThatCannotBeReadKeepTheirValues) {
                        "numbers; the camera keeps its current value.\n");
 }
 
-TEST_F(SceneLoader, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) {
+TEST_F(SceneLoading, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) {
     write("lib.mtl", "newmtl red\nKd 1 0 0\n");
     write("covered.obj", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
     write("uncovered.obj", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl red\n"
@@ -635,7 +635,7 @@ TEST_F(SceneLoader, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun) 
     EXPECT_EQ(err.find("Warning", err.find("Warning") + 1), std::string::npos) << err;
 }
 
-TEST_F(SceneLoader, ReopeningReplacesMaterialsSurfacesAndLights) {
+TEST_F(SceneLoading, ReopeningReplacesMaterialsSurfacesAndLights) {
     write("lib.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
     write("m.obj", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl b\nf 1 2 3\n");
     const std::string first =
@@ -665,7 +665,7 @@ TEST_F(SceneLoader, ReopeningReplacesMaterialsSurfacesAndLights) {
     EXPECT_EQ(shaders.size(), 6u);
 }
 
-TEST_F(SceneLoader, UnparsableFileEmptiesTheSceneAndReturnsTheReport) {
+TEST_F(SceneLoading, UnparsableFileEmptiesTheSceneAndReturnsTheReport) {
     loadText("<scene><materials>" + phong(0) +
              "</materials><lights><light type='pointLight' "
              "position='0 0 0' color='1 1 1'/></lights></scene>");

@@ -24,10 +24,11 @@ class RenderProgress;
 /// a batch, so per-batch data can be reset by trace and collected by handOn
 /// there.
 ///
-/// Each worker calls a copy of `trace` of its own, and reads nothing else of
-/// the calling thread's per pixel: state that `trace` captures by value is
-/// private to the worker, while the calling thread's stack, which its own calls
-/// write to all the time, would share cache lines with every worker.
+/// Each worker calls its own copy of `trace` and, per pixel, reads nothing on
+/// the calling thread's stack: every call the calling thread makes writes to
+/// that stack, and a worker reading a cache line of it would lose the line
+/// again and again. So what `trace` reads per pixel belongs in its captures, by
+/// value.
 ///
 /// With one thread (or a walk of one batch) no thread is started: the calling
 /// thread does the column's progress work and then, pixel by pixel, traces it

@@ -84,12 +84,27 @@ RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
 /// The --stats lines, one subject each, on standard error.
 void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t) {
     const RenderStats& s = tracer.lastStats();
-    std::fprintf(stderr, "accelerator: %s, build %.3f ms\n", o.accelName, s.acceleratorBuildMs);
+    std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n", o.accelName,
+                 s.acceleratorBuildMs, s.acceleratorBytes);
     std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n", t.wallMs,
                  t.processorMs, tracer.threadCount());
     std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",
                  (unsigned long long)s.primaryRays, (unsigned long long)s.secondaryRays,
                  (unsigned long long)s.shadowRays);
+    // Means per query of each kind: what the structure (or the plain loop) did.
+    const struct {
+        const char* kind;
+        const RayCounters& c;
+    } costs[] = {
+        {"primary", s.primaryCost}, {"secondary", s.secondaryCost}, {"shadow", s.shadowCost}};
+    for (const auto& [kind, c] : costs) {
+        const double n = c.queries ? double(c.queries) : 1.0;
+        std::fprintf(stderr,
+                     "cost %s: %llu queries, per query %.2f nodes visited, %.2f boxes tested, "
+                     "%.2f primitives tested\n",
+                     kind, (unsigned long long)c.queries, double(c.nodesVisited) / n,
+                     double(c.boxesTested) / n, double(c.primitivesTested) / n);
+    }
 }
 
 /// The segments of the --trace-pixel pixel, deepest first, on standard output.
@@ -131,6 +146,7 @@ int render(const Options& o) {
     QImage image(o.width, o.height, QImage::Format_RGB32);
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
+    tracer.setCountCosts(o.stats);
     const RenderTimes times = timedRender(o, tracer, scene, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (o.stats)

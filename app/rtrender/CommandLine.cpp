@@ -144,8 +144,9 @@ const OptionSpec kOptions[] = {
      "'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on standard output",
      applyTracePixel},
     {'\0', "stats", nullptr,
-     "print the accelerator's build time, the render's wall and processor time, the thread count "
-     "and the ray counts",
+     "print the accelerator's build time and memory, the render's wall and processor time, the "
+     "thread count, the ray counts and what each kind of ray cost in the structure on average "
+     "(nodes visited, boxes and primitives tested)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
     {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name, and none of the "
      "readers' progress lines, mesh summaries or warnings",

@@ -1,5 +1,6 @@
 #include "render/Raytracer.h"
 
+#include "accel/Accelerator.h"
 #include "geometry/NumericConstants.h"
 #include "render/ColumnScheduler.h"
 #include "render/PhongShader.h"
@@ -61,11 +62,14 @@ Color3 Raytracer::shade(const SurfaceList* scene, TracingContext& ctx) const {
 }
 
 Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int depth,
-                        RayArray* rays, Counters& counters) const {
+                        RayArray* rays, Counters& counters, RayCounters* cost) const {
     if (depth == 0)
         return Color3();
     TracingContext ctx;
-    if (!scene->intersect(ray, kRayEpsilon, kFloatMax, ctx)) {
+    const bool hit = cost ? scene->intersect(ray, kRayEpsilon, kFloatMax, ctx, *cost)
+                          : scene->intersect(ray, kRayEpsilon, kFloatMax, ctx);
+    RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
+    if (!hit) {
         if (rays)
             rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
         return backgroundColor;
@@ -75,12 +79,12 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     // Every material is a PhongShader. A hit without one (the loader prevents
     // it) is shaded black and spawns nothing rather than crashing.
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
-        colour = shadeHit(scene, ctx, counters);
+        colour = shadeHit(scene, ctx, counters, cost != nullptr);
         const Color3& ks = material->specular;
         if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
             ++counters.secondary;
-            colour += trace(scene, r, depth - 1, rays, counters) * ks;
+            colour += trace(scene, r, depth - 1, rays, counters, spawned) * ks;
         }
         const double n = material->refractiveIndex;
         if (n < 0.999999 || n > 1.000001) {
@@ -90,7 +94,8 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                                        : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
             if (refracted) {
                 ++counters.secondary;
-                colour += trace(scene, r, depth - 1, rays, counters) * material->refractive;
+                colour +=
+                    trace(scene, r, depth - 1, rays, counters, spawned) * material->refractive;
             }
         }
     }
@@ -99,8 +104,8 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     return colour;
 }
 
-Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
-                           Counters& counters) const {
+Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
+                           bool counting) const {
     Color3 colour = ctx.shader->ambient;
     Ray s;
     s.origin = ctx.hitPoint;
@@ -110,7 +115,8 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
         Color3 c;
         light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
-        if (scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
+        if (counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
+                     : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
             continue;
         ctx.lightDir = normalize(s.direction);
         ctx.lightColor = c;
@@ -141,11 +147,13 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     for (const auto& light : lights)
         if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
             scene->lightPositions.push_back(point->position);
+    scene->buildThreads = threadCount();
     const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
     stats_.acceleratorBuildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart)
             .count();
+    stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     ColumnScheduler scheduler(report, threadCount());
     if (mode == RENDER_WITH_RAYS)
         renderRecording(scene, recursionDepth, image, scheduler);
@@ -180,18 +188,19 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
     const int columns = scheduler.run(
         walk,
         // What a worker reads per pixel is captured by value: see ColumnScheduler.
-        [this, scene, depth, width, height, stride, colours = colours.data(),
+        [this, scene, depth, width, height, stride, counting = countCosts_,
+         colours = colours.data(),
          counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
             const Ray ray = camera.generateRay(i, j, width, height);
-            colours[cell.slot * stride + std::size_t(cell.index)] =
-                pixelValue(trace(scene, ray, depth, nullptr, mine));
+            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(
+                trace(scene, ray, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             if (cell.index == 0)
-                total += counters[cell.slot].counters;
+                total.add(counters[cell.slot].counters);
             image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
         });
     recordStats(columns, height, total);
@@ -224,7 +233,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
     Counters total;
     const int columns = scheduler.run(
         walk,
-        [this, scene, depth, width, height, anyReceiver,
+        [this, scene, depth, width, height, anyReceiver, counting = countCosts_,
          ring = ring.data()](int i, int j, ColumnScheduler::Cell cell) {
             Run& run = ring[cell.slot];
             if (cell.index == 0) {
@@ -234,14 +243,16 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             // Without a receiver the rays would only be thrown away.
             RayArray* rays = anyReceiver ? &run.segments : nullptr;
             const Ray ray = camera.generateRay(i, j, width, height);
-            run.colour[cell.index] = pixelValue(trace(scene, ray, depth, rays, run.counters));
+            run.colour[cell.index] =
+                pixelValue(trace(scene, ray, depth, rays, run.counters,
+                                 counting ? &run.counters.primaryCost : nullptr));
             run.end[cell.index] = run.segments.size();
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             const Run& run = ring[cell.slot];
             const int k = cell.index;
             if (k == 0)
-                total += run.counters;
+                total.add(run.counters);
             image->setPixel(i, j, run.colour[k]);
             if (anyReceiver) {
                 const auto from = run.segments.begin() + std::ptrdiff_t(k > 0 ? run.end[k - 1] : 0);
@@ -256,6 +267,9 @@ void Raytracer::recordStats(int columns, int height, const Counters& counters) {
     stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height);
     stats_.secondaryRays = counters.secondary;
     stats_.shadowRays = counters.shadow;
+    stats_.primaryCost = counters.primaryCost;
+    stats_.secondaryCost = counters.secondaryCost;
+    stats_.shadowCost = counters.shadowCost;
 }
 
 void Raytracer::renderLightsGL() const {

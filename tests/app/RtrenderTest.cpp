@@ -496,9 +496,17 @@ TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
     EXPECT_EQ(r.status, 0) << r.err;
     // Asked for, so -q keeps them; the timing line is a message, so it goes.
     const std::regex expected(
-        "accelerator: none, build [0-9]+\\.[0-9]{3} ms\n"
+        "accelerator: none, build [0-9]+\\.[0-9]{3} ms, memory 0 bytes\n"
         "render: wall [0-9]+\\.[0-9]{3} ms, processor [0-9]+\\.[0-9]{3} ms, 2 threads\n"
-        "rays: primary 8, secondary [0-9]+, shadow 0\n");
+        "rays: primary 8, secondary [0-9]+, shadow 0\n"
+        // The plain loop tests both surfaces for every query (a secondary ray
+        // at depth 0 is counted but asks nothing).
+        "cost primary: 8 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "2\\.00 primitives tested\n"
+        "cost secondary: [0-9]+ queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "2\\.00 primitives tested\n"
+        "cost shadow: 0 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "0\\.00 primitives tested\n");
     EXPECT_TRUE(std::regex_match(r.err, expected)) << r.err;
 }
 

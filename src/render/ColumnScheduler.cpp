@@ -48,29 +48,41 @@ bool ColumnScheduler::beginColumn(int column) {
     return true;
 }
 
-int ColumnScheduler::run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn) {
+int ColumnScheduler::run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn,
+                         const SlotWork& release) {
     assert(walk.batch >= 1 && walk.slotsPerWorker >= 1);
     const unsigned int workers = workerCount(walk);
     if (workers == 0)
-        return runOnCallingThread(walk, trace, handOn);
-    return runWithWorkers(walk, workers, trace, handOn);
+        return runOnCallingThread(walk, trace, handOn, release);
+    return runWithWorkers(walk, workers, trace, handOn, release);
 }
 
 int ColumnScheduler::runOnCallingThread(const Walk& walk, const PixelWork& trace,
-                                        const PixelWork& handOn) {
+                                        const PixelWork& handOn, const SlotWork& release) {
+    const std::int64_t pixels = pixelCount(walk);
+    std::int64_t p = 0;
+    int index = 0; // of pixel p in its batch
     for (int column = walk.firstColumn; column < walk.endColumn; ++column) {
-        if (!beginColumn(column))
+        if (!beginColumn(column)) {
+            if (index != 0)
+                release(0);
             return column - walk.firstColumn;
+        }
         for (int row = 0; row < walk.height; ++row) {
-            trace(column, row, Cell{0, 0});
-            handOn(column, row, Cell{0, 0});
+            trace(column, row, Cell{0, index});
+            handOn(column, row, Cell{0, index});
+            ++p;
+            if (++index == walk.batch || p == pixels) {
+                release(0);
+                index = 0;
+            }
         }
     }
     return std::max(walk.endColumn - walk.firstColumn, 0);
 }
 
 int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, const PixelWork& trace,
-                                    const PixelWork& handOn) {
+                                    const PixelWork& handOn, const SlotWork& release) {
     const std::int64_t pixels = pixelCount(walk);
     const std::int64_t batches = batchCount(walk);
     const std::size_t ringSize = slotCount(walk);
@@ -98,10 +110,16 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
             }
             const std::size_t slot = std::size_t(batch % std::int64_t(ringSize));
             const std::int64_t first = batch * walk.batch;
-            const std::int64_t end = std::min(first + walk.batch, pixels);
-            for (std::int64_t p = first; p < end; ++p)
-                trace(walk.firstColumn + int(p / height), int(p % height),
-                      Cell{slot, int(p - first)});
+            const int count = int(std::min<std::int64_t>(walk.batch, pixels - first));
+            int column = walk.firstColumn + int(first / height);
+            int row = int(first % height);
+            for (int index = 0; index < count; ++index) {
+                trace(column, row, Cell{slot, index});
+                if (++row == height) {
+                    row = 0;
+                    ++column;
+                }
+            }
             {
                 std::lock_guard lock(mutex);
                 done[slot] = 1;
@@ -117,22 +135,22 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
         pool.emplace_back(worker);
 
     int column = walk.firstColumn;
-    std::int64_t current = -1; // the batch whose pixels are being handed on
+    std::int64_t p = 0;     // the pixel being handed on
+    std::int64_t batch = 0; // its batch, in slot `slot` at place `index`
+    std::size_t slot = 0;
+    int index = 0;
     for (; column < walk.endColumn; ++column) {
         if (!beginColumn(column))
             break;
         for (int row = 0; row < height; ++row) {
-            const std::int64_t p = std::int64_t(column - walk.firstColumn) * height + row;
-            const std::int64_t batch = p / walk.batch;
-            const std::size_t slot = std::size_t(batch % std::int64_t(ringSize));
-            if (batch != current) {
+            if (index == 0) {
                 std::unique_lock lock(mutex);
                 batchDone.wait(lock, [&] { return done[slot] != 0; });
-                current = batch;
             }
-            const int index = int(p - batch * walk.batch);
             handOn(column, row, Cell{slot, index});
-            if (index == walk.batch - 1 || p == pixels - 1) {
+            ++p;
+            if (++index == walk.batch || p == pixels) {
+                release(slot);
                 {
                     std::lock_guard lock(mutex);
                     done[slot] = 0;
@@ -140,9 +158,14 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
                 }
                 // One slot was released: one worker is enough to take it.
                 workAvailable.notify_one();
+                ++batch;
+                slot = slot + 1 == ringSize ? 0 : slot + 1;
+                index = 0;
             }
         }
     }
+    if (index != 0)
+        release(slot);
     {
         std::lock_guard lock(mutex);
         closed = true;

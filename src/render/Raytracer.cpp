@@ -199,10 +199,9 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
                 trace(scene, ray, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
-            if (cell.index == 0)
-                total.add(counters[cell.slot].counters);
             image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
-        });
+        },
+        [&](std::size_t slot) { total.add(counters[slot].counters); });
     recordStats(columns, height, total);
 }
 
@@ -251,15 +250,14 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
         [&](int i, int j, ColumnScheduler::Cell cell) {
             const Run& run = ring[cell.slot];
             const int k = cell.index;
-            if (k == 0)
-                total.add(run.counters);
             image->setPixel(i, j, run.colour[k]);
             if (anyReceiver) {
                 const auto from = run.segments.begin() + std::ptrdiff_t(k > 0 ? run.end[k - 1] : 0);
                 const auto to = run.segments.begin() + std::ptrdiff_t(run.end[k]);
                 emit renderImageAndRays(new RayArray(from, to));
             }
-        });
+        },
+        [&](std::size_t slot) { total.add(ring[slot].counters); });
     recordStats(columns, height, total);
 }
 

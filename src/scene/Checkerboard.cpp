@@ -41,7 +41,7 @@ const Shader* Checkerboard::materialAt(const Vec3& hit) const {
 }
 
 bool Checkerboard::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    if (!Plane::intersect(ray, tmin, tmax, ctx))
+    if (!hitPlane(ray, tmin, tmax, ctx))
         return false;
     ctx.shader = materialAt(ctx.hitPoint);
     return true;

@@ -21,7 +21,7 @@ void Plane::constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const {
     ::constructONB(n, u, v, w);
 }
 
-bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+bool Plane::hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const double denom = dot(normal, ray.direction);
     if (std::fabs(denom) < kParallelEpsilon)
         return false;
@@ -31,6 +31,12 @@ bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
     ctx.t = t;
     ctx.hitPoint = ray.origin + t * ray.direction;
     ctx.normal = normal;
+    return true;
+}
+
+bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    if (!hitPlane(ray, tmin, tmax, ctx))
+        return false;
     ctx.shader = getShader();
     return true;
 }

@@ -46,8 +46,9 @@ struct Case {
 // not, with more threads than batches, cancelled mid-batch or at once, and
 // walks without pixels: the progress work per column in order, every pixel
 // handed on once in walk order on the calling thread after its trace, its
-// cell intact, workers never further ahead than the ring, nothing after a
-// cancel.
+// cell intact, each slot released after its batch's last pixel (or where a
+// cancel stops inside it), workers never further ahead than the ring, nothing
+// after a cancel.
 TEST(ColumnScheduler, HandsOnEveryPixelInWalkOrderAfterItsTrace) {
     const Case cases[] = {
         {1, {0, 5, 3, 1, 1}, -1},     {1, {2, 6, 4, 7, 3}, 4},   {4, {0, 37, 23, 128, 3}, -1},
@@ -65,7 +66,7 @@ TEST(ColumnScheduler, HandsOnEveryPixelInWalkOrderAfterItsTrace) {
         LoggingProgress progress(log, c.cancelAt);
         ColumnScheduler scheduler(progress, c.threads);
         const std::size_t slots = scheduler.slotCount(w);
-        const std::size_t places = scheduler.workerCount(w) == 0 ? 1 : std::size_t(w.batch);
+        const std::size_t places = std::size_t(w.batch);
 
         struct Held {
             int column = -1, row = -1;
@@ -108,20 +109,35 @@ TEST(ColumnScheduler, HandsOnEveryPixelInWalkOrderAfterItsTrace) {
                     1);
                 ++handedOn;
                 EXPECT_LE(traced - handedOn, long(slots * places)) << "ahead of the ring";
+            },
+            [&](std::size_t slot) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                log.push_back("release " + std::to_string(slot));
             });
 
         const bool cancelled = c.cancelAt >= w.firstColumn && c.cancelAt < w.endColumn;
         const int expectedColumns = cancelled ? c.cancelAt - w.firstColumn : columns;
         EXPECT_EQ(result, expectedColumns);
         std::vector<std::string> expected;
+        const long pixels = long(columns) * w.height;
+        long p = 0;
+        auto release = [&] {
+            expected.push_back("release " + std::to_string((p - 1) / w.batch % long(slots)));
+        };
         for (int i = w.firstColumn; i < w.firstColumn + expectedColumns; ++i) {
             expected.push_back("value " + std::to_string(i));
             expected.push_back("events");
-            for (int j = 0; j < w.height; ++j)
+            for (int j = 0; j < w.height; ++j) {
                 expected.push_back(pixel("pixel", i, j));
+                if (++p % w.batch == 0 || p == pixels)
+                    release();
+            }
         }
-        if (cancelled)
+        if (cancelled) {
             expected.push_back("value " + std::to_string(c.cancelAt));
+            if (p % w.batch != 0)
+                release();
+        }
         EXPECT_EQ(log, expected);
         for (const auto& n : traces)
             EXPECT_LE(n.load(), 1) << "a pixel traced twice";
@@ -138,26 +154,31 @@ TEST(ColumnScheduler, HandsOnEveryPixelInWalkOrderAfterItsTrace) {
 }
 
 // One thread is the plain loop: each column's progress work, then each pixel
-// traced and at once handed on, every pixel a batch of its own in slot 0.
+// traced and at once handed on, in slot 0 at its place in its batch.
 TEST(ColumnScheduler, OneThreadTracesAndHandsOnPixelByPixel) {
     std::vector<std::string> log;
     LoggingProgress progress(log, 3);
     ColumnScheduler scheduler(progress, 1);
-    const ColumnScheduler::Walk walk{1, 5, 2, 64, 4};
+    const ColumnScheduler::Walk walk{1, 5, 2, 3, 4};
     EXPECT_EQ(scheduler.workerCount(walk), 0u);
     EXPECT_EQ(scheduler.slotCount(walk), 1u);
     auto record = [&log](const char* what) {
         return [&log, what](int i, int j, ColumnScheduler::Cell cell) {
             EXPECT_EQ(cell.slot, 0u);
-            EXPECT_EQ(cell.index, 0);
-            log.push_back(pixel(what, i, j));
+            log.push_back(pixel(what, i, j) + " at " + std::to_string(cell.index));
         };
     };
-    EXPECT_EQ(scheduler.run(walk, record("trace"), record("hand on")), 2);
+    EXPECT_EQ(scheduler.run(walk, record("trace"), record("hand on"),
+                            [&log](std::size_t slot) {
+                                EXPECT_EQ(slot, 0u);
+                                log.push_back("release");
+                            }),
+              2);
     const std::vector<std::string> expected = {
-        "value 1",     "events",      "trace 1,0", "hand on 1,0", "trace 1,1",
-        "hand on 1,1", "value 2",     "events",    "trace 2,0",   "hand on 2,0",
-        "trace 2,1",   "hand on 2,1", "value 3"};
+        "value 1",          "events",           "trace 1,0 at 0", "hand on 1,0 at 0",
+        "trace 1,1 at 1",   "hand on 1,1 at 1", "value 2",        "events",
+        "trace 2,0 at 2",   "hand on 2,0 at 2", "release",        "trace 2,1 at 0",
+        "hand on 2,1 at 0", "value 3",          "release"};
     EXPECT_EQ(log, expected);
 }
 

@@ -1,6 +1,7 @@
 #include "scene/Checkerboard.h"
 
 #include "scene/PreviewGrid.h"
+#include "scene/PreviewMaterial.h"
 #include "scene/Shader.h"
 
 #include <GL/gl.h>
@@ -41,12 +42,8 @@ const Shader* Checkerboard::materialAt(const Vec3& hit) const {
 }
 
 bool Checkerboard::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    double t;
-    if (!hitDistance(ray, tmin, tmax, t))
+    if (!hitPlane(ray, tmin, tmax, ctx))
         return false;
-    ctx.t = t;
-    ctx.hitPoint = ray.origin + t * ray.direction;
-    ctx.normal = normal;
     ctx.shader = materialAt(ctx.hitPoint);
     return true;
 }
@@ -90,10 +87,8 @@ void Checkerboard::renderGL() const {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     // Seen from both sides, like the traced plane (see Plane::renderGL).
     glDisable(GL_CULL_FACE);
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    }
+    // The highlight alone: the squares set their materials below.
+    shadePreviewGL(selected, nullptr);
     // The frame maps block coordinates (s, t) onto the plane; the normal (0, 0,
     // 1) becomes, through the frame, the one perpendicular to both axes on the
     // side of the board's normal.

@@ -34,8 +34,9 @@ public:
     static const PreviewGrid& previewSquare();
 
 protected:
-    /// Plane test shared with the checkerboard: t strictly inside (tmin, tmax).
-    bool hitDistance(const Ray& ray, double tmin, double tmax, double& t) const;
+    /// The plane test: on a hit strictly inside (tmin, tmax), writes t, the hit
+    /// point and the normal, the record but for the material.
+    bool hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
     /// Multiplies the modelview matrix by the frame whose x, y, z axes are b, a
     /// and the unit normal, with its origin at `pos`: the frame's plane z = 0 is
     /// the traced plane for every orientation, and its z axis the normal. False

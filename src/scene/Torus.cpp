@@ -1,7 +1,7 @@
 #include "scene/Torus.h"
 
 #include "geometry/NumericConstants.h"
-#include "scene/Shader.h"
+#include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -110,7 +110,7 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
     // so a caller that passes a tighter bound (the nearest hit so far) only
     // filters them. Spatial indices rely on that to match the in-order loop.
     double lo = tmin * sPerT - shift;
-    double hi = INFINITY;
+    double hi = kInfinity;
 
     // Only the part of the ray inside the box that getAABB reports can hit (so
     // nothing leaks out of it, also when a negative radius makes that box
@@ -173,12 +173,6 @@ AABBox Torus::getAABB() const {
     return AABBox(position - h, position + h);
 }
 
-void Torus::getTranslation(float* x, float* y, float* z) const {
-    *x = float(position[0]);
-    *y = float(position[1]);
-    *z = float(position[2]);
-}
-
 void Torus::renderGL() const {
     // Steps around the ring and around the tube: smooth at preview sizes.
     constexpr int kRing = 64, kTube = 32;
@@ -207,12 +201,7 @@ void Torus::renderGL() const {
             }
     }
     glPushMatrix();
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
+    shadePreviewGL(selected, shader);
     glTranslatef(float(position[0]), float(position[1]), float(position[2]));
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);

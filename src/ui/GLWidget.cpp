@@ -106,13 +106,8 @@ void GLWidget::repaintNow() {
 void GLWidget::setScene(Raytracer* rt, SurfaceList* sc) {
     raytracer = rt;
     scene = sc;
-    // The surfaces of the previous scene are gone.
-    selectedSurface = nullptr;
-    announceSelection();
-    if (!scene || !raytracer)
-        return;
-    setCameraView();
-    repaintNow();
+    // The surfaces of the previous scene are gone: what clearScene forgets.
+    clearScene();
 }
 
 void GLWidget::clearScene() {

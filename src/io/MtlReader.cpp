@@ -15,8 +15,11 @@
 
 namespace {
 
-bool startsWith(const char* b, const char* e, const char* prefix, std::size_t n) {
-    return static_cast<std::size_t>(e - b) >= n && std::memcmp(b, prefix, n) == 0;
+/// Whether the line starts with `keyword` (of length n) followed by a space or
+/// a tab, as exporters write either.
+bool isKeyword(const char* b, const char* e, const char* keyword, std::size_t n) {
+    return static_cast<std::size_t>(e - b) > n && std::memcmp(b, keyword, n) == 0 &&
+           (b[n] == ' ' || b[n] == '\t');
 }
 
 /// Reads up to `count` floats into `fields`, stopping at the first that cannot
@@ -45,9 +48,10 @@ void readGrey(const char* p, const char* e, Color3& c) {
 } // namespace
 
 MtlReader::MtlReader(const char* fileName, std::vector<Shader*>* shaders,
-                     std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options)
-    : fileName_(fileName), shaders_(shaders), names_(names),
-      sink_(MessageSink::orConsole(options.sink)) {}
+                     std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options,
+                     const char* namedIn, long namedAtLine)
+    : fileName_(fileName), shaders_(shaders), names_(names), namedIn_(namedIn),
+      namedAtLine_(namedAtLine), sink_(MessageSink::orConsole(options.sink)) {}
 
 void MtlReader::lineWarning(const std::string& body) {
     sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
@@ -55,9 +59,13 @@ void MtlReader::lineWarning(const std::string& body) {
 
 void MtlReader::read() {
     std::ifstream in;
-    if (!InputFile::open(in, fileName_))
-        sink_.send(Message::plain(Message::Kind::Warning, fileName_,
-                                  std::string("could not read ") + fileName_));
+    if (!InputFile::open(in, fileName_)) {
+        // Placed where the library is named, which is where it can be mended.
+        Message m = Message::plain(Message::Kind::Warning, namedIn_ ? namedIn_ : fileName_,
+                                   std::string("could not read ") + fileName_);
+        m.line = namedIn_ ? namedAtLine_ : 0;
+        sink_.send(m);
+    }
     sink_.send(Message::plain(Message::Kind::Progress, fileName_,
                               std::string(" reading Materials ") + fileName_));
 
@@ -71,28 +79,28 @@ void MtlReader::read() {
 }
 
 void MtlReader::readLine(const char* b, const char* e) {
-    if (startsWith(b, e, "newmtl ", 7)) {
+    if (isKeyword(b, e, "newmtl", 6)) {
         startMaterial(b + 7, e);
         return;
     }
     if (!current_)
         return; // value lines before the first material change nothing
     PhongShader& m = *current_;
-    if (startsWith(b, e, "Ns ", 3)) {
+    if (isKeyword(b, e, "Ns", 2)) {
         double* fields[1] = {&m.shininess};
         readFields(b + 3, e, fields, 1);
-    } else if (startsWith(b, e, "Ka ", 3)) {
+    } else if (isKeyword(b, e, "Ka", 2)) {
         readColor(b + 3, e, m.ambient);
-    } else if (startsWith(b, e, "Kd ", 3)) {
+    } else if (isKeyword(b, e, "Kd", 2)) {
         readColor(b + 3, e, m.diffuse);
-    } else if (startsWith(b, e, "Ks ", 3)) {
+    } else if (isKeyword(b, e, "Ks", 2)) {
         readColor(b + 3, e, m.specular);
-    } else if (startsWith(b, e, "Ni ", 3)) {
+    } else if (isKeyword(b, e, "Ni", 2)) {
         double* fields[1] = {&m.refractiveIndex};
         readFields(b + 3, e, fields, 1);
-    } else if (startsWith(b, e, "Tr ", 3)) {
+    } else if (isKeyword(b, e, "Tr", 2)) {
         readGrey(b + 3, e, m.refractive);
-    } else if (startsWith(b, e, "d ", 2)) {
+    } else if (isKeyword(b, e, "d", 1)) {
         readGrey(b + 2, e, m.refractive);
     }
 }

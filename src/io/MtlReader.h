@@ -16,8 +16,11 @@ class Shader;
 /// `usemtl` lines. Keywords stand at the first character of their line.
 class MtlReader {
 public:
+    /// `namedIn` and `namedAtLine`, when given, are the mesh file and line that
+    /// name the library, for the message when it cannot be opened.
     MtlReader(const char* fileName, std::vector<Shader*>* shaders,
-              std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options);
+              std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options,
+              const char* namedIn = nullptr, long namedAtLine = 0);
 
     /// Opens the library and reads it whole.
     void read();
@@ -32,6 +35,8 @@ private:
     const char* fileName_;
     std::vector<Shader*>* shaders_;
     std::list<TriangleSoup::MaterialNode>* names_;
+    const char* namedIn_;
+    long namedAtLine_;
     MessageSink& sink_;
 
     PhongShader* current_ = nullptr;

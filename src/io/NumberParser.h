@@ -50,16 +50,30 @@ public:
                 return false;
             std::from_chars(p, run, value); // "nan", "inf", "infinity": always read
         } else if (end - p >= 2 && p[0] == '0' && lower(p[1]) == 'x') {
-            run = scanDigits(p + 2, end, true);
+            run = scanHexDigits(p + 2, end);
             if (run == p + 2)
                 return false; // "0x" with nothing the scanner takes after it
             // Without a hexadecimal digit ("0x.") strtof reads only the 0.
             if (!convert(p + 2, run, std::chars_format::hex, value))
                 value = 0.0f;
         } else {
-            run = scanDigits(p, end, false);
-            if (!convert(p, run, std::chars_format::general, value))
+            // from_chars takes exactly the scanner's digits, point and exponent,
+            // except an exponent letter without digits (with or without its
+            // sign), which the scanner takes too and strtof leaves unread. It
+            // would take a sign after the sign; the scanner does not.
+            if (p != end && *p == '-')
+                return false;
+            const std::from_chars_result r = std::from_chars(p, end, value);
+            if (r.ec == std::errc::invalid_argument)
                 return false; // nothing, or a point without digits
+            if (r.ec == std::errc::result_out_of_range)
+                value = outOfRange(p, r.ptr, std::chars_format::general);
+            run = r.ptr;
+            if (run != end && lower(*run) == 'e' && !endsInExponent(p, run)) {
+                ++run;
+                if (run != end && (*run == '+' || *run == '-'))
+                    ++run;
+            }
         }
         out = negative ? -value : value;
         cursor = run;
@@ -126,19 +140,29 @@ private:
         return follows("inity") ? p : nullptr;
     }
 
-    /// The end of the run glibc's scanner accepts for a number's digits from
-    /// `p` (after the "0x" of a hexadecimal one): digits, one point, and an
-    /// exponent letter after a digit, followed by a sign at once and digits.
-    static const char* scanDigits(const char* p, const char* end, bool hex) {
-        const char exponent = hex ? 'p' : 'e';
+    /// Whether the decimal number [begin, end) ends with an exponent: digits
+    /// after an 'e' and perhaps a sign.
+    static bool endsInExponent(const char* begin, const char* end) {
+        const char* q = end;
+        while (q != begin && isDigit(q[-1]))
+            --q;
+        if (q != begin && (q[-1] == '+' || q[-1] == '-'))
+            --q;
+        return q != end && q != begin && lower(q[-1]) == 'e';
+    }
+
+    /// The end of the run glibc's scanner accepts for a hexadecimal number's
+    /// digits from `p` (after its "0x"): hexadecimal digits with one point,
+    /// then, after a digit, a "p" exponent with a sign at once and decimal digits.
+    static const char* scanHexDigits(const char* p, const char* end) {
         bool digit = false, point = false, inExponent = false;
         for (; p != end; ++p) {
             const char c = *p;
-            if (isDigit(c) || (hex && !inExponent && isHexDigit(c))) {
+            if (isDigit(c) || (!inExponent && isHexDigit(c))) {
                 digit = true;
-            } else if (inExponent && (c == '+' || c == '-') && lower(p[-1]) == exponent) {
+            } else if (inExponent && (c == '+' || c == '-') && lower(p[-1]) == 'p') {
                 // a sign straight after the exponent letter
-            } else if (digit && !inExponent && lower(c) == exponent) {
+            } else if (digit && !inExponent && lower(c) == 'p') {
                 inExponent = point = true;
             } else if (!point && c == '.') {
                 point = true;

@@ -428,7 +428,12 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
     // the file's libraries have grown the table.
     MeshReadOptions options;
     options.sink = &sink_;
-    auto* mesh = new TriangleSoup(meshPath(filename, path_).c_str(), &shaders_, options);
+    const std::string file = meshPath(filename, path_);
+    if (!InputFile::canOpen(file.c_str())) {
+        warn(where, "mesh file '" + file + "' cannot be read", "the mesh is empty");
+        options.unreadableReported = true;
+    }
+    auto* mesh = new TriangleSoup(file.c_str(), &shaders_, options);
     if (unitize != 0)
         mesh->unitizeMax();
     mesh->scale(scale);

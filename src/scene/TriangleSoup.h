@@ -23,6 +23,9 @@ struct ActMaterial {
 /// summary on standard output and messages on the error stream).
 struct MeshReadOptions {
     MessageSink* sink = nullptr;
+    /// The caller has already warned, with its own place, that the file cannot
+    /// be opened: the reader's "could not read" line then only echoes that.
+    bool unreadableReported = false;
 };
 
 /// A triangle mesh: vertex positions and normals stored once and shared by

@@ -84,7 +84,6 @@ TEST_F(MtlReader, LinesThatDoNotStartAtColumnZeroOrBeforeAMaterialAreIgnored) {
          "newmtl m\n"
          " Kd 1 1 1\n"
          "\tKd 1 1 1\n"
-         "Kd\t1 1 1\n"
          "map_Kd tex.png\n"
          "newmtl\n"    // no name: not a new material
          "newmtl   \n" // blank name: likewise

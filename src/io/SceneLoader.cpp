@@ -428,6 +428,15 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
     // the file's libraries have grown the table.
     MeshReadOptions options;
     options.sink = &sink_;
+    // Optional: which meaning the libraries' transparency lines have.
+    if (const char* mtl = m.getAttribute("mtl")) {
+        if (std::strcmp(mtl, "standard") == 0)
+            options.mtl = MeshReadOptions::Mtl::Standard;
+        else if (std::strcmp(mtl, "classic") != 0)
+            warn(where,
+                 std::string("attribute 'mtl' = '") + mtl + "' is neither 'standard' nor 'classic'",
+                 "the classic reading applies");
+    }
     const std::string file = meshPath(filename, path_);
     if (!InputFile::canOpen(file.c_str())) {
         warn(where, "mesh file '" + file + "' cannot be read", "the mesh is empty");

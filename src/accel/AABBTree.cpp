@@ -1,16 +1,34 @@
 #include "accel/AABBTree.h"
 
-namespace {
-// A node costs about as much as one triangle test (two slab tests against the
-// children); leaves stay small because every triangle in them is tested.
-constexpr BvhCosts kTriangleCosts{1.0, 8};
-// Spheres and tori are dearer to test than a node.
-constexpr BvhCosts kObjectCosts{0.5, 4};
-} // namespace
+#include "accel/HitSearch.h"
+#include "scene/SurfaceList.h"
 
-AABBTree::AABBTree(const SurfaceList* list)
-    : Accelerator(list), bvh_(*list, kTriangleCosts, kObjectCosts) {}
+AABBTree::AABBTree(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {}
+
+template <bool kCounted>
+bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                     RayCounters* counters) const {
+    NearestHit<kCounted> search(tmin, tmax, ctx, counters);
+    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+        scene_.testAll(ray, search);
+        return search.finish(ray);
+    }
+    scene_.testUnbounded(ray, search);
+    bvh_.walk(ray, search);
+    return search.finish(ray);
+}
 
 bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    return bvh_.nearest(ray, tmin, tmax, ctx);
+    if (scene_.small())
+        return surfaceList->intersectAll(ray, tmin, ctx);
+    return query<false>(ray, tmin, tmax, ctx, nullptr);
+}
+
+bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                         RayCounters& counters) const {
+    return query<true>(ray, tmin, tmax, ctx, &counters);
+}
+
+size_t AABBTree::memoryBytes() const {
+    return sizeof(*this) + scene_.memoryBytes() + bvh_.memoryBytes();
 }

@@ -1,19 +1,28 @@
 #pragma once
 
 #include "accel/Accelerator.h"
-#include "accel/SurfaceBvh.h"
+#include "accel/PreparedScene.h"
+#include "accel/WideBvh.h"
 
-/// Bounding volume hierarchy for nearest-hit queries: built with the binned
-/// surface-area heuristic, nodes flattened depth first, small leaves, walked
-/// front to back with the interval shrinking as hits are found.
+/// Bounding volume hierarchy for nearest-hit queries: a four-wide hierarchy
+/// (WideBvh) over the prepared scene, the unbounded surfaces tested beside it.
+/// A small scene (PreparedScene::small) is answered by the in-order loop.
 class AABBTree : public Accelerator {
 public:
     explicit AABBTree(const SurfaceList* list);
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                   RayCounters& counters) const override;
+    size_t memoryBytes() const override;
 
-    const SurfaceBvh& hierarchy() const { return bvh_; }
+    const WideBvh& hierarchy() const { return bvh_; }
 
 private:
-    SurfaceBvh bvh_;
+    template <bool kCounted>
+    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+               RayCounters* counters) const;
+
+    PreparedScene scene_;
+    WideBvh bvh_;
 };

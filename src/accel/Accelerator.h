@@ -1,7 +1,10 @@
 #pragma once
 
+#include "accel/RayCounters.h"
 #include "geometry/Ray.h"
 #include "scene/TracingContext.h"
+
+#include <cstddef>
 
 class SurfaceList;
 
@@ -11,6 +14,7 @@ class SurfaceList;
 /// intersect() must give exactly the plain loop's answer: true iff some surface
 /// has a hit with tmin < t < tmax (triangles inclusive), with ctx filled by the
 /// surface the in-order loop would report, ties included. ctx.t is preset to tmax.
+/// The light buffer, asked only by shadow rays, answers whether anything is hit.
 class Accelerator {
 public:
     explicit Accelerator(const SurfaceList* list) : surfaceList(list) {}
@@ -19,6 +23,12 @@ public:
     virtual ~Accelerator() = default;
 
     virtual bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const = 0;
+    /// The same query, adding what it costs to `counters` (a separate
+    /// instantiation of the walk: the one above counts nothing).
+    virtual bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                           RayCounters& counters) const = 0;
+    /// Heap bytes the structure holds, its prepared scene included.
+    virtual size_t memoryBytes() const = 0;
 
 protected:
     const SurfaceList* surfaceList;

@@ -3,10 +3,12 @@
 #include "accel/FloatRounding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -97,7 +99,7 @@ struct Split {
 /// centroids spread most: binning one axis instead of three keeps the build
 /// well inside its time budget and costs little tree quality.
 Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds, int axis,
-                const Binning& binning, double traversal) {
+                const Binning& binning, const BvhCosts& costs) {
     const int n = binning.bins;
     // Neighbouring primitives mostly fall into the same bin; two sets of bins,
     // taken in turn, halve the chains of updates that wait on each other.
@@ -136,7 +138,7 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
     for (int i = n - 1; i > 0; --i) {
         box.grow(bins[i].box);
         count += bins[i].count;
-        rightCost[i] = count ? measure(box) * count : 0.0;
+        rightCost[i] = count ? measure(box) * costs.tests(count) : 0.0;
     }
     box = Box();
     count = 0;
@@ -146,7 +148,8 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
         count += bins[i].count;
         if (count == 0 || count == total)
             continue;
-        const double cost = traversal + (measure(box) * count + rightCost[i + 1]) / whole;
+        const double cost =
+            costs.traversal + (measure(box) * costs.tests(count) + rightCost[i + 1]) / whole;
         if (cost < best.cost) {
             best.cost = cost;
             best.axis = axis;
@@ -164,38 +167,42 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
     return best;
 }
 
-} // namespace
+/// Builds subtrees depth first into a node array of their own; a task of
+/// fewer than `deferBelow` primitives becomes a placeholder node (count
+/// kDeferred, index: its number in `deferred`) to be built apart.
+class Builder {
+public:
+    static constexpr uint32_t kDeferred = std::numeric_limits<uint32_t>::max();
 
-Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
-    const uint32_t n = uint32_t(boxes.size());
-    if (n == 0)
-        return;
-    std::vector<BuildPrim> prims(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        for (int a = 0; a < 3; ++a) {
-            prims[i].lo[a] = floatBelow(boxes[i].min[a]);
-            prims[i].hi[a] = floatAbove(boxes[i].max[a]);
-            // Any finite value in the box will do: it only sorts primitives.
-            prims[i].c[a] = float(std::clamp(0.5 * boxes[i].min[a] + 0.5 * boxes[i].max[a],
-                                             -double(FLT_MAX), double(FLT_MAX)));
+    Builder(BuildPrim* prims, BvhCosts costs) : prims_(prims), costs_(costs) {}
+
+    void run(const Task& root, std::vector<BvhNode>& nodes, unsigned& depth,
+             std::vector<Task>* deferred, uint32_t deferBelow) const {
+        std::vector<Task> stack{root};
+        while (!stack.empty()) {
+            const Task task = stack.back();
+            stack.pop_back();
+            const uint32_t self = uint32_t(nodes.size());
+            nodes.emplace_back();
+            if (task.parent != kNoParent)
+                nodes[task.parent].index = self;
+            depth = std::max(depth, task.depth);
+            if (deferred && task.end - task.begin < deferBelow) {
+                nodes[self].count = kDeferred;
+                nodes[self].index = uint32_t(deferred->size());
+                deferred->push_back(task);
+                deferred->back().parent = kNoParent;
+                continue;
+            }
+            node(task, self, nodes, stack);
         }
-        prims[i].id = i;
     }
 
-    nodes.reserve(2 * size_t(n) - 1);
-    std::vector<Task> stack;
-    stack.push_back({0, n, kNoParent, 1, false, {}, {}});
-    while (!stack.empty()) {
-        const Task task = stack.back();
-        stack.pop_back();
-        const uint32_t self = uint32_t(nodes.size());
-        nodes.emplace_back();
-        if (task.parent != kNoParent)
-            nodes[task.parent].index = self;
-        depth = std::max(depth, task.depth);
-
-        BuildPrim* const first = prims.data() + task.begin;
-        BuildPrim* const last = prims.data() + task.end;
+private:
+    void node(const Task& task, uint32_t self, std::vector<BvhNode>& nodes,
+              std::vector<Task>& stack) const {
+        BuildPrim* const first = prims_ + task.begin;
+        BuildPrim* const last = prims_ + task.end;
         Box bounds = task.bounds, centroids = task.centroids;
         if (!task.known)
             for (const BuildPrim* p = first; p != last; ++p) {
@@ -211,7 +218,7 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
         const uint32_t count = task.end - task.begin;
         const bool inOnePoint =
             !(centroids.extent(0) > 0.0 || centroids.extent(1) > 0.0 || centroids.extent(2) > 0.0);
-        const bool byCount = inOnePoint || task.depth >= kMedianDepth;
+        const bool byCount = inOnePoint || task.depth >= Bvh::kMedianDepth;
         auto makeLeaf = [&] {
             BvhNode& leaf = nodes[self];
             leaf.index = task.begin;
@@ -220,9 +227,10 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
         };
         // A few primitives make a leaf outright: splitting them seldom pays for
         // the nodes, and a million-triangle build is spared a fifth of its nodes.
-        if (count <= std::min(3u, costs.maxLeafSize) || (byCount && count <= costs.maxLeafSize)) {
+        if (count <= std::min(3u, costs_.maxLeafSize) || (byCount && count <= costs_.maxLeafSize) ||
+            (count <= costs_.maxLeafSize && count <= costs_.group)) {
             makeLeaf();
-            continue;
+            return;
         }
 
         int axis = 0;
@@ -234,10 +242,10 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
         if (!byCount) {
             const int bins = int(std::min<uint32_t>(kBins, std::max<uint32_t>(count, 4)));
             const Binning binning{centroids.lo[axis], float(bins / centroids.extent(axis)), bins};
-            split = bestSplit(first, last, bounds, axis, binning, costs.traversal);
-            if (count <= costs.maxLeafSize && !(split.cost < double(count))) {
+            split = bestSplit(first, last, bounds, axis, binning, costs_);
+            if (count <= costs_.maxLeafSize && !(split.cost < costs_.tests(count))) {
                 makeLeaf();
-                continue;
+                return;
             }
             if (split.axis >= 0) {
                 mid = std::partition(first, last, [&](const BuildPrim& p) {
@@ -261,12 +269,101 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs) {
 
         nodes[self].count = 0;
         nodes[self].axis = uint32_t(axis);
-        const uint32_t at = uint32_t(mid - prims.data());
+        const uint32_t at = uint32_t(mid - prims_);
         const bool known = split.axis >= 0;
         stack.push_back(
             {at, task.end, self, task.depth + 1, known, split.right, split.rightCentroids});
         stack.push_back(
             {task.begin, at, kNoParent, task.depth + 1, known, split.left, split.leftCentroids});
+    }
+
+    BuildPrim* prims_;
+    BvhCosts costs_;
+};
+
+/// Appends the tree `from` (depth first) to `to`, splicing in each deferred
+/// subtree at its placeholder; indices are shifted to their new places.
+void splice(const std::vector<BvhNode>& from, const std::vector<std::vector<BvhNode>>& parts,
+            std::vector<BvhNode>& to) {
+    struct Item {
+        uint32_t node;
+        uint32_t parent; ///< new index of the node whose second child this is
+    };
+    std::vector<Item> stack{{0, kNoParent}};
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        const uint32_t self = uint32_t(to.size());
+        if (item.parent != kNoParent)
+            to[item.parent].index = self;
+        const BvhNode& n = from[item.node];
+        if (n.count == Builder::kDeferred) {
+            for (BvhNode m : parts[n.index]) {
+                if (m.count == 0)
+                    m.index += self;
+                to.push_back(m);
+            }
+            continue;
+        }
+        to.push_back(n);
+        if (n.count == 0) {
+            stack.push_back({n.index, self});
+            stack.push_back({item.node + 1, kNoParent});
+        }
+    }
+}
+
+} // namespace
+
+Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs, unsigned threads)
+    : Bvh(boxes.data(), uint32_t(boxes.size()), costs, threads) {}
+
+Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
+    if (n == 0)
+        return;
+    std::vector<BuildPrim> prims(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int a = 0; a < 3; ++a) {
+            prims[i].lo[a] = floatBelow(boxes[i].min[a]);
+            prims[i].hi[a] = floatAbove(boxes[i].max[a]);
+            // Any finite value in the box will do: it only sorts primitives.
+            prims[i].c[a] = float(std::clamp(0.5 * boxes[i].min[a] + 0.5 * boxes[i].max[a],
+                                             -double(FLT_MAX), double(FLT_MAX)));
+        }
+        prims[i].id = i;
+    }
+
+    const Builder builder(prims.data(), costs);
+    const Task root{0, n, kNoParent, 1, false, {}, {}};
+    // The top of the tree on this thread; below it, subtrees of at most a
+    // share of the primitives are built side by side, each into its own
+    // array, and spliced in at their places: the same tree for any number of
+    // threads.
+    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (8 * std::max(threads, 1u)));
+    if (threads <= 1 || n < 2 * kParallelGrain) {
+        nodes.reserve(2 * size_t(n) - 1);
+        builder.run(root, nodes, depth, nullptr, 0);
+    } else {
+        std::vector<BvhNode> top;
+        std::vector<Task> deferred;
+        builder.run(root, top, depth, &deferred, deferBelow);
+        std::vector<std::vector<BvhNode>> parts(deferred.size());
+        std::vector<unsigned> depths(deferred.size(), 0);
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t k; (k = next.fetch_add(1)) < deferred.size();)
+                builder.run(deferred[k], parts[k], depths[k], nullptr, 0);
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < std::min<size_t>(threads, deferred.size()); ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool)
+            t.join();
+        for (unsigned d : depths)
+            depth = std::max(depth, d);
+        nodes.reserve(2 * size_t(n) - 1);
+        splice(top, parts, nodes);
     }
     assert(depth <= kMaxDepth);
 

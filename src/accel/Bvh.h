@@ -17,9 +17,14 @@ struct BvhNode {
 };
 
 /// Costs of the surface-area heuristic, relative to one primitive test.
+/// A leaf's primitives are tested `group` at a time (the hierarchy's blocks of
+/// four triangles), so a leaf costs whole groups.
 struct BvhCosts {
     double traversal = 1.0;
     unsigned maxLeafSize = 8;
+    unsigned group = 1;
+
+    double tests(uint32_t count) const { return double((count + group - 1) / group * group); }
 };
 
 /// Bounding volume hierarchy over boxes, built top-down with the binned
@@ -36,8 +41,13 @@ public:
     static constexpr unsigned kMedianDepth = 40;
     static constexpr unsigned kMaxDepth = kMedianDepth + 33;
 
+    /// Subtrees below this many primitives are built by one thread.
+    static constexpr uint32_t kParallelGrain = 4096;
+
     Bvh() = default;
-    explicit Bvh(const std::vector<AABBox>& boxes, BvhCosts costs = {});
+    /// Over boxes[0, n), on up to `threads` threads: the same tree for any count.
+    Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads = 1);
+    explicit Bvh(const std::vector<AABBox>& boxes, BvhCosts costs = {}, unsigned threads = 1);
 
     std::vector<BvhNode> nodes;
     /// Leaf ranges index this: order[k] is the position in `boxes` of the k-th primitive.

@@ -1,6 +1,7 @@
 #include "accel/KDTree.h"
 
-#include "accel/NearestHit.h"
+#include "accel/HitSearch.h"
+#include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
@@ -10,13 +11,7 @@
 
 namespace {
 
-// Surface area heuristic: expected cost of a cell is the traversal step plus
-// the intersection tests weighted by the chance that a ray through the parent
-// passes the child. A split with an empty side gets its tests discounted, so
-// empty space is cut away early.
-constexpr double kTraversalCost = 1.0;
-constexpr double kIntersectionCost = 1.5;
-constexpr double kEmptyBonus = 0.2;
+using Costs = KDTree::Costs;
 
 // Large cells choose among bin boundaries (linear work per cell), small ones
 // among every box face (a sort of at most this many entries), which keeps the
@@ -32,8 +27,6 @@ constexpr int kMaxDepthCap = 60;
 // children in proportion to their entries, less the two nodes a split adds; a
 // split that would need more than its cell's allowance is not made.
 constexpr double kMemoryBudget = 16.0;
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct Ref {
     double lo[3];
@@ -105,12 +98,13 @@ private:
             return;
         const double lower = (position - cell_.lo[a]) * scale_;
         const double upper = (cell_.hi[a] - position) * scale_;
-        const double bonus = (below == 0 || above == 0) ? 1.0 - kEmptyBonus : 1.0;
+        const double bonus = (below == 0 || above == 0) ? 1.0 - Costs::kEmptyBonus : 1.0;
         // Half the surface area of a child is linear in its extent along a.
         const double pBelow = (lower * sides_[a] + across_[a]) * invArea_;
         const double pAbove = (upper * sides_[a] + across_[a]) * invArea_;
-        const double cost = kTraversalCost + kIntersectionCost * bonus *
-                                                 (pBelow * double(below) + pAbove * double(above));
+        const double cost =
+            Costs::kTraversal +
+            Costs::kIntersection * bonus * (pBelow * double(below) + pAbove * double(above));
         if (cost < best_.cost) {
             best_.axis = a;
             best_.position = position;
@@ -236,34 +230,34 @@ bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell
 
 } // namespace
 
-KDTree::KDTree(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
+KDTree::KDTree(const SurfaceList* list) : Accelerator(list), scene_(*list) {
     build();
 }
 
 void KDTree::build() {
-    const uint32_t count = prepared_.itemCount();
+    const uint32_t count = scene_.primitiveCount();
     if (count == 0)
         return;
-    bounds_ = prepared_.bounds();
+    const AABBox& bounds = scene_.bounds();
 
     const int maxDepth =
         std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
 
     Task root{0, {}, {}, 0, kMemoryBudget * double(count)};
     for (int a = 0; a < 3; ++a) {
-        root.cell.lo[a] = bounds_.min[a];
-        root.cell.hi[a] = bounds_.max[a];
+        root.cell.lo[a] = bounds.min[a];
+        root.cell.hi[a] = bounds.max[a];
     }
     root.refs.reserve(count);
     for (uint32_t id = 0; id < count; ++id) {
-        const AABBox& b = prepared_.box(id);
+        const AABBox& b = scene_.box(id);
         root.refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, id});
     }
     nodes_.push_back(Node{0.0, 0, kLeaf});
     std::vector<std::array<double, 3>> pads(count);
     for (uint32_t id = 0; id < count; ++id)
-        if (prepared_.triangle(id))
-            prepared_.padding(id, pads[id].data());
+        if (id < scene_.triangleCount())
+            scene_.padding(id, pads[id].data());
 
     // Depth first with an explicit stack, the child below the plane first, so
     // no degenerate scene can exhaust the call stack.
@@ -280,7 +274,7 @@ void KDTree::build() {
             if (search.usable())
                 split = search.best();
         }
-        const bool worthIt = split.axis >= 0 && split.cost < kIntersectionCost * double(n);
+        const bool worthIt = split.axis >= 0 && split.cost < Costs::kIntersection * double(n);
 
         std::vector<Ref> below, above;
         if (worthIt) {
@@ -296,7 +290,9 @@ void KDTree::build() {
                 // visits both sides unless the best hit lies before it.
                 const bool lower = r.lo[a] < s || r.hi[a] <= s;
                 const bool upper = r.hi[a] > s;
-                const PreparedTriangle* t = lower && upper ? prepared_.triangle(r.id) : nullptr;
+                const PreparedTriangle* t = lower && upper && r.id < scene_.triangleCount()
+                                                ? &scene_.triangle(r.id)
+                                                : nullptr;
                 if (t) {
                     // A triangle crossing the plane is clipped to each side, so
                     // it joins only the sides its padded region reaches.
@@ -358,41 +354,22 @@ void KDTree::build() {
     refs_.shrink_to_fit();
 }
 
-bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    NearestHit hit(tmin, tmax, ctx);
-    if (!prepared_.walkable(ray, tmin, tmax)) {
-        prepared_.testAll(ray, hit);
+template <bool kCounted>
+bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                   RayCounters* counters) const {
+    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+        scene_.testAll(ray, hit);
         return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, tmin, hit);
-    if (nodes_.empty())
+    scene_.testUnbounded(ray, hit);
+    double inv[3], tnear, tfar;
+    if (nodes_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar))
         return hit.finish(ray);
-
-    // A direction component whose reciprocal is not finite moves the ray by
-    // no measurable amount along that axis: the ray counts as parallel to it.
-    // A zero direction component gives an infinite reciprocal: planes on that
-    // axis are then never crossed (t = ±inf), or, for a ray running in one,
-    // give NaN. A component whose reciprocal overflows moves the ray by no
-    // measurable amount and is treated the same.
-    double origin[3], inv[3];
+    const Vec3& origin = ray.origin;
     uint32_t second[3]; ///< per axis, 1 when the ray meets the upper child first
-    double tnear = tmin, tfar = tmax;
-    for (int a = 0; a < 3; ++a) {
-        origin[a] = ray.origin[a];
-        inv[a] = 1.0 / ray.direction[a];
+    for (int a = 0; a < 3; ++a)
         second[a] = std::signbit(ray.direction[a]) ? 0u : 1u;
-        if (!std::isfinite(inv[a])) {
-            if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
-                return hit.finish(ray);
-            continue;
-        }
-        double t0 = (bounds_.min[a] - origin[a]) * inv[a];
-        double t1 = (bounds_.max[a] - origin[a]) * inv[a];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        tnear = std::max(tnear, t0);
-        tfar = std::min(tfar, t1);
-    }
 
     struct Pending {
         uint32_t node;
@@ -406,7 +383,9 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
         // and every later one, cannot hold a better or tying hit.
         if (tnear <= tfar && tnear <= hit.bound()) {
             const Node* node = &nodes_[current];
+            hit.tally.node();
             while (!node->isLeaf()) {
+                hit.tally.node();
                 const int a = node->axis();
                 const double tsplit = (node->split - origin[a]) * inv[a];
                 const uint32_t firstChild = node->payload + (1u - second[a]);
@@ -428,7 +407,7 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
             }
             const uint32_t end = node->payload + node->count();
             for (uint32_t k = node->payload; k < end; ++k)
-                prepared_.test(refs_[k], ray, tmin, hit);
+                scene_.test(refs_[k], ray, hit);
         }
         if (pending == 0)
             break;
@@ -440,4 +419,20 @@ bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
             break;
     }
     return hit.finish(ray);
+}
+
+bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    if (scene_.small())
+        return surfaceList->intersectAll(ray, tmin, ctx);
+    return query<false>(ray, tmin, tmax, ctx, nullptr);
+}
+
+bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                       RayCounters& counters) const {
+    return query<true>(ray, tmin, tmax, ctx, &counters);
+}
+
+size_t KDTree::memoryBytes() const {
+    return sizeof(*this) + scene_.memoryBytes() + nodes_.capacity() * sizeof(Node) +
+           refs_.capacity() * sizeof(uint32_t);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accel/Accelerator.h"
-#include "accel/PreparedSurfaces.h"
+#include "accel/PreparedScene.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,9 +28,22 @@ public:
         int depth = 0;         ///< deepest leaf, the root at 0
     };
 
+    /// Surface area heuristic: the expected cost of a cell is the traversal
+    /// step plus the intersection tests weighted by the chance that a ray
+    /// through the parent passes the child. A split with an empty side gets
+    /// its tests discounted, so empty space is cut away early.
+    struct Costs {
+        static constexpr double kTraversal = 1.0;
+        static constexpr double kIntersection = 1.5;
+        static constexpr double kEmptyBonus = 0.2;
+    };
+
     explicit KDTree(const SurfaceList* list);
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                   RayCounters& counters) const override;
+    size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
 
@@ -49,10 +62,12 @@ private:
     static constexpr uint32_t kLeaf = 3;
 
     void build();
+    template <bool kCounted>
+    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+               RayCounters* counters) const;
 
-    PreparedSurfaces prepared_;
+    PreparedScene scene_;
     std::vector<Node> nodes_;
-    std::vector<uint32_t> refs_;
-    AABBox bounds_;
+    std::vector<uint32_t> refs_; ///< primitive ids of the leaves, leaf after leaf
     Statistics stats_;
 };

@@ -1,5 +1,7 @@
 #include "accel/LightBuffer.h"
 
+#include "accel/HitSearch.h"
+#include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
@@ -7,21 +9,14 @@
 #include <new>
 
 namespace {
-constexpr BvhCosts kTriangleCosts{1.0, 8};
-constexpr BvhCosts kObjectCosts{0.5, 4};
-constexpr double kUnitRoundoff = 0x1p-53;
 /// End points beyond this are no point light's (a directional light's shadow
 /// rays run to FLT_MAX).
 constexpr double kFarthestLight = 1e30;
 } // namespace
 
-LightBuffer::LightBuffer(const SurfaceList* list)
-    : Accelerator(list), bvh_(*list, kTriangleCosts, kObjectCosts) {
-    bvh_.forEachLeaf([&](bool, uint32_t, uint32_t, const double* box) {
-        for (int k = 0; k < 6; ++k)
-            if (std::isfinite(box[k]))
-                sceneMagnitude_ = std::max(sceneMagnitude_, std::fabs(box[k]));
-    });
+LightBuffer::LightBuffer(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {
+    if (scene_.small())
+        return;
     for (const Vec3& position : list->lightPositions) {
         if (lights_.size() == size_t(kMaxLights))
             break;
@@ -33,10 +28,9 @@ LightBuffer::LightBuffer(const SurfaceList* list)
         // whatever point of the scene they leave from.
         Light light;
         light.position = position;
-        light.tolerance = 16.0 * kUnitRoundoff * (size + sceneMagnitude_);
+        light.tolerance = 16.0 * kUnitRoundoff * (size + scene_.magnitude());
         try {
-            auto cube =
-                std::make_unique<LightCube>(bvh_, light.position, light.tolerance, sceneMagnitude_);
+            auto cube = std::make_unique<LightCube>(scene_, light.position, light.tolerance);
             if (cube->usable())
                 light.cube = std::move(cube);
         } catch (const std::bad_alloc&) {
@@ -57,21 +51,40 @@ const LightBuffer::Light* LightBuffer::lightAt(const Vec3& end) const {
     return nullptr;
 }
 
-bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingContext&) const {
+template <bool kCounted>
+bool LightBuffer::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                        RayCounters* counters) const {
     // The container sends shadow rays here without its box pre-test; the plain
     // loop it stands for has it, and rounding lets a surface be hit just
     // outside its box, so the answer keeps it.
-    if (!surfaceList->getAABB().intersect(ray))
+    AnyHit<kCounted> search(tmin, tmax, ctx, counters);
+    if (!surfaceList->boxAdmits(ray))
         return false;
+    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+        scene_.testAll(ray, search);
+        return search.finish(ray);
+    }
     if (tmax > 0.0 && tmin <= tmax) {
         const Light* light = lightAt(ray.origin + tmax * ray.direction);
         if (light && light->cube) {
-            const LightCube::Answer a = light->cube->occluded(ray, tmin, tmax);
+            const LightCube::Answer a = light->cube->occluded(ray, search);
             if (a != LightCube::Answer::Unknown)
                 return a == LightCube::Answer::Blocked;
         }
     }
-    return bvh_.occluded(ray, tmin, tmax);
+    scene_.testUnbounded(ray, search);
+    if (!search.done())
+        bvh_.walk(ray, search);
+    return search.finish(ray);
+}
+
+bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    return query<false>(ray, tmin, tmax, ctx, nullptr);
+}
+
+bool LightBuffer::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                            RayCounters& counters) const {
+    return query<true>(ray, tmin, tmax, ctx, &counters);
 }
 
 int LightBuffer::cubeCount() const {
@@ -82,7 +95,8 @@ int LightBuffer::cubeCount() const {
 }
 
 size_t LightBuffer::memoryBytes() const {
-    size_t bytes = sizeof(*this) + bvh_.memoryBytes();
+    size_t bytes = sizeof(*this) + scene_.memoryBytes() + bvh_.memoryBytes() +
+                   lights_.capacity() * sizeof(Light);
     for (const Light& l : lights_)
         if (l.cube)
             bytes += l.cube->memoryBytes();

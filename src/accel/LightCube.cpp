@@ -1,9 +1,9 @@
 #include "accel/LightCube.h"
 
 #include "accel/FloatRounding.h"
-#include "accel/PreparedTriangle.h"
-#include "accel/PrimitiveSet.h"
-#include "accel/SurfaceBvh.h"
+#include "accel/HitSearch.h"
+#include "accel/PreparedScene.h"
+#include "geometry/NumericConstants.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kUnitRoundoff = 0x1p-53;
 /// r0 as a share of the scene's magnitude (with the apex's).
 constexpr double kNearShare = 1e-6;
 /// A leaf covering more cells than this is tested for every ray instead.
@@ -23,10 +22,10 @@ constexpr int kMaxCellsPerAxis = 2048;
 /// Corners (beta, gamma) of the region a triangle's tolerance accepts.
 constexpr double kRegion[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0.0}, {-0.001, 1.002}};
 
-/// What one item covers on one face: a rectangle of face coordinates, or a
-/// convex polygon (the projection of a triangle's region) grown by `grow`.
+/// What one primitive covers on one face: a rectangle of face coordinates, or
+/// a convex polygon (the projection of a triangle's region) grown by `grow`.
 struct Piece {
-    uint32_t item;
+    uint32_t item; ///< index into the cube's items
     int face;
     double rect[4]; ///< u0, u1, v0, v1: bounds of all it covers
     int corners;    ///< 0 for a plain rectangle
@@ -87,7 +86,7 @@ bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Pi
         p.corners = -1;
         return false;
     }
-    double zmin = INFINITY, extent = 0.0;
+    double zmin = kInfinity, extent = 0.0;
     for (int i = 0; i < 4; ++i) {
         const double z = sign * c[i][f];
         if (!(z - pad >= tau))
@@ -102,8 +101,8 @@ bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Pi
     // in the hull of the corners' (projection keeps lines straight).
     p.grow = margin + 2.0 * pad * (1.0 + extent) / (zmin - pad) + 1e-12 * (1.0 + extent);
     p.corners = 4;
-    p.rect[0] = p.rect[2] = INFINITY;
-    p.rect[1] = p.rect[3] = -INFINITY;
+    p.rect[0] = p.rect[2] = kInfinity;
+    p.rect[1] = p.rect[3] = -kInfinity;
     for (int i = 0; i < 4; ++i) {
         p.rect[0] = std::min(p.rect[0], p.poly[i][0] - p.grow);
         p.rect[1] = std::max(p.rect[1], p.poly[i][0] + p.grow);
@@ -121,8 +120,8 @@ bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Pi
 /// The u extent of a convex polygon within the band lo <= v <= hi; false if
 /// it does not reach into the band.
 bool bandExtent(const double (*poly)[2], int n, double lo, double hi, double& umin, double& umax) {
-    umin = INFINITY;
-    umax = -INFINITY;
+    umin = kInfinity;
+    umax = -kInfinity;
     auto take = [&](double u) {
         umin = std::min(umin, u);
         umax = std::max(umax, u);
@@ -148,9 +147,9 @@ int cellOf(double x, double origin, double scale, int cells) {
 
 } // namespace
 
-LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
-                     double sceneMagnitude)
-    : bvh_(bvh), apex_(apex) {
+LightCube::LightCube(const PreparedScene& scene, const Vec3& apex, double tolerance)
+    : scene_(scene), apex_(apex) {
+    const double sceneMagnitude = scene.magnitude();
     const double apexSize = largest(apex);
     const double scale = sceneMagnitude + apexSize;
     tolerance_ = tolerance;
@@ -158,7 +157,8 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
     // apex, plus the rounding of origin + tmax * direction (Euclidean, so 2 > sqrt 3).
     reach_ = 2.0 * (tolerance + 4.0 * kUnitRoundoff * (apexSize + tolerance));
     nearRadius_ = kNearShare * scale;
-    originLimit_ = 8.0 * (3.0 * sceneMagnitude + 3.0 * apexSize);
+    // Within the origins the primitives' boxes are padded for.
+    originLimit_ = std::min(8.0 * (3.0 * sceneMagnitude + 3.0 * apexSize), scene.farOrigin());
     if (!(nearRadius_ > 0.0) || !std::isfinite(scale) || !(reach_ < 1e-6 * nearRadius_)) {
         usable_ = false;
         return;
@@ -170,13 +170,11 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
         reach_ / nearRadius_ + 4.0 * kUnitRoundoff * (originLimit_ + 3.0 * apexSize) / nearRadius_;
     const double margin = 4.0 * angle + 1e-12;
     const double tau = 0.5 * nearRadius_;
-    const double triangleRayPad = PrimitiveSet::kTriangleRayPad * originLimit_;
-    const double objectRayPad = PrimitiveSet::kObjectRayPad * originLimit_;
 
     std::vector<Piece> pieces;
-    auto addBoxPieces = [&](uint32_t id, const double* lo, const double* hi) {
+    auto addBoxPieces = [&](uint32_t item, const double* lo, const double* hi) {
         for (int k = 0; k < 6; ++k) {
-            Piece p{id, k, {}, 0, {}, 0.0};
+            Piece p{item, k, {}, 0, {}, 0.0};
             if (faceRect(lo, hi, k, tau, margin, p.rect))
                 pieces.push_back(p);
         }
@@ -194,66 +192,62 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
         distance = std::sqrt(gap2) * (1.0 - 1e-12);
         return distance > nearRadius_;
     };
-    bvh.forEachLeaf([&](bool object, uint32_t first, uint32_t count, const double* box) {
-        if (object) {
-            // Relative to the apex, widened by the ray pad and the rounding of the difference.
+    for (uint32_t id = 0; id < scene.primitiveCount(); ++id) {
+        const uint32_t item = uint32_t(items_.size());
+        if (id >= scene.triangleCount()) {
+            // Its box relative to the apex, widened by the rounding of the difference.
+            const AABBox& box = scene.box(id);
             double lo[3], hi[3];
             for (int a = 0; a < 3; ++a) {
-                lo[a] =
-                    box[a] - apex[a] -
-                    (objectRayPad + 4.0 * kUnitRoundoff * (std::fabs(box[a]) + std::fabs(apex[a])));
-                hi[a] = box[3 + a] - apex[a] +
-                        (objectRayPad +
-                         4.0 * kUnitRoundoff * (std::fabs(box[3 + a]) + std::fabs(apex[a])));
+                lo[a] = box.min[a] - apex[a] -
+                        4.0 * kUnitRoundoff * (std::fabs(box.min[a]) + std::fabs(apex[a]));
+                hi[a] = box.max[a] - apex[a] +
+                        4.0 * kUnitRoundoff * (std::fabs(box.max[a]) + std::fabs(apex[a]));
             }
-            const uint32_t id = uint32_t(items_.size());
             double distance = 0.0;
             const bool placed = placeBox(lo, hi, distance);
-            items_.push_back({placed ? distance : 0.0, first, count, true});
+            items_.push_back({placed ? distance : 0.0, id});
             if (placed)
-                addBoxPieces(id, lo, hi);
+                addBoxPieces(item, lo, hi);
             else
-                always_.push_back(id);
-            return;
+                always_.push_back(item);
+            continue;
         }
-        // Triangles one by one, each by the projection of the region it accepts.
-        for (uint32_t t = first; t < first + count; ++t) {
-            const PreparedTriangle& tri = bvh.triangle(t);
-            Vec3 corner[4];
-            double size = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
-                size = std::max(size, largest(corner[i]));
-            }
-            const double pad = PrimitiveSet::triangleRoundingPad(tri, size) + triangleRayPad +
-                               8.0 * kUnitRoundoff * (size + apexSize);
-            double lo[3] = {INFINITY, INFINITY, INFINITY},
-                   hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-            for (int i = 0; i < 4; ++i) {
-                corner[i] = corner[i] - apex;
-                for (int a = 0; a < 3; ++a) {
-                    lo[a] = std::min(lo[a], corner[i][a] - pad);
-                    hi[a] = std::max(hi[a], corner[i][a] + pad);
-                }
-            }
-            const uint32_t id = uint32_t(items_.size());
-            double distance = 0.0;
-            const bool placed = placeBox(lo, hi, distance);
-            items_.push_back({placed ? distance : 0.0, t, 1, false});
-            if (!placed) {
-                always_.push_back(id);
-                continue;
-            }
-            for (int k = 0; k < 6; ++k) {
-                Piece p{id, k, {}, 0, {}, 0.0};
-                if (facePolygon(corner, pad, k, tau, margin, p)) {
-                    pieces.push_back(p);
-                } else if (p.corners == 0 && faceRect(lo, hi, k, tau, margin, p.rect)) {
-                    pieces.push_back(p);
-                }
+        // A triangle by the projection of the region it accepts.
+        const PreparedTriangle& tri = scene.triangle(id);
+        Vec3 corner[4];
+        double size = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
+            size = std::max(size, largest(corner[i]));
+        }
+        const double pad =
+            scene.triangleRoundingPad(tri, size) + 8.0 * kUnitRoundoff * (size + apexSize);
+        double lo[3] = {kInfinity, kInfinity, kInfinity},
+               hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+        for (int i = 0; i < 4; ++i) {
+            corner[i] = corner[i] - apex;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], corner[i][a] - pad);
+                hi[a] = std::max(hi[a], corner[i][a] + pad);
             }
         }
-    });
+        double distance = 0.0;
+        const bool placed = placeBox(lo, hi, distance);
+        items_.push_back({placed ? distance : 0.0, id});
+        if (!placed) {
+            always_.push_back(item);
+            continue;
+        }
+        for (int k = 0; k < 6; ++k) {
+            Piece p{item, k, {}, 0, {}, 0.0};
+            if (facePolygon(corner, pad, k, tau, margin, p)) {
+                pieces.push_back(p);
+            } else if (p.corners == 0 && faceRect(lo, hi, k, tau, margin, p.rect)) {
+                pieces.push_back(p);
+            }
+        }
+    }
 
     // Each face's grid spans what its pieces cover, with about as many cells as pieces.
     size_t perFace[6] = {};
@@ -295,8 +289,8 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
             int a = i0, b = i1;
             if (p.corners && f.sv > 0.0) {
                 const double slack = p.grow + 1e-9 / f.sv;
-                const double lo = j == 0 ? -INFINITY : f.v0 + j / f.sv - slack;
-                const double hi = j == f.nv - 1 ? INFINITY : f.v0 + (j + 1) / f.sv + slack;
+                const double lo = j == 0 ? -kInfinity : f.v0 + j / f.sv - slack;
+                const double hi = j == f.nv - 1 ? kInfinity : f.v0 + (j + 1) / f.sv + slack;
                 double umin, umax;
                 if (!bandExtent(p.poly, p.corners, lo, hi, umin, umax))
                     continue;
@@ -342,30 +336,23 @@ LightCube::LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance,
             ++cellStart_[cell + 1];
     for (size_t k = 1; k < cellStart_.size(); ++k)
         cellStart_[k] += cellStart_[k - 1];
-    cellItems_.resize(cellStart_.back());
+    cellEntries_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (const auto& [cell, item] : pairs)
         if (!wide[item])
-            cellItems_[fill[cell]++] = {floatBelow(items_[item].distance), item};
+            cellEntries_[fill[cell]++] = {floatBelow(items_[item].distance), item};
     // Nearest to the light first, so a query stops at the first item beyond its origin.
     for (size_t k = 0; k + 1 < cellStart_.size(); ++k)
-        std::sort(cellItems_.begin() + cellStart_[k], cellItems_.begin() + cellStart_[k + 1],
+        std::sort(cellEntries_.begin() + cellStart_[k], cellEntries_.begin() + cellStart_[k + 1],
                   [](const Entry& a, const Entry& b) {
                       return a.distance < b.distance ||
                              (a.distance == b.distance && a.item < b.item);
                   });
 }
 
-bool LightCube::itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const {
-    const Item& i = items_[item];
-    if (!i.object && i.count == 1) {
-        double t;
-        return bvh_.triangle(i.first).hit(ray, tmin, tmax, t);
-    }
-    return bvh_.leafHit(i.object, i.first, i.count, ray, tmin, tmax);
-}
-
-LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) const {
+template <class Search>
+LightCube::Answer LightCube::occluded(const Ray& ray, Search& search) const {
+    const double tmin = search.tmin(), tmax = search.bound();
     if (!usable_ || !(tmax > 0.0) || !(tmin <= tmax))
         return Answer::Unknown;
     const Vec3& o = ray.origin;
@@ -380,11 +367,15 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
     if (!(len >= 2.0 * nearRadius_))
         return Answer::Unknown;
 
-    if (bvh_.unboundedHit(ray, tmin, tmax))
-        return Answer::Blocked;
-    for (uint32_t item : always_)
-        if (itemBlocks(item, ray, tmin, tmax))
+    auto blocked = [&] { return search.done() ? Answer::Blocked : Answer::Clear; };
+    scene_.testUnbounded(ray, search);
+    for (uint32_t item : always_) {
+        if (search.done())
             return Answer::Blocked;
+        scene_.test(items_[item].id, ray, search);
+    }
+    if (search.done())
+        return Answer::Blocked;
 
     // The segment's points lie no farther from the apex than this.
     const double s0 = tmin / tmax;
@@ -407,18 +398,21 @@ LightCube::Answer LightCube::occluded(const Ray& ray, double tmin, double tmax) 
     const uint32_t cell = face.firstCell +
                           uint32_t(cellOf(v, face.v0, face.sv, face.nv)) * uint32_t(face.nu) +
                           uint32_t(cellOf(u, face.u0, face.su, face.nu));
-    for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const Entry& e = cellItems_[k];
+    search.tally.node();
+    for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1] && !search.done(); ++k) {
+        const Entry& e = cellEntries_[k];
         if (double(e.distance) > reach)
             break;
-        if (itemBlocks(e.item, ray, tmin, tmax))
-            return Answer::Blocked;
+        scene_.test(items_[e.item].id, ray, search);
     }
-    return Answer::Clear;
+    return blocked();
 }
+
+template LightCube::Answer LightCube::occluded(const Ray&, AnyHit<false>&) const;
+template LightCube::Answer LightCube::occluded(const Ray&, AnyHit<true>&) const;
 
 size_t LightCube::memoryBytes() const {
     return sizeof(*this) + items_.capacity() * sizeof(Item) +
            always_.capacity() * sizeof(uint32_t) + cellStart_.capacity() * sizeof(uint32_t) +
-           cellItems_.capacity() * sizeof(Entry);
+           cellEntries_.capacity() * sizeof(Entry);
 }

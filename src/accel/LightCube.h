@@ -5,52 +5,60 @@
 #include <cstdint>
 #include <vector>
 
-class SurfaceBvh;
+class PreparedScene;
 
 /// The light buffer of one point light: a cube of directions around the light,
-/// each face a grid of cells, each cell the list of hierarchy leaves that may
-/// lie between the light and a point seen from the light through that cell,
+/// each face a grid of cells, each cell the list of primitives that may lie
+/// between the light and a point seen from the light through that cell,
 /// nearest to the light first. A shadow ray towards the light then needs one
-/// cell and the few leaves in it that are nearer to the light than the ray's
-/// origin, instead of a walk through the hierarchy.
+/// cell and the few primitives in it that are nearer to the light than the
+/// ray's origin, instead of a walk through the hierarchy.
 ///
 /// Exactness. A ray is handled only if it ends within `tolerance` (each
 /// component) of the apex: origin + tmax * direction, as a point light's shadow
 /// ray does up to rounding. Every point of such a segment that lies at least r0
 /// from the apex is seen from the apex within a tiny angle (tolerance / r0, plus
-/// rounding) of the direction to the origin; the leaves' boxes (padded as for
-/// the hierarchy, including the ray-dependent pad for origins up to a bound) are
-/// rasterised onto the faces widened by that angle, so the origin's cell lists
-/// every leaf the segment can meet there. Leaves within r0 of the apex, and
-/// leaves so wide that they would fill many cells, are tested for every ray.
+/// rounding) of the direction to the origin; the primitives (their padded
+/// boxes, or for a triangle the region its tolerance accepts, padded alike)
+/// are rasterised onto the faces widened by that angle, so the origin's cell
+/// lists every primitive the segment can meet there. Primitives within r0 of
+/// the apex, and those so wide that they would fill many cells, are tested for
+/// every ray.
 /// Rays the cube cannot vouch for (origin too far out or too near the apex, an
 /// empty or backwards interval) are left to the caller.
 class LightCube {
 public:
     enum class Answer { Blocked, Clear, Unknown };
 
-    LightCube(const SurfaceBvh& bvh, const Vec3& apex, double tolerance, double sceneMagnitude);
+    LightCube(const PreparedScene& scene, const Vec3& apex, double tolerance);
     LightCube(const LightCube&) = delete;
     LightCube& operator=(const LightCube&) = delete;
 
     /// For a ray whose end point (origin + tmax * direction) lies within the
-    /// tolerance of the apex: whether anything blocks it in (tmin, tmax).
-    Answer occluded(const Ray& ray, double tmin, double tmax) const;
+    /// tolerance of the apex: whether anything blocks it in the interval of
+    /// `search` (an any-hit search, which the primitives are offered to).
+    template <class Search> Answer occluded(const Ray& ray, Search& search) const;
 
     /// False when the scene defeats the cube (too many wide leaves or cell
     /// entries); then every answer is Unknown.
     bool usable() const { return usable_; }
     size_t memoryBytes() const;
-    size_t cellCount() const { return cellStart_.empty() ? 0 : cellStart_.size() - 1; }
+
+    /// Calls visit(face, nu, nv, u0, u1, v0, v1) for each face with cells:
+    /// face 2 f + s looks along axis f (s = 1: negative), in coordinates
+    /// (u, v) = (w_b, w_c) / |w_f| with b, c the axes after f.
+    template <class Visit> void forEachFace(Visit&& visit) const {
+        for (int k = 0; k < 6; ++k)
+            if (faces_[k].nu)
+                visit(k, faces_[k].nu, faces_[k].nv, faces_[k].u0, faces_[k].u1, faces_[k].v0,
+                      faces_[k].v1);
+    }
 
 private:
-    /// What a cell lists: one triangle (projected as the region it accepts) or
-    /// a leaf of other surfaces (projected as its box).
+    /// A primitive of the prepared scene placed around the apex.
     struct Item {
-        double distance; ///< from the apex to the item's box, rounded down
-        uint32_t first;
-        uint32_t count;
-        bool object;
+        double distance; ///< from the apex to its box, rounded down
+        uint32_t id;     ///< primitive id
     };
     /// One face: the grid over the part [u0, u1] x [v0, v1] of its coordinates
     /// (u, v) = (w_b, w_c) / (sign * w_f) that any leaf covers.
@@ -61,9 +69,7 @@ private:
         uint32_t firstCell = 0;
     };
 
-    bool itemBlocks(uint32_t item, const Ray& ray, double tmin, double tmax) const;
-
-    const SurfaceBvh& bvh_;
+    const PreparedScene& scene_;
     Vec3 apex_;
     double tolerance_ = 0;
     double reach_ = 0;       ///< bound on the distance from the apex of a ray's exact end point
@@ -79,7 +85,7 @@ private:
         float distance; ///< the item's, rounded down
         uint32_t item;
     };
-    std::vector<uint32_t>
-        cellStart_; ///< cell k lists cellItems_[cellStart_[k] ... cellStart_[k+1])
-    std::vector<Entry> cellItems_;
+    /// cell k lists cellEntries_[cellStart_[k] ... cellStart_[k+1])
+    std::vector<uint32_t> cellStart_;
+    std::vector<Entry> cellEntries_;
 };

@@ -1,6 +1,7 @@
 #include "accel/UniformGrid.h"
 
-#include "accel/NearestHit.h"
+#include "accel/HitSearch.h"
+#include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
@@ -35,8 +36,6 @@ constexpr int kBlock = 4;
 // several cells is tested once. Kept on the stack of each call.
 constexpr uint32_t kMailboxSize = 64;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 /// Separating-axis test of the triangle p0, p0 + e1, p0 + e2 against the box
 /// [lo, hi]: false only when an axis separates them.
 bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, const double* hi) {
@@ -65,11 +64,11 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
 
 } // namespace
 
-UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_(*list) {
-    const uint32_t count = prepared_.itemCount();
+UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), scene_(*list) {
+    const uint32_t count = scene_.primitiveCount();
     if (count == 0)
         return;
-    bounds_ = prepared_.bounds();
+    bounds_ = scene_.bounds();
 
     double extent[3], longest = 0.0;
     for (int a = 0; a < 3; ++a) {
@@ -108,7 +107,7 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
     size_t total = 0;
     for (uint32_t id = 0; id < count; ++id) {
         int lo[3], hi[3];
-        cellRange(prepared_.box(id), lo, hi);
+        cellRange(scene_.box(id), lo, hi);
         span[id] =
             size_t(hi[0] - lo[0] + 1) * size_t(hi[1] - lo[1] + 1) * size_t(hi[2] - lo[2] + 1);
         if (span[id] > maxSpan) {
@@ -145,13 +144,13 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), prepared_
     // is widened by the triangle's padding (its box over its corners' box) and
     // tested against the bare triangle, which is what the padding is measured from.
     auto forEachCell = [&](uint32_t id, auto&& visit) {
-        const AABBox& box = prepared_.box(id);
+        const AABBox& box = scene_.box(id);
         int lo[3], hi[3];
         cellRange(box, lo, hi);
-        const PreparedTriangle* t = prepared_.triangle(id);
+        const PreparedTriangle* t = id < scene_.triangleCount() ? &scene_.triangle(id) : nullptr;
         double pad[3] = {};
         if (t)
-            prepared_.padding(id, pad);
+            scene_.padding(id, pad);
         const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
         for (int z = lo[2]; z <= hi[2]; ++z)
             for (int y = lo[1]; y <= hi[1]; ++y)
@@ -223,42 +222,26 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
     }
 }
 
-bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    NearestHit hit(tmin, tmax, ctx);
-    if (!prepared_.walkable(ray, tmin, tmax)) {
-        prepared_.testAll(ray, hit);
+template <bool kCounted>
+bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                        RayCounters* counters) const {
+    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+        scene_.testAll(ray, hit);
         return hit.finish(ray);
     }
-    prepared_.testUnbounded(ray, tmin, hit);
+    scene_.testUnbounded(ray, hit);
     for (uint32_t id : alwaysTested_)
-        prepared_.test(id, ray, tmin, hit);
-    if (cellStart_.empty())
+        scene_.test(id, ray, hit);
+    double inv[3], tnear, tfar;
+    if (cellStart_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar) ||
+        tnear > hit.bound())
         return hit.finish(ray);
-
-    // A direction component whose reciprocal is not finite moves the ray by
-    // no measurable amount along that axis: the ray counts as parallel to it.
-    double origin[3], dir[3], inv[3];
+    const Vec3& origin = ray.origin;
+    const Vec3& dir = ray.direction;
     bool parallel[3];
-    double tnear = tmin, tfar = tmax;
-    for (int a = 0; a < 3; ++a) {
-        origin[a] = ray.origin[a];
-        dir[a] = ray.direction[a];
-        inv[a] = 1.0 / dir[a];
+    for (int a = 0; a < 3; ++a)
         parallel[a] = !std::isfinite(inv[a]);
-        if (parallel[a]) {
-            if (origin[a] < bounds_.min[a] || origin[a] > bounds_.max[a])
-                return hit.finish(ray);
-            continue;
-        }
-        double t0 = (bounds_.min[a] - origin[a]) * inv[a];
-        double t1 = (bounds_.max[a] - origin[a]) * inv[a];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        tnear = std::max(tnear, t0);
-        tfar = std::min(tfar, t1);
-    }
-    if (tnear > tfar || tnear > hit.bound())
-        return hit.finish(ray);
 
     // Per axis: the cell, the cell index where the walk leaves the grid, the
     // step of the linear index, and the parameter of the next plane crossed.
@@ -295,6 +278,7 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
     while (true) {
         const size_t block = blockOf(cell);
         if (!((emptyBlocks_[block / 64] >> (block % 64)) & 1)) {
+            hit.tally.node();
             if ((occupied_[c / 64] >> (c % 64)) & 1) {
                 for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
                     const uint32_t id = refs_[k];
@@ -302,7 +286,7 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
                     if (slot == id)
                         continue;
                     slot = id;
-                    prepared_.test(id, ray, tmin, hit);
+                    scene_.test(id, ray, hit);
                 }
             }
             const int a =
@@ -354,4 +338,21 @@ bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingCon
             size_t(cell[2]) * size_t(axisStride[2]);
     }
     return hit.finish(ray);
+}
+
+bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    if (scene_.small())
+        return surfaceList->intersectAll(ray, tmin, ctx);
+    return query<false>(ray, tmin, tmax, ctx, nullptr);
+}
+
+bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                            RayCounters& counters) const {
+    return query<true>(ray, tmin, tmax, ctx, &counters);
+}
+
+size_t UniformGrid::memoryBytes() const {
+    return sizeof(*this) + scene_.memoryBytes() + cellStart_.capacity() * sizeof(uint32_t) +
+           occupied_.capacity() * sizeof(uint64_t) + emptyBlocks_.capacity() * sizeof(uint64_t) +
+           refs_.capacity() * sizeof(uint32_t) + alwaysTested_.capacity() * sizeof(uint32_t);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accel/Accelerator.h"
-#include "accel/PreparedSurfaces.h"
+#include "accel/PreparedScene.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +29,9 @@ public:
     explicit UniformGrid(const SurfaceList* list);
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                   RayCounters& counters) const override;
+    size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
 
@@ -37,14 +40,17 @@ private:
     void cellRange(const AABBox& box, int* lo, int* hi) const;
     int cellOf(int axis, double x) const;
     size_t blockOf(const int* cell) const;
+    template <bool kCounted>
+    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+               RayCounters* counters) const;
 
-    PreparedSurfaces prepared_;
+    PreparedScene scene_;
     AABBox bounds_;
     int n_[3] = {0, 0, 0};
     double cellSize_[3] = {};
     double toCell_[3] = {};
-    std::vector<uint32_t>
-        cellStart_; ///< entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
+    /// entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
+    std::vector<uint32_t> cellStart_;
     /// One bit per cell, set when it holds entries: most cells a ray crosses
     /// are empty, and the bits of a whole grid stay in cache where the
     /// offsets do not.
@@ -52,7 +58,7 @@ private:
     /// One bit per block of kBlock³ cells, set when none of them holds entries.
     std::vector<uint64_t> emptyBlocks_;
     int blocks_[3] = {0, 0, 0};
-    std::vector<uint32_t> refs_;
-    std::vector<uint32_t> alwaysTested_; ///< item ids over the entry budget
+    std::vector<uint32_t> refs_;         ///< primitive ids of the cells, cell after cell
+    std::vector<uint32_t> alwaysTested_; ///< primitive ids over the entry budget
     Statistics stats_;
 };

@@ -58,11 +58,14 @@ Color3 Raytracer::shade(const SurfaceList* scene, TracingContext& ctx) const {
 }
 
 Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int depth,
-                        RayArray* rays, Counters& counters) const {
+                        RayArray* rays, Counters& counters, RayCounters* cost) const {
     if (depth == 0)
         return Color3();
     TracingContext ctx;
-    if (!scene->intersect(ray, kRayEpsilon, kFltMax, ctx)) {
+    const bool hit = cost ? scene->intersect(ray, kRayEpsilon, kFltMax, ctx, *cost)
+                          : scene->intersect(ray, kRayEpsilon, kFltMax, ctx);
+    RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
+    if (!hit) {
         if (rays)
             rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
         return backgroundColor;
@@ -72,12 +75,12 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     // Every material is a PhongShader. A hit without one (the loader prevents
     // it) is shaded black and spawns nothing rather than crashing.
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
-        colour = shadeHit(scene, ctx, counters);
+        colour = shadeHit(scene, ctx, counters, cost != nullptr);
         const Color3& ks = material->specular;
         if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
             ++counters.secondary;
-            colour += trace(scene, r, depth - 1, rays, counters) * ks;
+            colour += trace(scene, r, depth - 1, rays, counters, spawned) * ks;
         }
         const double n = material->refractiveIndex;
         if (n < 0.999999 || n > 1.000001) {
@@ -87,7 +90,8 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                                        : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
             if (refracted) {
                 ++counters.secondary;
-                colour += trace(scene, r, depth - 1, rays, counters) * material->refractive;
+                colour +=
+                    trace(scene, r, depth - 1, rays, counters, spawned) * material->refractive;
             }
         }
     }
@@ -96,8 +100,8 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     return colour;
 }
 
-Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
-                           Counters& counters) const {
+Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
+                           bool counting) const {
     Color3 colour = ctx.shader->ambient;
     Ray s;
     s.origin = ctx.hitPoint;
@@ -107,7 +111,8 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx,
         Color3 c;
         light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
-        if (scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
+        if (counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
+                     : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
             continue;
         ctx.lightDir = normalize(s.direction);
         ctx.lightColor = c;
@@ -138,11 +143,13 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     for (const auto& light : lights)
         if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
             scene->lightPositions.push_back(point->position);
+    scene->buildThreads = threadCount();
     const auto buildStart = std::chrono::steady_clock::now();
     scene->initAccelerator(accelerator);
     stats_.acceleratorBuildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart)
             .count();
+    stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     const bool directPixels =
         image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32;
     if (mode == RENDER_WITH_RAYS) {
@@ -185,7 +192,8 @@ void Raytracer::renderSequential(SurfaceList* scene, unsigned int depth, QImage*
             if (recording)
                 rays = std::make_unique<RayArray>();
             const Ray ray = camera.generateRay(i, j, width, height);
-            const Color3 c = trace(scene, ray, depth, rays.get(), counters);
+            const Color3 c = trace(scene, ray, depth, rays.get(), counters,
+                                   countCosts_ ? &counters.primaryCost : nullptr);
             image->setPixel(i, j, pixelValue(c));
             if (recording && anyReceiver)
                 emit renderImageAndRays(rays.release());
@@ -193,8 +201,15 @@ void Raytracer::renderSequential(SurfaceList* scene, unsigned int depth, QImage*
         stats_.primaryRays += std::uint64_t(height);
         stats_.columnsTraced = i + 1;
     }
-    stats_.secondaryRays += counters.secondary;
-    stats_.shadowRays += counters.shadow;
+    keep(counters);
+}
+
+void Raytracer::keep(const Counters& total) {
+    stats_.secondaryRays = total.secondary;
+    stats_.shadowRays = total.shadow;
+    stats_.primaryCost = total.primaryCost;
+    stats_.secondaryCost = total.secondaryCost;
+    stats_.shadowCost = total.shadowCost;
 }
 
 void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
@@ -254,7 +269,8 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
             QRgb* out = slotOf(column);
             for (int j = 0; j < height; ++j) {
                 const Ray ray = camera.generateRay(column, j, width, height);
-                out[j] = pixelValue(trace(scene, ray, depth, nullptr, mine));
+                out[j] = pixelValue(trace(scene, ray, depth, nullptr, mine,
+                                          countCosts_ ? &mine.primaryCost : nullptr));
             }
             {
                 std::lock_guard lock(mutex);
@@ -264,8 +280,7 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
             columnDone.notify_all();
         }
         std::lock_guard lock(mutex);
-        total.secondary += mine.secondary;
-        total.shadow += mine.shadow;
+        total.add(mine);
     };
 
     // scanLine() of a shared image detaches; do it once here, not under the lock.
@@ -306,8 +321,7 @@ void Raytracer::renderParallel(SurfaceList* scene, unsigned int depth, QImage* i
 
     stats_.columnsTraced = granted;
     stats_.primaryRays = std::uint64_t(granted) * std::uint64_t(height);
-    stats_.secondaryRays = total.secondary;
-    stats_.shadowRays = total.shadow;
+    keep(total);
 }
 
 void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
@@ -367,7 +381,9 @@ void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* 
                 const int i = int((first + k) / height);
                 const int j = int((first + k) % height);
                 const Ray ray = camera.generateRay(i, j, width, height);
-                run.colour[k] = pixelValue(trace(scene, ray, depth, rays, run.counters));
+                run.colour[k] =
+                    pixelValue(trace(scene, ray, depth, rays, run.counters,
+                                     countCosts_ ? &run.counters.primaryCost : nullptr));
                 run.end[k] = run.segments.size();
             }
             {
@@ -408,8 +424,7 @@ void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* 
                 emit renderImageAndRays(new RayArray(from, to));
             }
             if (k == kRecordingRun - 1 || p == pixels - 1) {
-                total.secondary += run.counters.secondary;
-                total.shadow += run.counters.shadow;
+                total.add(run.counters);
                 {
                     std::lock_guard lock(mutex);
                     run.done = false;
@@ -429,8 +444,7 @@ void Raytracer::renderRecording(SurfaceList* scene, unsigned int depth, QImage* 
     workAvailable.notify_all();
     for (std::thread& t : pool)
         t.join();
-    stats_.secondaryRays = total.secondary;
-    stats_.shadowRays = total.shadow;
+    keep(total);
 }
 
 void Raytracer::renderLightsGL() const {

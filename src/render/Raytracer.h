@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accel/RayCounters.h"
 #include "render/PinholeCamera.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
@@ -34,7 +35,13 @@ struct RenderStats {
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
     int columnsTraced = 0;
-    double acceleratorBuildMs = 0.0; ///< wall time of initAccelerator
+    double acceleratorBuildMs = 0.0;  ///< wall time of initAccelerator
+    std::size_t acceleratorBytes = 0; ///< heap the structure held (0: none built)
+    /// What the queries of each kind of ray cost in the structure (or the
+    /// plain loop); counted only when setCountCosts(true).
+    RayCounters primaryCost;
+    RayCounters secondaryCost;
+    RayCounters shadowCost;
 };
 
 /// The recursive Whitted-style tracer: owns the camera, the background colour
@@ -79,6 +86,9 @@ public:
     void setThreadCount(unsigned int n) { threadCount_ = n; }
     unsigned int threadCount() const;
     const RenderStats& lastStats() const { return stats_; }
+    /// Whether renders count what each query costs (RenderStats); off by
+    /// default, and then the queries run without any counter.
+    void setCountCosts(bool on) { countCosts_ = on; }
 
     /// 8-bit value of one colour component: truncation of x * 255 inside [0, 1],
     /// saturation outside, and 0 for a value that is not a number.
@@ -100,10 +110,23 @@ private:
     struct Counters {
         std::uint64_t secondary = 0;
         std::uint64_t shadow = 0;
+        RayCounters primaryCost, secondaryCost, shadowCost;
+
+        void add(const Counters& o) {
+            secondary += o.secondary;
+            shadow += o.shadow;
+            primaryCost += o.primaryCost;
+            secondaryCost += o.secondaryCost;
+            shadowCost += o.shadowCost;
+        }
     };
+    /// `cost`: where the query of this ray counts its cost (null: not counted;
+    /// the rays it spawns then count as secondary and shadow rays).
     Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
-                 Counters& counters) const;
-    Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters) const;
+                 Counters& counters, RayCounters* cost = nullptr) const;
+    Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
+                    bool counting = false) const;
+    void keep(const Counters& total);
     void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image, RenderingMode mode,
                           RenderProgress& progress);
     /// Pixels a worker traces at a time in ray-recording mode.
@@ -114,6 +137,7 @@ private:
                         RenderProgress& progress, unsigned int threads);
 
     unsigned int threadCount_ = 0;
+    bool countCosts_ = false;
     RenderStats stats_;
     bool rendering_ = false;
 };

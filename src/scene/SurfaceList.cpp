@@ -3,6 +3,17 @@
 #include "accel/AcceleratorFactory.h"
 #include "scene/TriangleSoup.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+/// Half the thickness given to a zero extent of the scene box, as a share of
+/// the box's largest extent or coordinate: far above the rounding of the slab
+/// test for any origin within a million times the scene's size.
+constexpr double kFlatPad = 1e-6;
+} // namespace
+
 SurfaceList::SurfaceList() = default;
 
 SurfaceList::~SurfaceList() {
@@ -52,8 +63,25 @@ bool SurfaceList::intersectAll(const Ray& ray, double tmin, TracingContext& ctx)
     return hit;
 }
 
+bool SurfaceList::boxAdmits(const Ray& ray) const {
+    const AABBox& b = boundingBox;
+    if (!(b.min[0] == b.max[0] || b.min[1] == b.max[1] || b.min[2] == b.max[2]))
+        return b.intersect(ray);
+    double scale = 0.0;
+    for (int a = 0; a < 3; ++a)
+        scale = std::max({scale, b.max[a] - b.min[a], std::fabs(b.min[a]), std::fabs(b.max[a])});
+    const double pad = std::max(kFlatPad * scale, DBL_MIN);
+    AABBox widened = b;
+    for (int a = 0; a < 3; ++a)
+        if (b.min[a] == b.max[a]) {
+            widened.min[a] -= pad;
+            widened.max[a] += pad;
+        }
+    return widened.intersect(ray);
+}
+
 bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    if (!boundingBox.intersect(ray))
+    if (!boxAdmits(ray))
         return false;
     ctx.t = tmax;
     switch (acceleratorType) {
@@ -78,11 +106,35 @@ bool SurfaceList::intersectShadow(const Ray& ray, double tmin, double tmax,
     if (acceleratorType == LIGHT_BUFFER) {
         if (accelerator)
             return accelerator->intersect(ray, tmin, tmax, ctx);
-        if (!boundingBox.intersect(ray))
+        if (!boxAdmits(ray))
             return false;
         return intersectAll(ray, tmin, ctx);
     }
     return intersect(ray, tmin, tmax, ctx);
+}
+
+bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                            RayCounters& counters) const {
+    if (!boxAdmits(ray)) {
+        ++counters.queries; // a query all the same, one that cost nothing
+        return false;
+    }
+    ctx.t = tmax;
+    if (accelerator && acceleratorType != LIGHT_BUFFER)
+        return accelerator->intersect(ray, tmin, tmax, ctx, counters);
+    if (acceleratorType < NO_ACCELERATION || acceleratorType > LIGHT_BUFFER)
+        return false;
+    ++counters.queries;
+    counters.primitivesTested += surfaces.size();
+    return intersectAll(ray, tmin, ctx);
+}
+
+bool SurfaceList::intersectShadow(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                                  RayCounters& counters) const {
+    ctx.t = tmax;
+    if (acceleratorType == LIGHT_BUFFER && accelerator)
+        return accelerator->intersect(ray, tmin, tmax, ctx, counters);
+    return intersect(ray, tmin, tmax, ctx, counters);
 }
 
 Surface* SurfaceList::selectNext() {

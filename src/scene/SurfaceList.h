@@ -22,6 +22,9 @@ public:
     /// before initAccelerator: the light buffer prepares a cube of directions
     /// around each, so that it is complete, and read-only, before tracing.
     std::vector<Vec3> lightPositions;
+    /// Threads the structure of the coming render may build with, set by the
+    /// tracer before initAccelerator (the structure is the same for any number).
+    unsigned buildThreads = 1;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<TriangleSoup>> triangleSoups;
 
@@ -46,6 +49,18 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     /// Whether anything blocks the ray in (tmin, tmax); only the answer counts.
     bool intersectShadow(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
+    /// intersect and intersectShadow with the same answers, adding what the
+    /// query costs to `counters` (the structure's counting walk, or for the
+    /// plain loop one primitive test per surface).
+    bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                   RayCounters& counters) const;
+    bool intersectShadow(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
+                         RayCounters& counters) const;
+    /// The box pre-test of intersect: whether the ray's line meets the scene
+    /// box. An axis along which every surface lies in one plane (a box of zero
+    /// extent there) is widened a little first: the strict slab test would
+    /// otherwise reject every ray, and the flat scene would not be seen.
+    bool boxAdmits(const Ray& ray) const;
     /// The plain in-order nearest-hit loop (no box pre-test, no accelerator);
     /// ctx.t must hold tmax on entry. The reference every accelerator must match.
     bool intersectAll(const Ray& ray, double tmin, TracingContext& ctx) const;

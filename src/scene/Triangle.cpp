@@ -2,7 +2,6 @@
 
 #include "scene/TriangleSoup.h"
 
-#include <cmath>
 #include <iostream>
 
 Triangle::Triangle(TriangleSoup* m, const int* vi, const int* ni, int index)
@@ -50,41 +49,27 @@ bool Triangle::getSelected() const {
 }
 
 bool Triangle::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    const Vec3& p0 = mesh->vertices[vertexIndices[0]];
-    const Vec3& p1 = mesh->vertices[vertexIndices[1]];
-    const Vec3& p2 = mesh->vertices[vertexIndices[2]];
-    const Vec3 e1 = p1 - p0;
-    const Vec3 e2 = p2 - p0;
-    const Vec3 n = normalize(cross(e1, e2));
-
-    const double den = dot(n, ray.direction);
-    if (std::fabs(den) < 1e-10)
+    const PreparedTriangle prepared(*this);
+    TriangleHit hit;
+    if (!prepared.hit(ray, tmin, tmax, hit))
         return false;
-    const double t = dot(n, p0 - ray.origin) / den;
-    if (t < tmin || t > tmax)
-        return false;
+    record(ray, hit, prepared.n, ctx);
+    return true;
+}
 
-    const Vec3 x = ray.origin + t * ray.direction;
-    const Vec3 w = x - p0;
-    const double uu = dot(e1, e1), vv = dot(e2, e2), uv = dot(e1, e2);
-    const double wu = dot(w, e1), wv = dot(w, e2);
-    const double d = uv * uv - uu * vv;
-    const double beta = (uv * wv - vv * wu) / d;
-    const double gamma = (uv * wu - uu * wv) / d;
-    // Written as negated acceptance so that NaN weights (a degenerate triangle) reject.
-    if (!(beta >= -0.001 && beta <= 1.001 && gamma >= -0.001 && beta + gamma <= 1.001))
-        return false;
-
-    ctx.t = t;
-    ctx.hitPoint = x;
+void Triangle::record(const Ray& ray, const TriangleHit& hit, const Vec3& faceNormal,
+                      TracingContext& ctx) const {
+    ctx.t = hit.t;
+    ctx.hitPoint = ray.origin + hit.t * ray.direction;
+    // Either normal is divided by its length once more, as the formula asks
+    // (for the face normal that moves it by rounding only).
     if (normalIndices[0] == -1) {
-        ctx.normal = n;
+        ctx.normal = normalize(faceNormal);
     } else {
         const Vec3& n0 = mesh->normals[normalIndices[0]];
         const Vec3& n1 = mesh->normals[normalIndices[1]];
         const Vec3& n2 = mesh->normals[normalIndices[2]];
-        ctx.normal = normalize(n0 * (1.0 - beta - gamma) + n1 * beta + n2 * gamma);
+        ctx.normal = normalize(n0 * (1.0 - hit.beta - hit.gamma) + n1 * hit.beta + n2 * hit.gamma);
     }
     ctx.shader = mesh->getShader(triangleIndex);
-    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/PreparedTriangle.h"
 #include "scene/Surface.h"
 
 class TriangleSoup;
@@ -28,6 +29,11 @@ public:
     void setSelected(bool s) override;
     bool getSelected() const override;
     /// Plane-distance test with inclusive bounds and a barycentric tolerance of
-    /// 0.001, so rays do not slip between triangles that share an edge.
+    /// 0.001, so rays do not slip between triangles that share an edge (the
+    /// test is PreparedTriangle's).
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
+    /// Fills ctx for the hit `hit` of `ray` found by the prepared test of this
+    /// triangle, whose unit normal is `faceNormal`: what intersect writes.
+    void record(const Ray& ray, const TriangleHit& hit, const Vec3& faceNormal,
+                TracingContext& ctx) const;
 };

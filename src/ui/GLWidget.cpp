@@ -19,7 +19,7 @@ GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
 GLWidget::~GLWidget() {
     // The base class destroys the context after this body has run; its
     // aboutToBeDestroyed must not reach a half-destroyed GLWidget.
-    disconnect(contextConnection_);
+    disconnect(contextConnection);
     makeCurrent();
     glRays.reset();
     releaseTexture();
@@ -27,18 +27,18 @@ GLWidget::~GLWidget() {
 }
 
 void GLWidget::releaseTexture() {
-    if (texture_ != 0 && context()) {
-        const GLuint name = texture_;
+    if (textureName != 0 && context()) {
+        const GLuint name = textureName;
         glDeleteTextures(1, &name);
     }
-    texture_ = 0;
+    textureName = 0;
 }
 
 void GLWidget::initializeGL() {
     // A new context has none of the old one's objects.
-    texture_ = 0;
-    disconnect(contextConnection_);
-    contextConnection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    textureName = 0;
+    disconnect(contextConnection);
+    contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         releaseTexture();
         doneCurrent();
@@ -74,8 +74,8 @@ void GLWidget::setCameraView() {
         v.centre[k] = c.lookAt[k];
         v.up[k] = c.up[k];
     }
-    view_ = v;
-    overview_ = false;
+    currentView = v;
+    overview = false;
 }
 
 void GLWidget::applyView() {
@@ -83,14 +83,17 @@ void GLWidget::applyView() {
     glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (view_.orthographic)
-        glOrtho(view_.left, view_.right, view_.bottom, view_.top, view_.zNear, view_.zFar);
+    if (currentView.orthographic)
+        glOrtho(currentView.left, currentView.right, currentView.bottom, currentView.top,
+                currentView.zNear, currentView.zFar);
     else
-        glFrustum(view_.left, view_.right, view_.bottom, view_.top, view_.zNear, view_.zFar);
+        glFrustum(currentView.left, currentView.right, currentView.bottom, currentView.top,
+                  currentView.zNear, currentView.zFar);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(view_.eye[0], view_.eye[1], view_.eye[2], view_.centre[0], view_.centre[1],
-              view_.centre[2], view_.up[0], view_.up[1], view_.up[2]);
+    gluLookAt(currentView.eye[0], currentView.eye[1], currentView.eye[2], currentView.centre[0],
+              currentView.centre[1], currentView.centre[2], currentView.up[0], currentView.up[1],
+              currentView.up[2]);
 }
 
 void GLWidget::repaintNow() {
@@ -136,8 +139,8 @@ void GLWidget::startRaytracing(QImage* image) {
         v.centre[k] = c.lookAt[k];
         v.up[k] = c.up[k];
     }
-    view_ = v;
-    overview_ = true;
+    currentView = v;
+    overview = true;
 }
 
 void GLWidget::renderRays(RayArray* rays) {
@@ -178,71 +181,88 @@ void GLWidget::drawRays() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
-
-    const PinholeCamera& c = raytracer->camera;
-    const double L = c.window[0], B = c.window[1], R = c.window[2], T = c.window[3];
-    // The image rectangle is where the primary rays cross the image plane: one
-    // focal length along the viewing direction, spanned by the camera's u and v.
-    const Vec3 centre = c.position + c.focalLength * c.w;
-    auto corner = [&](double a, double b) {
-        const Vec3 p = centre + a * c.u + b * c.v;
-        glVertex3f(float(p[0]), float(p[1]), float(p[2]));
-    };
-
-    bool textured = false;
-    if (textureImage && !textureImage->isNull()) {
-        textureCopy = *textureImage;
-        // OpenGL counts texture rows from the bottom, QImage from the top.
-        const QImage texels = textureCopy.convertToFormat(QImage::Format_RGBA8888).mirrored();
-        if (texture_ == 0) {
-            GLuint name = 0;
-            glGenTextures(1, &name);
-            texture_ = name;
-        }
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texels.width(), texels.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels.constBits());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        // With the default transparent black environment colour and a white
-        // current colour, GL_BLEND shows 1 - texel: the complemented image.
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
-        glEnable(GL_TEXTURE_2D);
-        textured = true;
-    }
-
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    corner(L, B);
-    glTexCoord2f(1.0f, 0.0f);
-    corner(R, B);
-    glTexCoord2f(1.0f, 1.0f);
-    corner(R, T);
-    glTexCoord2f(0.0f, 1.0f);
-    corner(L, T);
-    glEnd();
-
-    const int width = textureImage ? textureImage->width() : 0;
-    const int height = textureImage ? textureImage->height() : 0;
-    if (width > 0 && width <= 24) {
-        glBegin(GL_LINES);
-        for (int i = 0; i < width; ++i) {
-            const double x = L + (R - L) * i / width;
-            corner(x, T);
-            corner(x, B);
-        }
-        for (int i = 0; i < height; ++i) {
-            const double y = B + (T - B) * i / height;
-            corner(L, y);
-            corner(R, y);
-        }
-        glEnd();
-    }
-
+    const bool textured = bindTracedImage();
+    drawImageRectangle();
+    drawPixelGrid();
     glDisable(GL_BLEND);
     if (textured)
         glDisable(GL_TEXTURE_2D);
+    drawRaySegments();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glPopMatrix();
+}
+
+void GLWidget::imagePlaneVertex(double a, double b) const {
+    const PinholeCamera& c = raytracer->camera;
+    // The image rectangle is where the primary rays cross the image plane: one
+    // focal length along the viewing direction, spanned by the camera's u and v.
+    const Vec3 p = c.position + c.focalLength * c.w + a * c.u + b * c.v;
+    glVertex3f(float(p[0]), float(p[1]), float(p[2]));
+}
+
+bool GLWidget::bindTracedImage() {
+    if (!textureImage || textureImage->isNull())
+        return false;
+    textureCopy = *textureImage;
+    // OpenGL counts texture rows from the bottom, QImage from the top.
+    const QImage texels = textureCopy.convertToFormat(QImage::Format_RGBA8888).mirrored();
+    if (textureName == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        textureName = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texels.width(), texels.height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texels.constBits());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // With the default transparent black environment colour and a white
+    // current colour, GL_BLEND shows 1 - texel: the complemented image.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    return true;
+}
+
+void GLWidget::drawImageRectangle() const {
+    const double* w = raytracer->camera.window;
+    const double L = w[0], B = w[1], R = w[2], T = w[3];
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    imagePlaneVertex(L, B);
+    glTexCoord2f(1.0f, 0.0f);
+    imagePlaneVertex(R, B);
+    glTexCoord2f(1.0f, 1.0f);
+    imagePlaneVertex(R, T);
+    glTexCoord2f(0.0f, 1.0f);
+    imagePlaneVertex(L, T);
+    glEnd();
+}
+
+void GLWidget::drawPixelGrid() const {
+    const int width = textureImage ? textureImage->width() : 0;
+    const int height = textureImage ? textureImage->height() : 0;
+    if (width <= 0 || width > 24)
+        return;
+    const double* w = raytracer->camera.window;
+    const double L = w[0], B = w[1], R = w[2], T = w[3];
+    // The right and top borders (i = width, i = height) are not drawn.
+    glBegin(GL_LINES);
+    for (int i = 0; i < width; ++i) {
+        const double x = L + (R - L) * i / width;
+        imagePlaneVertex(x, T);
+        imagePlaneVertex(x, B);
+    }
+    for (int i = 0; i < height; ++i) {
+        const double y = B + (T - B) * i / height;
+        imagePlaneVertex(L, y);
+        imagePlaneVertex(R, y);
+    }
+    glEnd();
+}
+
+void GLWidget::drawRaySegments() const {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_LINES);
     for (const GLRay& ray : *glRays) {
@@ -250,9 +270,6 @@ void GLWidget::drawRays() {
         glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
     }
     glEnd();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glPopMatrix();
 }
 
 bool GLWidget::validSelection() const {

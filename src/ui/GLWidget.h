@@ -32,7 +32,7 @@ public:
     bool showsRays() const { return rayMode; }
     const RayArray* heldRays() const { return glRays.get(); }
     /// True while the overview projection of a trace with ray display is in use.
-    bool inOverview() const { return overview_; }
+    bool inOverview() const { return overview; }
 
 public slots:
     void setXRotation(int angle);
@@ -78,7 +78,18 @@ private:
     void setCameraView();
     void updateCameraDistance();
     void applyView();
+    /// The overlay of a trace with ray display: the image rectangle with the
+    /// partly traced image and, for small images, its pixel grid, then the rays.
     void drawRays();
+    /// Uploads the traced image as it is now into the texture and turns 2D
+    /// texturing on; false (and nothing bound) while there is no image.
+    bool bindTracedImage();
+    void drawImageRectangle() const;
+    /// Lines between the pixels of images narrower than 25 pixels.
+    void drawPixelGrid() const;
+    void drawRaySegments() const;
+    /// Issues the vertex at window coordinates (a, b) on the image plane.
+    void imagePlaneVertex(double a, double b) const;
     /// The selected surface still belongs to the scene: a scene emptied by a
     /// cancelled or failed open has destroyed it, and a new scene forgets it.
     bool validSelection() const;
@@ -101,8 +112,8 @@ private:
     bool rayMode = false;
     QImage textureCopy;
 
-    View view_;
-    bool overview_ = false;
-    unsigned int texture_ = 0; ///< in the current context; 0 while none
-    QMetaObject::Connection contextConnection_;
+    View currentView;
+    bool overview = false;
+    unsigned int textureName = 0; ///< in the current context; 0 while none
+    QMetaObject::Connection contextConnection;
 };

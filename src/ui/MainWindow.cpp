@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "scene/SurfaceList.h"
 #include "ui/GLWidget.h"
 #include "ui/RaytracingArea.h"
 
@@ -168,43 +169,45 @@ void MainWindow::createActions() {
     aboutAct = action(tr("&About"), tr("Show the application's About box"), "aboutAct");
     aboutQtAct = action(tr("About &Qt"), tr("Show the Qt library's About box"), "aboutQtAct");
 
-    // The complete wiring, in this order; all direct.
-    connect(openAct, SIGNAL(triggered()), raytracingArea, SLOT(openScene()));
-    connect(saveAct, SIGNAL(triggered()), raytracingArea, SLOT(saveImage()));
-    connect(exitAct, SIGNAL(triggered()), this, SLOT(close()));
-    connect(renderAct, SIGNAL(triggered()), raytracingArea, SLOT(render()));
-    connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
-    connect(aboutQtAct, SIGNAL(triggered()), qApp, SLOT(aboutQt()));
-    connect(xSlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setXTranslation(int)));
-    connect(ySlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setYTranslation(int)));
-    connect(zSlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setZTranslation(int)));
-    connect(xRotSlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setXRotation(int)));
-    connect(yRotSlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setYRotation(int)));
-    connect(zRotSlider, SIGNAL(valueChanged(int)), glWidget, SLOT(setZRotation(int)));
-    connect(glWidget, SIGNAL(xTranslationChanged(int)), xSlider, SLOT(setValue(int)));
-    connect(glWidget, SIGNAL(yTranslationChanged(int)), ySlider, SLOT(setValue(int)));
-    connect(glWidget, SIGNAL(zTranslationChanged(int)), zSlider, SLOT(setValue(int)));
-    connect(glWidget, SIGNAL(xRotationChanged(int)), xRotSlider, SLOT(setValue(int)));
-    connect(glWidget, SIGNAL(yRotationChanged(int)), yRotSlider, SLOT(setValue(int)));
-    connect(glWidget, SIGNAL(zRotationChanged(int)), zRotSlider, SLOT(setValue(int)));
-    connect(selectNextButton, SIGNAL(clicked()), glWidget, SLOT(selectNextObject()));
-    connect(raytraceButton, SIGNAL(clicked()), raytracingArea, SLOT(render()));
-    connect(showRaysCheckBox, SIGNAL(stateChanged(int)), glWidget, SLOT(setRayMode(int)));
-    connect(timingCheckBox, SIGNAL(stateChanged(int)), raytracingArea, SLOT(setDisplayMode(int)));
-    connect(raytracingArea, SIGNAL(setGLScene(Raytracer*, SurfaceList*)), glWidget,
-            SLOT(setScene(Raytracer*, SurfaceList*)));
-    connect(raytracingArea, SIGNAL(renderRaysGL(RayArray*)), glWidget, SLOT(renderRays(RayArray*)));
-    connect(raytracingArea, SIGNAL(resetGL()), glWidget, SLOT(reset()));
-    connect(raytracingArea, SIGNAL(startRaytracingGL(QImage*)), glWidget,
-            SLOT(startRaytracing(QImage*)));
-    connect(setImageSizeButton, SIGNAL(clicked()), this, SLOT(setImageSize()));
-    connect(this, SIGNAL(updateImageSizeRT(int)), raytracingArea, SLOT(updateImageSize(int)));
-    connect(setRecursionDepthButton, SIGNAL(clicked()), this, SLOT(setRecursionDepth()));
-    connect(this, SIGNAL(updateRecursionDepthRT(int)), raytracingArea,
-            SLOT(updateRecursionDepth(int)));
+    // The complete wiring, in this order; all direct. The two slots with a
+    // default path are reached through lambdas, which call the form without a
+    // path (ask the user), as the menu entries mean.
+    connect(openAct, &QAction::triggered, raytracingArea, [this] { raytracingArea->openScene(); });
+    connect(saveAct, &QAction::triggered, raytracingArea, [this] { raytracingArea->saveImage(); });
+    connect(exitAct, &QAction::triggered, this, &MainWindow::close);
+    connect(renderAct, &QAction::triggered, raytracingArea, &RaytracingArea::render);
+    connect(aboutAct, &QAction::triggered, this, &MainWindow::about);
+    connect(aboutQtAct, &QAction::triggered, qApp, &QApplication::aboutQt);
+    connect(xSlider, &QSlider::valueChanged, glWidget, &GLWidget::setXTranslation);
+    connect(ySlider, &QSlider::valueChanged, glWidget, &GLWidget::setYTranslation);
+    connect(zSlider, &QSlider::valueChanged, glWidget, &GLWidget::setZTranslation);
+    connect(xRotSlider, &QSlider::valueChanged, glWidget, &GLWidget::setXRotation);
+    connect(yRotSlider, &QSlider::valueChanged, glWidget, &GLWidget::setYRotation);
+    connect(zRotSlider, &QSlider::valueChanged, glWidget, &GLWidget::setZRotation);
+    connect(glWidget, &GLWidget::xTranslationChanged, xSlider, &QSlider::setValue);
+    connect(glWidget, &GLWidget::yTranslationChanged, ySlider, &QSlider::setValue);
+    connect(glWidget, &GLWidget::zTranslationChanged, zSlider, &QSlider::setValue);
+    connect(glWidget, &GLWidget::xRotationChanged, xRotSlider, &QSlider::setValue);
+    connect(glWidget, &GLWidget::yRotationChanged, yRotSlider, &QSlider::setValue);
+    connect(glWidget, &GLWidget::zRotationChanged, zRotSlider, &QSlider::setValue);
+    connect(selectNextButton, &QPushButton::clicked, glWidget, &GLWidget::selectNextObject);
+    connect(raytraceButton, &QPushButton::clicked, raytracingArea, &RaytracingArea::render);
+    connect(showRaysCheckBox, &QCheckBox::stateChanged, glWidget, &GLWidget::setRayMode);
+    connect(timingCheckBox, &QCheckBox::stateChanged, raytracingArea,
+            &RaytracingArea::setDisplayMode);
+    connect(raytracingArea, &RaytracingArea::setGLScene, glWidget, &GLWidget::setScene);
+    connect(raytracingArea, &RaytracingArea::renderRaysGL, glWidget, &GLWidget::renderRays);
+    connect(raytracingArea, &RaytracingArea::resetGL, glWidget, &GLWidget::reset);
+    connect(raytracingArea, &RaytracingArea::startRaytracingGL, glWidget,
+            &GLWidget::startRaytracing);
+    connect(setImageSizeButton, &QPushButton::clicked, this, &MainWindow::setImageSize);
+    connect(this, &MainWindow::updateImageSizeRT, raytracingArea, &RaytracingArea::updateImageSize);
+    connect(setRecursionDepthButton, &QPushButton::clicked, this, &MainWindow::setRecursionDepth);
+    connect(this, &MainWindow::updateRecursionDepthRT, raytracingArea,
+            &RaytracingArea::updateRecursionDepth);
     // Qt 6 reports the chosen item's text through textActivated.
-    connect(acceleratorComboBox, SIGNAL(textActivated(QString)), raytracingArea,
-            SLOT(setAccelerator(QString)));
+    connect(acceleratorComboBox, &QComboBox::textActivated, raytracingArea,
+            &RaytracingArea::setAccelerator);
 }
 
 void MainWindow::createMenus() {

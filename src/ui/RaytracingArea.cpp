@@ -62,15 +62,15 @@ void RaytracingArea::showStatus(const QString& text) {
 }
 
 bool RaytracingArea::refuseWhileTracing() {
-    if (!tracing_)
+    if (!tracing)
         return false;
     showStatus(tr("Ray tracing in progress: request ignored"));
     return true;
 }
 
 void RaytracingArea::abortRender() {
-    if (progress_)
-        progress_->abort();
+    if (progress)
+        progress->abort();
 }
 
 void RaytracingArea::openScene(const QString& path) {
@@ -115,7 +115,7 @@ void RaytracingArea::saveImage(const QString& path) {
 void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
-    tracing_ = true;
+    tracing = true;
     fillWhite();
     const RenderingMode mode = timingMode;
     std::clock_t start = 0;
@@ -124,19 +124,19 @@ void RaytracingArea::render() {
     else
         emit startRaytracingGL(image.get());
 
-    ProgressDialogReporter progress;
-    progress_ = &progress;
+    ProgressDialogReporter reporter;
+    progress = &reporter;
     const QScreen* s = screen();
-    refreshNs_ = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
-    traceClock_.start();
+    refreshNs = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
+    traceClock.start();
     // The first frame waits as the last frame of the previous trace says.
-    nextFrameNs_ = std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
+    nextFrameNs = std::max(refreshNs, qint64(kFrameCostShare * double(frameCostNs)));
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
-                      mode, acceleratorType, &progress);
-    progress_ = nullptr;
+                      mode, acceleratorType, &reporter);
+    progress = nullptr;
 
     // A trace ended by closing the window shows no box over a window that is gone.
-    if (mode == RENDER_TIMED && !progress.aborted()) {
+    if (mode == RENDER_TIMED && !reporter.aborted()) {
         const std::clock_t ticks = std::clock() - start;
         const long long msec = static_cast<long long>(ticks) * 1000 / CLOCKS_PER_SEC;
         QMessageBox::about(this, tr("Timings"), tr("Time for Raytracing: %1 msec").arg(msec));
@@ -144,37 +144,37 @@ void RaytracingArea::render() {
     // The preview's frame for the camera view also shows the finished image
     // when it is marked first; the view paints itself only if no frame came.
     update();
-    paintedSince_ = false;
+    paintedSince = false;
     emit resetGL();
-    if (!paintedSince_)
+    if (!paintedSince)
         presentNow();
-    tracing_ = false;
+    tracing = false;
 }
 
 void RaytracingArea::renderImage(RayArray* glRays) {
     std::unique_ptr<RayArray> rays(glRays);
     if (timingMode == RENDER_TIMED)
         return;
-    const qint64 before = traceClock_.nsecsElapsed();
+    const qint64 before = traceClock.nsecsElapsed();
     if (isSignalConnected(QMetaMethod::fromSignal(&RaytracingArea::renderRaysGL)))
         emit renderRaysGL(rays.release());
-    const qint64 after = traceClock_.nsecsElapsed();
+    const qint64 after = traceClock.nsecsElapsed();
     // A preview that shows the rays has just put a frame on screen and paused:
     // the view keeps pace with it pixel by pixel. Otherwise the eye sees at most
     // one frame per screen refresh, and a frame can cost more than tracing a
     // column (the whole window is composed again), so the next frame waits both
     // a refresh interval and several times what the last one cost: the display
     // takes a bounded share of the trace.
-    if (after - before >= refreshNs_ || after >= nextFrameNs_)
+    if (after - before >= refreshNs || after >= nextFrameNs)
         presentNow();
 }
 
 void RaytracingArea::presentNow() {
-    const qint64 start = traceClock_.nsecsElapsed();
+    const qint64 start = traceClock.nsecsElapsed();
     paintNow(this);
-    const qint64 end = traceClock_.nsecsElapsed();
-    frameCostNs_ = end - start;
-    nextFrameNs_ = end + std::max(refreshNs_, qint64(kFrameCostShare * double(frameCostNs_)));
+    const qint64 end = traceClock.nsecsElapsed();
+    frameCostNs = end - start;
+    nextFrameNs = end + std::max(refreshNs, qint64(kFrameCostShare * double(frameCostNs)));
 }
 
 void RaytracingArea::updateImageSize(int size) {
@@ -217,7 +217,7 @@ void RaytracingArea::setAccelerator(const QString& text) {
 }
 
 void RaytracingArea::paintEvent(QPaintEvent*) {
-    paintedSince_ = true;
+    paintedSince = true;
     QPainter painter(this);
     // The painter's default transformation: no smoothing, each pixel a block.
     painter.drawImage(QRect(0, 0, width(), height()), *image,

@@ -36,7 +36,7 @@ public:
     int depth() const { return recursionDepth; }
     AcceleratorType accelerator() const { return acceleratorType; }
     /// True from the start of render() until it returns (timing box included).
-    bool isTracing() const { return tracing_; }
+    bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
     /// (the window is closing); nothing while idle.
     void abortRender();
@@ -89,11 +89,11 @@ private:
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
 
-    bool tracing_ = false;
-    ProgressDialogReporter* progress_ = nullptr; ///< the running trace's, not owned
-    QElapsedTimer traceClock_;                   ///< started with each trace
-    qint64 refreshNs_ = 0;                       ///< the screen's refresh interval
-    qint64 nextFrameNs_ = 0;    ///< on traceClock_, when the view may next reach the screen
-    qint64 frameCostNs_ = 0;    ///< what the view's last frame during a trace cost
-    bool paintedSince_ = false; ///< paintEvent ran since this was last cleared
+    bool tracing = false;
+    ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned
+    QElapsedTimer traceClock;                   ///< started with each trace
+    qint64 refreshNs = 0;                       ///< the screen's refresh interval
+    qint64 nextFrameNs = 0;    ///< on traceClock, when the view may next reach the screen
+    qint64 frameCostNs = 0;    ///< what the view's last frame during a trace cost
+    bool paintedSince = false; ///< paintEvent ran since this was last cleared
 };

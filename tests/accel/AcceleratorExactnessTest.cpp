@@ -5,79 +5,17 @@
 // that break naive builders.
 
 #include "accel/AcceleratorFactory.h"
-#include "accel/RandomScene.h"
+#include "accel/AcceleratorHarness.h"
 #include "support/TestShaders.h"
 
-#include <bit>
-#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
+using namespace accel_check;
+
 namespace {
-
-bool same(double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-bool same(const Vec3& a, const Vec3& b) {
-    return same(a[0], b[0]) && same(a[1], b[1]) && same(a[2], b[2]);
-}
-bool same(const Color3& a, const Color3& b) {
-    return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b);
-}
-
-std::string hex(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%a", v);
-    return buf;
-}
-std::string hex(const Vec3& v) {
-    return "(" + hex(v[0]) + ", " + hex(v[1]) + ", " + hex(v[2]) + ")";
-}
-std::string describe(const Query& q) {
-    return "origin " + hex(q.ray.origin) + " direction " + hex(q.ray.direction) + " tmin " +
-           hex(q.tmin) + " tmax " + hex(q.tmax);
-}
-
-/// A context whose every field is recognisable, to see what a query wrote.
-TracingContext marked() {
-    TracingContext ctx;
-    ctx.t = -7.25;
-    ctx.hitPoint = Vec3(NAN, 1.5, -2.5);
-    ctx.normal = Vec3(3.5, NAN, 4.5);
-    ctx.lightDir = Vec3(0.25, 0.5, 0.75);
-    ctx.viewDir = Vec3(-0.25, -0.5, -0.75);
-    ctx.lightColor = Color3(0.125, 0.375, 0.625);
-    ctx.shader = reinterpret_cast<const Shader*>(uintptr_t(0x5a5a5a50));
-    return ctx;
-}
-
-struct Answer {
-    bool hit;
-    TracingContext ctx;
-};
-
-/// Field-by-field, bit-for-bit difference, or empty.
-std::string difference(const Answer& want, const Answer& got) {
-    std::string d;
-    if (want.hit != got.hit)
-        d += std::string(" hit ") + (want.hit ? "true" : "false") + " vs " +
-             (got.hit ? "true" : "false");
-    const TracingContext &w = want.ctx, &g = got.ctx;
-    if (!same(w.t, g.t))
-        d += " t " + hex(w.t) + " vs " + hex(g.t);
-    if (!same(w.hitPoint, g.hitPoint))
-        d += " hitPoint " + hex(w.hitPoint) + " vs " + hex(g.hitPoint);
-    if (!same(w.normal, g.normal))
-        d += " normal " + hex(w.normal) + " vs " + hex(g.normal);
-    if (w.shader != g.shader)
-        d += " shader differs";
-    if (!same(w.lightDir, g.lightDir) || !same(w.viewDir, g.viewDir) ||
-        !same(w.lightColor, g.lightColor))
-        d += " a field no surface writes was changed";
-    return d;
-}
 
 class AcceleratorExactness : public testing::TestWithParam<AcceleratorType> {
 protected:
@@ -90,12 +28,12 @@ protected:
     bool shadowOnly() const { return GetParam() == LIGHT_BUFFER; }
 
     /// The plain loop's answers, through the container as the tracer asks.
-    std::vector<Answer> reference(SurfaceList& list, const std::vector<Query>& queries) const {
+    std::vector<Outcome> reference(SurfaceList& list, const std::vector<Query>& queries) const {
         list.initAccelerator(NO_ACCELERATION);
-        std::vector<Answer> out;
+        std::vector<Outcome> out;
         out.reserve(queries.size());
         for (const Query& q : queries) {
-            Answer a{false, marked()};
+            Outcome a{false, sentinelContext()};
             a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
                                  : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
             out.push_back(a);
@@ -106,10 +44,10 @@ protected:
 
     /// Answers of queries [first, last) with the structure built.
     void answer(const SurfaceList& list, const std::vector<Query>& queries, size_t first,
-                size_t last, std::vector<Answer>& out) const {
+                size_t last, std::vector<Outcome>& out) const {
         for (size_t i = first; i < last; ++i) {
             const Query& q = queries[i];
-            Answer a{false, marked()};
+            Outcome a{false, sentinelContext()};
             a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
                                  : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
             out[i] = a;
@@ -121,10 +59,10 @@ protected:
     /// pre-test) against the loop alone. Reports at most a few mismatches.
     void check(SurfaceList& list, const std::vector<Query>& queries, const std::string& scene,
                unsigned threads = 1) const {
-        const std::vector<Answer> want = reference(list, queries);
+        const std::vector<Outcome> want = reference(list, queries);
         list.initAccelerator(GetParam());
         ASSERT_NE(list.accelerator, nullptr);
-        std::vector<Answer> got(queries.size());
+        std::vector<Outcome> got(queries.size());
         if (threads == 1) {
             answer(list, queries, 0, queries.size(), got);
         } else {
@@ -143,7 +81,7 @@ protected:
             std::string d = shadowOnly() ? (want[i].hit == got[i].hit ? "" : " answer differs")
                                          : difference(want[i], got[i]);
             if (!shadowOnly()) {
-                Answer loop{false, marked()}, alone{false, marked()};
+                Outcome loop{false, sentinelContext()}, alone{false, sentinelContext()};
                 loop.ctx.t = alone.ctx.t = queries[i].tmax;
                 loop.hit = list.intersectAll(queries[i].ray, queries[i].tmin, loop.ctx);
                 alone.hit = list.accelerator->intersect(queries[i].ray, queries[i].tmin,
@@ -259,6 +197,52 @@ TEST_P(AcceleratorExactness, DegenerateScenes) {
             queries.push_back({Ray(from, d), rng.chance(0.5) ? 0.001 : 0.0, FLT_MAX});
         }
         check(list, queries, c.name);
+    }
+}
+
+/// A scene whose surfaces all lie in one axis-aligned plane has a box of zero
+/// extent across it; every ray aimed at it must still find it, through the
+/// container's box pre-test and through the structure.
+TEST_P(AcceleratorExactness, AFlatSceneIsSeen) {
+    PhongShader a = flatShader(1, 0, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        SCOPED_TRACE(axis);
+        SurfaceList list;
+        auto* mesh = new TriangleSoup();
+        const int b = (axis + 1) % 3, c = (axis + 2) % 3;
+        for (int k = 0; k < 4; ++k) {
+            Vec3 v;
+            v[axis] = axis == 1 ? 0.0 : 2.5; // y = 0, x = 2.5, z = 2.5
+            v[b] = k & 1 ? 1.0 : -1.0;
+            v[c] = k & 2 ? 1.0 : -1.0;
+            mesh->vertices.push_back(v);
+        }
+        const int first[3] = {0, 1, 3}, second[3] = {0, 3, 2}, none[3] = {-1, -1, -1};
+        mesh->addTriangle(first, none);
+        mesh->addTriangle(second, none);
+        mesh->defaultShader = &a;
+        list.addSurface(mesh);
+        Rng rng(5 + axis);
+        std::vector<Query> queries;
+        for (int i = 0; i < 200; ++i) {
+            Vec3 target;
+            target[axis] = mesh->vertices[0][axis];
+            target[b] = rng.range(-0.9, 0.9);
+            target[c] = rng.range(-0.9, 0.9);
+            const Vec3 from = target + rng.unit() * rng.logRange(0.5, 50);
+            queries.push_back({Ray(from, target - from), 0.001, FLT_MAX});
+        }
+        list.initAccelerator(GetParam());
+        int seen = 0;
+        for (const Query& q : queries) {
+            TracingContext ctx;
+            seen += shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, ctx)
+                                 : list.intersect(q.ray, q.tmin, q.tmax, ctx);
+        }
+        list.clearAccelerator();
+        // Rays exactly in the plane miss; none of these lies in it.
+        EXPECT_EQ(seen, int(queries.size()));
+        check(list, queries, "flat quad");
     }
 }
 

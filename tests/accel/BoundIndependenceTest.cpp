@@ -4,18 +4,15 @@
 // depends on the bound by acceptance alone: the hit it reports under a tighter
 // bound is its hit under the loosest one, bit for bit, or none.
 
-#include "accel/RandomScene.h"
+#include "accel/AcceleratorHarness.h"
 #include "support/TestShaders.h"
 
-#include <bit>
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+using namespace accel_check;
 
-bool sameBits(double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
+namespace {
 
 void expectOnlyFiltered(const Surface& s, bool inclusive, const std::function<Ray(Rng&)>& aim,
                         const char* what) {

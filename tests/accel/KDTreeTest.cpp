@@ -1,6 +1,6 @@
 #include "accel/KDTree.h"
 
-#include "accel/AcceleratorCheck.h"
+#include "accel/AcceleratorHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,12 @@
 
 #include "accel/LightBuffer.h"
 
-#include "accel/RandomScene.h"
+#include "accel/AcceleratorHarness.h"
 
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace accel_check;
 
 namespace {
 

@@ -4,33 +4,53 @@
 // rounding is worst: from far away, grazing, at tiny and zero-sized spheres,
 // at far tiny triangles and at slivers just good enough to get a box.
 
-#include "accel/PrimitiveSet.h"
-#include "accel/RandomScene.h"
-#include "accel/TraversalRay.h"
+#include "accel/AcceleratorHarness.h"
+#include "accel/FloatRounding.h"
+#include "accel/PreparedScene.h"
+#include "accel/WideKernels.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
+using namespace accel_check;
+
 namespace {
 
-BvhNode nodeOf(const AABBox& box) {
-    BvhNode node{};
-    for (int a = 0; a < 3; ++a) {
-        node.bounds[a] = box.min[a];
-        node.bounds[3 + a] = box.max[a];
-    }
+/// A hierarchy node whose first child is `box`, rounded outwards to floats as
+/// the hierarchy stores it.
+WideNode nodeOf(const AABBox& box) {
+    WideNode node{};
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 4; ++k) {
+            node.bounds[a][k] = floatBelow(box.min[a]);
+            node.bounds[3 + a][k] = floatAbove(box.max[a]);
+        }
     return node;
 }
 
-/// Shoots `rays` rays made by `aim` at the single surface of `list` and counts
-/// hits the padded box would have culled.
+/// The slab test of the kd-tree and the grid against the double box.
+bool slabsAdmit(const AABBox& box, const Ray& ray, double t) {
+    double lo = t, hi = t;
+    for (int a = 0; a < 3; ++a) {
+        const double inv = 1.0 / ray.direction[a];
+        double t0 = (box.min[a] - ray.origin[a]) * inv, t1 = (box.max[a] - ray.origin[a]) * inv;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        lo = t0 > lo ? t0 : lo;
+        hi = t1 < hi ? t1 : hi;
+    }
+    return lo <= hi;
+}
+
+/// Shoots rays made by `aim` at the single surface of `list` and counts hits
+/// that the padded box would have culled, as the hierarchy's float nodes and
+/// the double boxes of the kd-tree and grid see it, for every ray a structure
+/// walks (rays from beyond the padding's reach get the plain loop).
 void expectHitsInsideBox(SurfaceList& list, const std::function<Ray(Rng&)>& aim, const char* what) {
-    const PrimitiveSet set(list);
-    ASSERT_EQ(set.triangles.size() + set.objects.size(), 1u) << what << " should get a box";
-    const bool triangle = !set.triangles.empty();
-    const BvhNode node = nodeOf(triangle ? set.triangleBoxes[0] : set.objectBoxes[0]);
-    const double pad = triangle ? PrimitiveSet::kTriangleRayPad : PrimitiveSet::kObjectRayPad;
+    const PreparedScene scene(list);
+    ASSERT_EQ(scene.primitiveCount(), 1u) << what << " should get a box";
+    const WideNode node = nodeOf(scene.box(0));
     const Surface& surface = *list.surfaces[0];
     Rng rng(2024);
     int hits = 0, outside = 0;
@@ -40,9 +60,12 @@ void expectHitsInsideBox(SurfaceList& list, const std::function<Ray(Rng&)>& aim,
         if (!surface.intersect(ray, -INFINITY, INFINITY, ctx))
             continue;
         ++hits;
-        const TraversalRay traversal(ray, pad);
-        double entry;
-        if (traversal.usable && !traversal.enters(node, ctx.t, ctx.t, entry) && ++outside <= 3)
+        if (!scene.walkable(ray, -INFINITY, INFINITY))
+            continue;
+        double entry[4];
+        const bool inNode = WideKernels::boxesScalar(node, BoxRay(ray), ctx.t, ctx.t, entry) & 1;
+        const bool inBox = slabsAdmit(scene.box(0), ray, ctx.t);
+        if ((!inNode || !inBox) && ++outside <= 3)
             ADD_FAILURE() << what << ": hit at t = " << ctx.t
                           << " outside the padded box, ray from (" << ray.origin[0] << ", "
                           << ray.origin[1] << ", " << ray.origin[2] << ")";

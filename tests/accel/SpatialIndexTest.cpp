@@ -1,8 +1,8 @@
 // What the kd-tree and the grid must both do: answer like the plain loop on
 // random scenes and exact ties, share one structure between threads, and be
 // what the container builds for their type.
-#include "accel/AcceleratorCheck.h"
 #include "accel/AcceleratorFactory.h"
+#include "accel/AcceleratorHarness.h"
 #include "accel/KDTree.h"
 #include "accel/UniformGrid.h"
 

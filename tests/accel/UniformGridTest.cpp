@@ -1,6 +1,6 @@
 #include "accel/UniformGrid.h"
 
-#include "accel/AcceleratorCheck.h"
+#include "accel/AcceleratorHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,11 @@
 
 namespace {
 
+// What the error stream holds for a scene that loads cleanly: the readers'
+// progress lines and mesh summaries, the timing and the file written.
+const std::regex kAllowed("( reading .*|(vertices|normals|normals created|faces): +[0-9]+|"
+                          "(min|max): +.*|Time for Raytracing: [0-9]+ msec|Wrote .*)");
+
 std::vector<std::filesystem::path> bundledScenes() {
     std::vector<std::filesystem::path> scenes;
     for (const auto& entry :
@@ -54,16 +59,17 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
                             std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name),
                   scenes.end())
             << name;
-    // The reader's progress lines and the timing are all the error stream may hold.
-    const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
+    // Without -q, which would hide warnings too, the error stream may hold only
+    // these messages.
     for (const std::filesystem::path& scene : scenes) {
         SCOPED_TRACE(scene.filename().string());
         const Result plain = rtrender(
-            {"-q", "-s", "24x16", "-a", "none", "-j", "1", "-o", "reference.png", scene.string()});
+            {"-s", "24x16", "-a", "none", "-j", "1", "-o", "reference.png", scene.string()});
         ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out, "");
         std::istringstream lines(plain.err);
         for (std::string line; std::getline(lines, line);)
-            EXPECT_TRUE(std::regex_match(line, allowed)) << line;
+            EXPECT_TRUE(std::regex_match(line, kAllowed)) << line;
         const std::string reference = readFile(dir / "reference.png");
         ASSERT_FALSE(reference.empty());
 
@@ -103,12 +109,11 @@ TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
     ASSERT_NE(end, std::string::npos);
     write("example.xml", doc.substr(begin + 7, end - begin - 7));
     std::filesystem::copy(source / "scenes" / "meshes", dir / "meshes");
-    const Result r = rtrender({"-q", "-s", "16", "example.xml"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::regex allowed("( reading .*|Time for Raytracing: [0-9]+ msec)");
+    const Result r = rtrender({"-s", "16", "example.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(std::regex_match(line, allowed)) << line;
+        EXPECT_TRUE(std::regex_match(line, kAllowed)) << line;
     EXPECT_NE(r.err.find(" reading Materials meshes/vase.mtl"), std::string::npos) << r.err;
 }
 
@@ -126,8 +131,7 @@ TEST_F(BundledScenes, RefractionSceneShowsTotalInternalReflection) {
         SCOPED_TRACE(c.pixel);
         const Result r = rtrender({"-q", "-s", "64", "-d", "3", "--trace-pixel", c.pixel, scene});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string text = r.out.substr(r.out.find("segment "));
-        const std::vector<Segment> segments = parseSegments(text);
+        const std::vector<Segment> segments = parseSegments(r.out);
         ASSERT_FALSE(segments.empty());
         // Post-order: the primary ray comes last; the ray it refracted into the
         // prism starts where it ended and ends on the long face.

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,9 +74,67 @@ protected:
         return r;
     }
 
+    /// Runs `program args...` as runProgram does, but with its error stream on
+    /// a terminal, as a user at a console sees it. The terminal is raw, so
+    /// `err` holds the bytes as the program wrote them.
+    Result runOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+        Result r;
+        termios raw{};
+        cfmakeraw(&raw);
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no terminal: " << std::strerror(errno);
+            return r;
+        }
+        // Everything the child needs is made before the fork, which leaves it
+        // only calls that are safe there.
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / ".stdout").string(), workDir = dir.string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 ||
+                dup2(out, 1) < 0 || dup2(slave, 2) < 0)
+                _exit(127);
+            close(master);
+            close(slave);
+            close(in);
+            close(out);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(slave);
+        char buffer[4096];
+        for (;;) { // read until the child's end of the terminal is closed
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                r.err.append(buffer, std::size_t(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        close(master);
+        int rawStatus = 0;
+        if (pid > 0 && waitpid(pid, &rawStatus, 0) == pid && WIFEXITED(rawStatus))
+            r.status = WEXITSTATUS(rawStatus);
+        r.out = readFile(outPath);
+        std::filesystem::remove(outPath);
+        return r;
+    }
+
 #ifdef RT_RTRENDER_PATH
     Result rtrender(const std::vector<std::string>& args) {
         return runProgram(RT_RTRENDER_PATH, args);
+    }
+    Result rtrenderOnTerminal(const std::vector<std::string>& args) {
+        return runOnTerminal(RT_RTRENDER_PATH, args);
     }
 #endif
 };

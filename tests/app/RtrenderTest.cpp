@@ -1,7 +1,10 @@
 #include "app/RtrenderFixture.h"
 
 #include <QImage>
+#include <QImageReader>
+#include <QString>
 #include <regex>
+#include <sstream>
 
 #ifdef RT_RTRENDER_PATH
 
@@ -24,7 +27,52 @@ std::string mirrorScene(bool withMirrorBehindCamera) {
     return s + "</geometry>\n</scene>\n";
 }
 
+// A lit red sphere before an orange background: pixels of several colours, so
+// a format that loses or moves pixels shows it.
+const std::string kColourScene =
+    "<scene>\n"
+    "<camera pos='0 0 0' dir='0 0 -1' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
+    "<materials><material id='0' type='phong' ambient='0.1 0 0' specular='0 0 0' "
+    "refractive='0 0 0' refractiveIndex='1' diffuse='0.8 0.1 0.1' shininess='1'/>\n"
+    "<background color='1 0.5 0'/></materials>\n"
+    "<geometry><surface type='sphere'><sphere center='0 0 -4' radius='1.5' materialId='0'/>"
+    "</surface></geometry>\n"
+    "<lights><light type='pointLight' position='3 3 0' color='1 1 1'/></lights>\n"
+    "</scene>\n";
+
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+std::string bundledScene(const char* name) {
+    return (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name).string();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+QImage readImage(const std::filesystem::path& path, QByteArray* format = nullptr) {
+    QImageReader reader(QString::fromStdString(path.string()));
+    reader.setDecideFormatFromContent(true); // the bytes, not the name, tell the format
+    if (format)
+        *format = reader.format();
+    return reader.read();
+}
+
+// The frames of the progress bar in what a terminal received, in order.
+std::vector<std::string> progressFrames(const std::string& err) {
+    std::vector<std::string> frames;
+    std::size_t at = 0;
+    while ((at = err.find("Ray Tracing Progress [", at)) != std::string::npos) {
+        const std::size_t end = std::min(err.find_first_of("\r\n", at), err.size());
+        frames.push_back(err.substr(at, end - at));
+        at = end;
+    }
+    return frames;
+}
 
 } // namespace
 
@@ -53,6 +101,13 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--trace-pixel", "3", "s.xml"}, "invalid pixel '3': give I,J (column, row from 0)"},
         {{"-s", "16x8", "--trace-pixel", "3,8", "s.xml"}, "pixel 3,8 lies outside the 16x8 image"},
         {{"--stats=yes", "s.xml"}, "option '--stats' takes no value"},
+        {{"-qx", "s.xml"}, "unknown option '-x'"},
+        {{"-s0", "s.xml"}, "invalid size '0': give N or WxH with sides from 1 to 16384"},
+        {{"s.xml", "-qo"}, "option '-o' needs a value"},
+        {{"--quiet=1", "s.xml"}, "option '--quiet' takes no value"},
+        {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
+        {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
+         "--trace-pixel and -o - cannot share standard output: write the image to a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -81,7 +136,52 @@ TEST_F(Rtrender, HelpAndVersionGoToStandardOutput) {
         << r.out;
 }
 
-TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnStandardOutput) {
+// Tools turn the help into a manual page and shell completion, so its layout is
+// regular: one option a line as "  -x, --long VALUE  text", continued under the
+// text, and nothing wider than 79 columns. It states what surprises, and that
+// holds.
+TEST_F(Rtrender, HelpListsOneOptionALineAndStatesTheSurprises) {
+    const Result r = rtrender({"--help"});
+    ASSERT_EQ(r.status, 0);
+    const std::regex optionLine("  (-[a-zA-Z], |    )--[a-z-]*( [A-Z][A-Z,|]*)? +([^ ].*)");
+    std::size_t options = 0, textColumn = 0;
+    bool inOptions = false;
+    for (const std::string& line : lines(r.out)) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), 79u);
+        std::smatch m;
+        if (std::regex_match(line, m, optionLine)) {
+            ++options;
+            EXPECT_TRUE(textColumn == 0 || std::size_t(m.position(3)) == textColumn);
+            textColumn = std::size_t(m.position(3));
+            inOptions = true;
+        } else if (inOptions && !line.empty()) {
+            EXPECT_EQ(line.find_first_not_of(' '), textColumn) << "continuation out of column";
+        } else {
+            inOptions = false;
+        }
+    }
+    EXPECT_GE(options, 11u); // every option of the table, and "--"
+    // Flattened, so the checks do not depend on where the lines break.
+    const std::string flat = std::regex_replace(r.out, std::regex("[ \n]+"), " ");
+    for (const char* statement :
+         {"row 0 is the top row", "0 traces nothing at all, so the image is black",
+          "lightbuffer serves shadow rays only", "camera and secondary rays take the plain loop",
+          "- writes PNG to standard output", "2 usage error", "255 the scene file cannot be read"})
+        EXPECT_NE(flat.find(statement), std::string::npos) << statement;
+
+    // Depth 0: black, though the background is orange; depth 1 shows it.
+    write("s.xml", kColourScene);
+    for (const char* depth : {"0", "1"}) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(rtrender({"-q", "-s", "8", "-d", depth, "-o", "d.png", "s.xml"}).status, 0);
+        EXPECT_EQ(readImage(dir / "d.png").pixel(0, 0),
+                  depth[0] == '0' ? qRgb(0, 0, 0) : qRgb(255, 127, 0));
+    }
+}
+
+// The report is an error, so it goes to the error stream, and -q keeps it.
+TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnTheErrorStream) {
     write("bad.xml", "<scene>\n<camera pos='1'>\n</scene>\n");
     write("world.xml", "<world/>");
     struct Case {
@@ -101,45 +201,257 @@ TEST_F(Rtrender, UnreadableSceneExitsWith255AndTheReportOnStandardOutput) {
         SCOPED_TRACE(c.file);
         const Result r = rtrender({"-q", "-s", "8", c.file});
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.out, c.report);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.report);
+        EXPECT_EQ(r.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir / "render.png"));
     }
 }
 
-TEST_F(Rtrender, WritesAPngWhateverTheNameAndTimesTheTraceOnTheErrorStream) {
-    write("s.xml", mirrorScene(false));
-    Result r = rtrender({"-q", "-s", "16x8", "-o", "picture.jpg", "s.xml"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("Time for Raytracing: [0-9]+ msec\n"))) << r.err;
-    const std::string bytes = readFile(dir / "picture.jpg");
-    EXPECT_EQ(bytes.substr(0, 8), kPngSignature);
-    QImage image;
-    ASSERT_TRUE(
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG"));
-    EXPECT_EQ(image.width(), 16);
-    EXPECT_EQ(image.height(), 8);
-    // Background black (no background element), mirror black too: the sphere
-    // reflects nothing but the black background.
-    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
+TEST_F(Rtrender, TheOutputSuffixChoosesTheImageFormat) {
+    write("s.xml", kColourScene);
+    ASSERT_EQ(rtrender({"-q", "-s", "16x8", "-o", "reference.png", "s.xml"}).status, 0);
+    const QImage reference = readImage(dir / "reference.png");
+    ASSERT_EQ(reference.size(), QSize(16, 8));
+    ASSERT_NE(reference.pixel(0, 0), reference.pixel(8, 4)) << "background and sphere alike";
+    struct Case {
+        const char* file;
+        const char* format; ///< as the reader tells it from the bytes
+        bool lossless;
+    };
+    const Case cases[] = {
+        {"a.png", "png", true},    {"a.PNG", "png", true}, {"a.jpg", "jpeg", false},
+        {"a.jpeg", "jpeg", false}, {"a.bmp", "bmp", true}, {"a.ppm", "ppm", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Result r = rtrender({"-s", "16x8", "-o", c.file, "s.xml"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string suffix = QString(c.file).section('.', -1).toUpper().toStdString();
+        EXPECT_NE(r.err.find(std::string("Wrote ") + c.file + " (" + suffix + ", 16x8)\n"),
+                  std::string::npos)
+            << r.err;
+        QByteArray format;
+        const QImage image = readImage(dir / c.file, &format);
+        EXPECT_EQ(format.toStdString(), c.format);
+        EXPECT_EQ(image.size(), QSize(16, 8));
+        if (c.lossless) {
+            EXPECT_TRUE(image.convertToFormat(reference.format()) == reference) << "pixels differ";
+        }
+    }
 
     // The defaults: render.png in the working directory, 512 x 512.
     write("empty.xml", "<scene><materials><material id='0' type='x'/>"
                        "<background color='1 0.5 0'/></materials></scene>");
-    r = rtrender({"-q", "empty.xml"});
+    const Result r = rtrender({"-q", "empty.xml"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "render.png").substr(0, 8), kPngSignature);
     QImage defaults(QString::fromStdString((dir / "render.png").string()), "PNG");
     EXPECT_EQ(defaults.size(), QSize(512, 512));
     EXPECT_EQ(defaults.pixel(511, 511), qRgb(255, 127, 0));
 }
 
+TEST_F(Rtrender, AnOutputNameWithoutAKnownSuffixIsAUsageError) {
+    write("s.xml", kColourScene);
+    for (const char* file : {"a.xyz", "a", "a.png.", "folder.png/a"}) {
+        SCOPED_TRACE(file);
+        const Result r = rtrender({"-s", "4", "-o", file, "s.xml"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("rtrender: no image format for '") + file +
+                                  "': end the name in one of .",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_NE(r.err.find(" .png "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / file));
+    }
+}
+
 TEST_F(Rtrender, ImageThatCannotBeWrittenExitsWith1) {
     write("s.xml", "<scene/>");
-    const Result r =
-        rtrender({"-q", "-s", "4", "-o", (dir / "no" / "such" / "x.png").string(), "s.xml"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("rtrender: could not write the image to '"), std::string::npos) << r.err;
+    std::filesystem::create_directory(dir / "folder.png");
+    for (const std::string& path : {(dir / "no" / "such" / "x.png").string(),
+                                    std::string("folder.png"), std::string("no/x.png")}) {
+        SCOPED_TRACE(path);
+        const Result r = rtrender({"-s", "4", "-o", path, "s.xml"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("rtrender: could not write the image to '" + path + "': ", 0), 0u)
+            << r.err;
+        EXPECT_EQ(r.err.find("Time for Raytracing"), std::string::npos) << "traced first";
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
+}
+
+// A bad output is refused before anything is traced, and before the scene is
+// even read: a scene that would fail to parse is not reached, and on a
+// terminal no progress bar appears, where a good output gets one.
+TEST_F(Rtrender, BadOutputIsRefusedBeforeTheSceneIsReadOrTraced) {
+    write("good.xml", kColourScene);
+    write("broken.xml", "<scene>\n<camera pos='1'>\n</scene>\n");
+    std::filesystem::create_directory(dir / "folder.png");
+    struct Case {
+        const char* output;
+        int status;
+    };
+    for (const Case& c : {Case{"a.xyz", 2}, Case{"no/such/a.png", 1}, Case{"folder.png", 1}}) {
+        SCOPED_TRACE(c.output);
+        Result r = rtrenderOnTerminal({"-s", "64", "-o", c.output, "good.xml"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("Ray Tracing Progress"), std::string::npos) << r.err;
+        r = rtrender({"-s", "64", "-o", c.output, "broken.xml"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+    }
+    const Result good = rtrenderOnTerminal({"-s", "64", "-o", "a.png", "good.xml"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_FALSE(progressFrames(good.err).empty()) << good.err;
+
+    // Finding out that a file can be written leaves it as it was.
+    const std::string old = "not yet overwritten";
+    write("kept.png", old);
+    EXPECT_EQ(rtrender({"-o", "kept.png", "broken.xml"}).status, 255);
+    EXPECT_EQ(readFile(dir / "kept.png"), old);
+    EXPECT_EQ(rtrender({"-o", "new.png", "broken.xml"}).status, 255);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.png"));
+}
+
+// Standard output holds only what was asked for, so it can be piped; the
+// messages go to the error stream.
+TEST_F(Rtrender, StandardOutputCarriesOnlyWhatWasAskedFor) {
+    write("s.xml", kColourScene);
+    const std::regex timeLine("Time for Raytracing: [0-9]+ msec");
+
+    Result r = rtrender({"-s", "16x8", "-o", "file.png", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_TRUE(std::regex_match(err[0], timeLine)) << err[0];
+    EXPECT_EQ(err[1], "Wrote file.png (PNG, 16x8)");
+
+    r = rtrender({"-s", "16x8", "--trace-pixel", "8,4", "-o", "traced.png", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::regex segment("segment( -?[0-9.e+-]+){6}");
+    ASSERT_FALSE(r.out.empty());
+    for (const std::string& line : lines(r.out))
+        EXPECT_TRUE(std::regex_match(line, segment)) << line;
+    EXPECT_TRUE(std::regex_match(lines(r.err).at(0), timeLine)) << r.err;
+    EXPECT_TRUE(readFile(dir / "traced.png") == readFile(dir / "file.png"));
+
+    // "-o -": the very bytes of the file, on standard output.
+    r = rtrender({"-s", "16x8", "-o", "-", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == readFile(dir / "file.png")) << "not the bytes of the file render";
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+    err = lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[1], "Wrote the image to standard output (PNG, 16x8)");
+
+    // The mesh reader's progress lines and summaries are messages as well.
+    r = rtrender({"-s", "16", "--trace-pixel", "8,8", "-o", "mesh.png", bundledScene("mesh.xml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    for (const std::string& line : lines(r.out))
+        EXPECT_TRUE(std::regex_match(line, segment)) << line;
+    EXPECT_NE(r.err.find(" reading "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nvertices: "), std::string::npos) << r.err;
+}
+
+// On a terminal, where the progress bar would show, -q leaves only errors.
+TEST_F(Rtrender, QuietPrintsErrorsOnly) {
+    write("s.xml", kColourScene);
+    write("broken.xml", "<scene>\n<camera pos='1'>\n</scene>\n");
+    // A mesh file that is not there: a warning, and the render goes on.
+    write("absent.xml", "<scene><materials><material id='0' type='phong' ambient='0 0 0' "
+                        "specular='0 0 0' refractive='0 0 0' refractiveIndex='1' diffuse='1 0 0' "
+                        "shininess='1'/></materials><geometry><surface type='meshfile'>"
+                        "<meshfile position='0 0 0' scale='1 1 1' materialId='0' unitize='1' "
+                        "filename='absent.obj'/></surface></geometry></scene>");
+    ASSERT_NE(rtrender({"-s", "8", "absent.xml"}).err.find("could not read absent.obj"),
+              std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        bool printsError;
+    };
+    const Case cases[] = {
+        {{"-q", "-s", "64", "s.xml"}, 0, false},
+        {{"-q", "-s", "64", "--stats", "s.xml"}, 0, true}, // asked for, so printed
+        {{"-q", "-s", "64", "--trace-pixel", "1,1", "s.xml"}, 0, false},
+        {{"-q", "-s", "64", "-o", "-", "s.xml"}, 0, false},
+        {{"-q", "-s", "16", bundledScene("mesh.xml")}, 0, false},
+        {{"-q", "-s", "16", "absent.xml"}, 0, false},
+        {{"-q", "-s", "64", "-o", "no/such.png", "s.xml"}, 1, true},
+        {{"-q", "-s", "64", "broken.xml"}, 255, true},
+        {{"-q", "-s", "0", "s.xml"}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2] + " " + c.args.back());
+        const Result r = rtrenderOnTerminal(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("Ray Tracing Progress"), std::string::npos);
+        EXPECT_EQ(r.err.find("Time for Raytracing"), std::string::npos);
+        EXPECT_EQ(r.err.find("Wrote"), std::string::npos);
+        EXPECT_EQ(!r.err.empty(), c.printsError) << r.err;
+    }
+}
+
+// On a terminal the bar shows the time since the render began and, once the
+// first column is traced, an estimate of the time left; it is wiped at the end.
+TEST_F(Rtrender, ProgressBarShowsElapsedAndRemainingTime) {
+    write("s.xml", kColourScene);
+    const Result r = rtrenderOnTerminal({"-s", "64", "-j", "2", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> frames = progressFrames(r.err);
+    ASSERT_GE(frames.size(), 2u) << r.err;
+    const std::regex frame("Ray Tracing Progress \\[[#.]{24}\\] +([0-9]+)%  [0-9]+:[0-5][0-9] "
+                           "elapsed, ([0-9]+:[0-5][0-9]|--:--) left *");
+    int lastPercent = -1;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(frames[k]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(frames[k], m, frame));
+        EXPECT_GE(std::stoi(m[1]), lastPercent);
+        lastPercent = std::stoi(m[1]);
+        EXPECT_EQ(m[2] == "--:--", k == 0) << "an estimate only once a column is traced";
+    }
+    EXPECT_LT(lastPercent, 100);
+    // The wipe: blanks over the widest frame, then the messages on a clean line.
+    const std::size_t wipe = r.err.rfind('\r', r.err.find("Time for Raytracing"));
+    ASSERT_NE(wipe, std::string::npos);
+    const std::size_t blank = r.err.rfind('\r', wipe - 1);
+    EXPECT_EQ(r.err.find_first_not_of(' ', blank + 1), wipe);
+    EXPECT_GE(wipe - blank - 1, frames.front().size());
+}
+
+// Short options take their value attached or grouped after flags, long ones
+// after '=' or shortened while unambiguous: the same render every way.
+TEST_F(Rtrender, OptionValuesAttachedOrSeparate) {
+    write("s.xml", kColourScene);
+    ASSERT_EQ(rtrender({"-q", "-s", "16x8", "-d", "3", "-a", "none", "-j", "2", "-o",
+                        "reference.png", "s.xml"})
+                  .status,
+              0);
+    const std::string reference = readFile(dir / "reference.png");
+    ASSERT_FALSE(reference.empty());
+    const std::vector<std::string> forms[] = {
+        {"-q", "-s16x8", "-d3", "-anone", "-j2", "-oa.png", "s.xml"},
+        {"-q", "--size=16x8", "--depth=3", "--accel=none", "--threads=2", "--output=a.png",
+         "s.xml"},
+        {"--quiet", "--size", "16x8", "--depth", "3", "--accel", "none", "--threads", "2",
+         "--output", "a.png", "s.xml"},
+        {"-qs16x8", "-d", "3", "-qanone", "-qj", "2", "-qoa.png", "s.xml"},
+        {"s.xml", "--qu", "--si=16x8", "--dep", "3", "--acc=none", "--th", "2", "--out=a.png"},
+    };
+    for (const std::vector<std::string>& args : forms) {
+        SCOPED_TRACE(args[1]);
+        std::filesystem::remove(dir / "a.png");
+        const Result r = rtrender(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(readFile(dir / "a.png") == reference) << "another render";
+    }
 }
 
 TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
@@ -182,12 +494,35 @@ TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
     const Result r =
         rtrender({"-q", "-s", "4x2", "-d", "3", "-j", "2", "-a", "none", "--stats", "m.xml"});
     EXPECT_EQ(r.status, 0) << r.err;
+    // Asked for, so -q keeps them; the timing line is a message, so it goes.
     const std::regex expected(
-        "Time for Raytracing: [0-9]+ msec\n"
-        "accelerator: none, build [0-9]+\\.[0-9]{3} ms\n"
+        "accelerator: none, build [0-9]+\\.[0-9]{3} ms, memory 0 bytes\n"
         "render: wall [0-9]+\\.[0-9]{3} ms, processor [0-9]+\\.[0-9]{3} ms, 2 threads\n"
-        "rays: primary 8, secondary [0-9]+, shadow 0\n");
+        "rays: primary 8, secondary [0-9]+, shadow 0\n"
+        // The plain loop tests both surfaces for every query (a secondary ray
+        // at depth 0 is counted but asks nothing).
+        "cost primary: 8 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "2\\.00 primitives tested\n"
+        "cost secondary: [0-9]+ queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "2\\.00 primitives tested\n"
+        "cost shadow: 0 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
+        "0\\.00 primitives tested\n");
     EXPECT_TRUE(std::regex_match(r.err, expected)) << r.err;
+}
+
+// The timing line counts elapsed time, which --stats gives as the wall time,
+// and not the processor time of every thread added up.
+TEST_F(Rtrender, TimeLineReportsTheWallTime) {
+    const Result r =
+        rtrender({"-s", "96", "-j", "4", "--stats", "-o", "t.png", bundledScene("demo.xml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch time, stats;
+    ASSERT_TRUE(std::regex_search(r.err, time, std::regex("Time for Raytracing: ([0-9]+) msec\n")))
+        << r.err;
+    ASSERT_TRUE(std::regex_search(
+        r.err, stats, std::regex("render: wall ([0-9.]+) ms, processor ([0-9.]+) ms, 4 threads")))
+        << r.err;
+    EXPECT_EQ(std::stoll(time[1]), (long long)std::stod(stats[1])) << r.err;
 }
 
 TEST_F(Rtrender, DoubleDashEndsTheOptions) {

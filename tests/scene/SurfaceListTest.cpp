@@ -2,6 +2,8 @@
 
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
+#include "scene/Triangle.h"
+#include "scene/TriangleSoup.h"
 #include "support/TestShaders.h"
 
 #include <cfloat>
@@ -51,6 +53,29 @@ TEST(SurfaceList, BoxPreTestCullsMissesAndAPlaneMakesItAllSpace) {
     EXPECT_EQ(list.getAABB().max, Vec3(kFlt, kFlt, kFlt));
     ASSERT_TRUE(list.intersect(Ray(Vec3(0, 10, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx));
     EXPECT_EQ(ctx.t, 11.0);
+}
+
+TEST(SurfaceList, AFlatSceneIsSeenThroughTheBoxPreTest) {
+    // One quad at y = 0: the scene box has no height, which the strict slab
+    // test alone would reject for every ray.
+    const PhongShader s = flatShader(1, 1, 1);
+    SurfaceList list;
+    auto* mesh = new TriangleSoup();
+    mesh->vertices = {Vec3(-1, 0, -1), Vec3(1, 0, -1), Vec3(-1, 0, 1), Vec3(1, 0, 1)};
+    const int first[3] = {0, 1, 3}, second[3] = {0, 3, 2}, none[3] = {-1, -1, -1};
+    mesh->addTriangle(first, none);
+    mesh->addTriangle(second, none);
+    mesh->defaultShader = const_cast<PhongShader*>(&s);
+    list.addSurface(mesh);
+    ASSERT_EQ(list.getAABB().min[1], list.getAABB().max[1]);
+    const Ray down(Vec3(0.25, 3, 0.5), Vec3(0.1, -1, 0));
+    TracingContext ctx;
+    ASSERT_TRUE(list.intersect(down, 0.001, FLT_MAX, ctx));
+    EXPECT_EQ(ctx.t, 3.0);
+    TracingContext shadow;
+    EXPECT_TRUE(list.intersectShadow(down, 0.001, 10.0, shadow));
+    EXPECT_FALSE(list.intersect(Ray(Vec3(5, 3, 0), Vec3(0, -1, 0)), 0.001, FLT_MAX, ctx))
+        << "beside the quad";
 }
 
 TEST(SurfaceList, ShadowRaysRespectTheirInterval) {

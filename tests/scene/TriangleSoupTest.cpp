@@ -196,3 +196,23 @@ TEST(TriangleSoupEdges, InterpolatedNormalIsRenormalised) {
     EXPECT_NEAR(ctx.normal[1], k, 1e-15);
     EXPECT_NEAR(ctx.normal[2], k, 1e-15);
 }
+
+TEST(TriangleSoupEdges, FaceNormalIsDividedByItsLengthOnceMore) {
+    // n = (e1 x e2) / |e1 x e2|, and the hit's normal is n divided by its
+    // length again; for most tilted triangles that moves n by rounding.
+    int moved = 0;
+    for (int i = 1; i <= 200; ++i) {
+        const Vec3 p1(1.0 + 0.013 * i, 0.1 * (i % 7), 0.37 * (i % 5));
+        const Vec3 p2(0.2 * (i % 3), 1.0 + 0.029 * i, 0.11 * i);
+        std::unique_ptr<TriangleSoup> mesh(makeMesh({{0, 0, 0}, p1, p2}, {0, 1, 2}));
+        const Vec3 once = normalize(cross(p1, p2));
+        const Vec3 twice = normalize(once);
+        const Vec3 centre = (p1 + p2) * (1.0 / 3);
+        TracingContext ctx;
+        ASSERT_TRUE(
+            mesh->triangles[0]->intersect(Ray(centre + once, -1.0 * once), 0.001, FLT_MAX, ctx));
+        EXPECT_EQ(ctx.normal, twice) << i;
+        moved += !(twice == once);
+    }
+    EXPECT_GT(moved, 10) << "too few triangles where the second division shows";
+}

@@ -1,0 +1,359 @@
+#include "CommandLine.h"
+
+#include "ImageOutput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <getopt.h>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
+constexpr int kMaxDepth = 1000; // far past any visible bounce, short of exhausting the stack
+constexpr int kMaxThreads = 1024;
+constexpr std::size_t kHelpWidth = 79;
+
+// A whole decimal number in [lo, hi], nothing before or after it.
+bool parseInt(const std::string& text, int lo, int hi, int* out) {
+    if (text.empty() || text[0] == ' ')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+// "A<sep>B" with two whole numbers in [lo, hi].
+bool parsePair(const std::string& text, char sep, int lo, int hi, int* a, int* b) {
+    const std::size_t at = text.find(sep);
+    if (at == std::string::npos)
+        return false;
+    return parseInt(text.substr(0, at), lo, hi, a) && parseInt(text.substr(at + 1), lo, hi, b);
+}
+
+std::string joined(const std::vector<std::string>& words, const char* prefix) {
+    std::string s;
+    for (const std::string& w : words)
+        s += (s.empty() ? "" : " ") + std::string(prefix) + w;
+    return s;
+}
+
+// Each option reads its value into the options and returns why it refuses the
+// value, or nothing.
+using Apply = std::string (*)(Options&, const std::string& value);
+
+struct OptionSpec {
+    char shortName; ///< '\0' for an option with a long name only
+    const char* longName;
+    const char* valueName; ///< nullptr for an option without a value
+    const char* help;      ///< one paragraph; --help wraps it
+    Apply apply;
+};
+
+std::string applyOutput(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the output file name is empty";
+    o.output = v;
+    o.format = ImageOutput::formatFor(v);
+    if (o.format.empty())
+        return "no image format for '" + v + "': end the name in one of " +
+               joined(ImageOutput::writableSuffixes(), ".") + ", or give - for standard output";
+    return {};
+}
+
+std::string applySize(Options& o, const std::string& v) {
+    if (parseInt(v, 1, kMaxSide, &o.width))
+        o.height = o.width;
+    else if (!parsePair(v, 'x', 1, kMaxSide, &o.width, &o.height))
+        return "invalid size '" + v + "': give N or WxH with sides from 1 to " +
+               std::to_string(kMaxSide);
+    return {};
+}
+
+std::string applyDepth(Options& o, const std::string& v) {
+    if (!parseInt(v, 0, kMaxDepth, &o.depth))
+        return "invalid depth '" + v + "': give a whole number from 0 to " +
+               std::to_string(kMaxDepth);
+    return {};
+}
+
+std::string applyAccel(Options& o, const std::string& v) {
+    static const struct {
+        const char* name;
+        AcceleratorType type;
+    } kAccels[] = {{"none", NO_ACCELERATION},
+                   {"aabb-tree", AABB_TREE},
+                   {"kd-tree", KD_TREE},
+                   {"grid", UNIFORM_GRID},
+                   {"lightbuffer", LIGHT_BUFFER}};
+    for (const auto& a : kAccels)
+        if (v == a.name) {
+            o.accel = a.type;
+            o.accelName = a.name;
+            return {};
+        }
+    return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
+}
+
+std::string applyThreads(Options& o, const std::string& v) {
+    int n;
+    if (!parseInt(v, 1, kMaxThreads, &n))
+        return "invalid thread count '" + v + "': give a whole number from 1 to " +
+               std::to_string(kMaxThreads);
+    o.threads = unsigned(n);
+    return {};
+}
+
+std::string applyTracePixel(Options& o, const std::string& v) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.traceI, &o.traceJ))
+        return "invalid pixel '" + v + "': give I,J (column, row from 0)";
+    o.tracePixel = true;
+    return {};
+}
+
+// One row an option, in the order --help lists them: the parser and the help
+// both read this table, so a new option is a row here and a field in Options.
+// clang-format off
+const OptionSpec kOptions[] = {
+    {'o', "output", "FILE",
+     "image to write (default render.png); its suffix chooses the format, see Output below; "
+     "- writes PNG to standard output",
+     applyOutput},
+    {'s', "size", "SIZE",
+     "image size in pixels: N for N x N, or WxH (default 512; sides at most 16384)",
+     applySize},
+    {'d', "depth", "D",
+     "recursion depth, 0 to 1000 (default 10): 1 traces the camera rays alone, each further "
+     "level one more bounce; 0 traces nothing, so the image is black",
+     applyDepth},
+    {'a', "accel", "NAME",
+     "none, aabb-tree, kd-tree, grid or lightbuffer (default aabb-tree); lightbuffer speeds up "
+     "shadow rays only, see Accelerators below",
+     applyAccel},
+    {'j', "threads", "N", "worker threads (default: every hardware thread)", applyThreads},
+    {'\0', "trace-pixel", "I,J",
+     "also trace the pixel in column I, row J (0,0 is the top left corner) and print one "
+     "'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on standard output",
+     applyTracePixel},
+    {'\0', "stats", nullptr,
+     "print the accelerator's build time and memory, the render's wall and processor time, the "
+     "thread count, the ray counts and what each kind of ray cost in the structure on average "
+     "(nodes visited, boxes and primitives tested)",
+     [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
+    {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name, and none of the "
+     "readers' progress lines, mesh summaries or warnings",
+     [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
+    {'h', "help", nullptr, "show this help and exit",
+     [](Options& o, const std::string&) { o.action = Options::Action::Help; return std::string(); }},
+    {'\0', "version", nullptr, "show the version and exit",
+     [](Options& o, const std::string&) { o.action = Options::Action::Version; return std::string(); }},
+};
+// clang-format on
+
+// getopt_long reports an option by its short letter, or by this plus its
+// index in the table when it has none.
+constexpr int kLongOnly = 256;
+
+int codeOf(std::size_t index) {
+    return kOptions[index].shortName ? kOptions[index].shortName : kLongOnly + int(index);
+}
+
+const OptionSpec* specOf(int code) {
+    for (std::size_t k = 0; k < std::size(kOptions); ++k)
+        if (codeOf(k) == code)
+            return &kOptions[k];
+    return nullptr;
+}
+
+std::string nameOf(const OptionSpec& spec, bool asLong) {
+    return asLong ? std::string("--") + spec.longName : std::string("-") + spec.shortName;
+}
+
+// The option word as typed, without an attached "=value".
+std::string typedName(const char* arg) {
+    const std::string_view a(arg);
+    return std::string(a.substr(0, a.find('=')));
+}
+
+// Why getopt_long refused the argument at argv[optind - 1].
+std::string refusal(int code, char** argv) {
+    const char* arg = argv[optind - 1];
+    const bool isLong = arg[0] == '-' && arg[1] == '-';
+    const OptionSpec* spec = specOf(optopt);
+    if (code == ':')
+        return "option '" + (isLong ? typedName(arg) : nameOf(*spec, false)) + "' needs a value";
+    if (spec && isLong)
+        return "option '" + typedName(arg) + "' takes no value";
+    if (!isLong)
+        return "unknown option '-" + std::string(1, char(optopt)) + "'";
+    const std::string typed = typedName(arg);
+    std::vector<std::string> candidates;
+    for (const OptionSpec& s : kOptions)
+        if (std::string_view(s.longName).starts_with(std::string_view(typed).substr(2)))
+            candidates.push_back(std::string("--") + s.longName);
+    if (candidates.size() > 1)
+        return "ambiguous option '" + typed + "': it could be " + joined(candidates, "");
+    return "unknown option '" + typed + "'";
+}
+
+CommandLine parseArguments(int argc, char** argv) {
+    std::string shortOptions = "-:"; // non-options in place, and ':' for a missing value
+    std::vector<option> longOptions;
+    for (std::size_t k = 0; k < std::size(kOptions); ++k) {
+        const OptionSpec& s = kOptions[k];
+        if (s.shortName)
+            shortOptions += std::string(1, s.shortName) + (s.valueName ? ":" : "");
+        longOptions.push_back(
+            {s.longName, s.valueName ? required_argument : no_argument, nullptr, codeOf(k)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    CommandLine line;
+    Options& o = line.options;
+    std::vector<std::string> positional;
+    opterr = 0;
+    optind = 1;
+    int code;
+    while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
+           -1) {
+        if (code == 1) {
+            positional.push_back(optarg);
+            continue;
+        }
+        const OptionSpec* spec = specOf(code);
+        if (!spec) {
+            line.error = refusal(code, argv);
+            return line;
+        }
+        line.error = spec->apply(o, optarg ? optarg : "");
+        if (!line.error.empty() || o.action != Options::Action::Render)
+            return line;
+    }
+    // After "--" every argument is a file name, even one that starts with '-'.
+    for (int k = optind; k < argc; ++k)
+        positional.push_back(argv[k]);
+
+    if (positional.empty())
+        line.error = "no scene file given";
+    else if (positional.size() > 1)
+        line.error = "more than one scene file given";
+    else
+        o.scene = positional.front();
+    return line;
+}
+
+// Refusals that need the whole command line.
+std::string conflicts(const Options& o) {
+    if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
+        return "pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
+               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+               " image";
+    if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
+        return "--trace-pixel and -o - cannot share standard output: write the image to a file";
+    return {};
+}
+
+// `text` broken into lines of at most kHelpWidth columns, every line indented
+// by `indent` spaces except the first, which starts after `first`.
+std::string wrapped(const std::string& first, std::size_t indent, const std::string& text) {
+    std::string out = first + std::string(indent > first.size() ? indent - first.size() : 0, ' ');
+    std::size_t column = std::max(indent, first.size());
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!lineStart && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return out + "\n";
+}
+
+std::string synopsis(const OptionSpec& s) {
+    std::string text = s.shortName ? std::string("  -") + s.shortName + ", " : "      ";
+    text += std::string("--") + s.longName;
+    if (s.valueName)
+        text += std::string(" ") + s.valueName;
+    return text;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine line = parseArguments(argc, argv);
+    if (line.error.empty() && line.options.action == Options::Action::Render)
+        line.error = conflicts(line.options);
+    return line;
+}
+
+std::string helpText() {
+    std::size_t column = 0;
+    for (const OptionSpec& s : kOptions)
+        column = std::max(column, synopsis(s).size() + 2);
+    std::string text = "Usage: rtrender [options] SCENE.xml\n"
+                       "Ray traces an XML scene file and writes the image.\n"
+                       "\n"
+                       "Options:\n";
+    for (const OptionSpec& s : kOptions)
+        text += wrapped(synopsis(s), column, s.help);
+    text += wrapped("      --", column, "end of options: the next argument is the scene file");
+
+    const auto section = [&text](const char* title, std::initializer_list<std::string> paras) {
+        text += std::string("\n") + title + ":\n";
+        bool first = true;
+        for (const std::string& p : paras) {
+            text += (first ? "" : "\n") + wrapped("  ", 2, p);
+            first = false;
+        }
+    };
+    section("Pixels and depth",
+            {"Pixel I,J is column I counted from the left and row J counted from the top: row 0 "
+             "is the top row of the image.",
+             "Depth counts the rays of a path: 1 traces the camera rays alone, each further level "
+             "adds one bounce of reflection or refraction, and 0 traces nothing at all, so the "
+             "image is black, background included."});
+    section("Accelerators",
+            {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
+             "camera and secondary rays take the plain loop over every surface, as with none, so "
+             "on large meshes it can be far slower than aabb-tree.",
+             "Every accelerator and thread count gives the same image, byte for byte."});
+    section("Output",
+            {"The suffix of the output file chooses the image format: " +
+                 joined(ImageOutput::writableSuffixes(), ".") +
+                 " (in upper or lower case). Any other suffix is a usage error.",
+             "Standard output carries only what is asked for: the --trace-pixel lines, or the "
+             "image with -o -. Progress, timing, what the scene and mesh readers say, the name of "
+             "the file written and every error go to standard error."});
+    text += "\nExit status:\n";
+    for (const auto& [status, meaning] : {
+             std::pair{"0", "the image was written"},
+             std::pair{"1", "the image cannot be written; a path that cannot be opened for "
+                            "writing is found before the scene is read"},
+             std::pair{"2", "usage error, found before the scene is read"},
+             std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
+                              "standard error"},
+         })
+        text += wrapped(std::string("  ") + status, 7, meaning);
+    return text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "scene/AcceleratorType.h"
+
+#include <string>
+
+/// What one run of rtrender is asked to do.
+struct Options {
+    enum class Action { Render, Help, Version };
+    Action action = Action::Render;
+    std::string scene;
+    std::string output = "render.png";
+    std::string format = "png"; ///< the image writer's format, chosen by the output's suffix
+    int width = 512;
+    int height = 512;
+    int depth = 10;
+    AcceleratorType accel = AABB_TREE;
+    const char* accelName = "aabb-tree";
+    unsigned int threads = 0; ///< 0: every hardware thread
+    bool tracePixel = false;
+    int traceI = 0; ///< column, from the left
+    int traceJ = 0; ///< row, from the top
+    bool stats = false;
+    bool quiet = false;
+};
+
+/// The options of a command line, or the reason it is refused.
+struct CommandLine {
+    Options options;
+    std::string error; ///< empty when the command line is good
+};
+
+/// Reads the arguments in the GNU manner: short options may carry their value
+/// attached (-s64) and be grouped (-qs64), long ones take it after '=' or as
+/// the next argument and may be shortened while unambiguous, and "--" ends the
+/// options. A help or version request ends the reading where it stands.
+CommandLine parseCommandLine(int argc, char** argv);
+
+/// The text of --help, generated from the option table.
+std::string helpText();

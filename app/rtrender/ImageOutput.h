@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QImage;
+
+/// Where rtrender writes its image: a file whose suffix names the format, or
+/// standard output (the name "-"), which always gets PNG.
+namespace ImageOutput {
+
+/// The name that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+/// Every suffix Qt's image writers serve on this machine, lower case, sorted.
+std::vector<std::string> writableSuffixes();
+
+/// The writer format for `path`: "png" for standard output, otherwise its
+/// suffix in lower case when a writer serves it, and empty when none does.
+std::string formatFor(const std::string& path);
+
+/// Why `path` cannot be opened for writing, or empty when it can. Found out
+/// without changing anything: an existing file is opened without truncating
+/// it, a new one is created and removed again.
+std::string whyUnwritable(const std::string& path);
+
+/// Writes `image` to `path` (standard output for "-") in `format`; returns
+/// why it failed, or empty.
+std::string write(const QImage& image, const std::string& path, const std::string& format);
+
+} // namespace ImageOutput

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "accel/AlignedArray.h"
+#include "geometry/AABBox.h"
+#include "geometry/Ray.h"
+#include "scene/PreparedTriangle.h"
+
+#include <cstdint>
+#include <vector>
+
+class Surface;
+class SurfaceList;
+class Triangle;
+
+/// The container's surfaces as every structure files them, prepared once per
+/// build: each surface is classified once, and the ones a structure can cull by
+/// a box become primitives with dense ids, triangles first.
+///
+/// - Primitives [0, triangleCount()) are plain triangles, in list order (a
+///   mesh's own order, which keeps neighbours close in memory), each with its
+///   prepared test; primitives [triangleCount(), primitiveCount()) are the
+///   other surfaces with a box, in list order too.
+/// - Unbounded surfaces (the all-space box of planes and checkerboards, any
+///   non-finite box or one reaching FLT_MAX) and triangles so ill-conditioned
+///   that rounding in their weights could accept points far outside them (an
+///   angle at corner 0 below about 3e-5 radians) are tested for every ray.
+/// - Triangles whose normal is exactly zero are left out: their test rejects
+///   every ray.
+///
+/// A box is only a filter: a surface culled by it must have no hit in it that
+/// the plain loop would report, rounding included. So every box is padded for
+/// what the surface's own rounding can do (a triangle accepts points up to
+/// 0.001 barycentric outside its corners and places its hit point with rounding
+/// that grows with its coordinates; other surfaces solve quadratics or worse,
+/// and a sphere seen from a distance L can place a grazing hit about 4e-8 L off
+/// its surface), and once more for the rounding that grows with the ray's
+/// origin, for every origin up to kFarOrigin times the scene's largest
+/// coordinate (|x| + |y| + |z| against max |coordinate|). Rays from farther, or
+/// with parts that are not finite, are not walkable: they get the plain loop.
+/// Built on SurfaceList::buildThreads threads (the same result for any number);
+/// read-only after construction.
+class PreparedScene {
+public:
+    static constexpr double kFarOrigin = 1024.0;
+    /// A scene of at most this many surfaces, none a triangle, is answered by
+    /// the in-order loop inside every structure: no walk beats it there.
+    static constexpr size_t kSmallScene = 16;
+    /// Ray-dependent rounding per unit of |origin.x| + |origin.y| + |origin.z|:
+    /// a few units of 2^-53 for the triangle test, the solvers' slop for others.
+    static constexpr double kTriangleRayPad = 64.0 * 0x1p-53;
+    static constexpr double kObjectRayPad = 2e-7;
+
+    explicit PreparedScene(const SurfaceList& list);
+
+    const SurfaceList& list() const { return list_; }
+    /// Few surfaces and no triangle: see kSmallScene.
+    bool small() const { return small_; }
+
+    uint32_t primitiveCount() const { return uint32_t(position_.size()); }
+    uint32_t triangleCount() const { return uint32_t(triangles_.size()); }
+    /// The box of primitive `id`: finite, not inverted, padded for every walkable ray.
+    const AABBox& box(uint32_t id) const { return boxes_[id]; }
+    /// The union of all primitive boxes (the empty box when there is none).
+    const AABBox& bounds() const { return bounds_; }
+    /// The largest magnitude of a coordinate of the primitive boxes.
+    double magnitude() const { return magnitude_; }
+    /// Largest |x| + |y| + |z| of a walkable origin.
+    double farOrigin() const { return farOrigin_; }
+    /// The prepared test of triangle `id` (id < triangleCount()).
+    const PreparedTriangle& triangle(uint32_t id) const { return triangles_[id]; }
+    const Triangle& triangleSurface(uint32_t id) const;
+    /// Position in the container's list of primitive `id`.
+    uint32_t position(uint32_t id) const { return position_[id]; }
+    const Surface& surface(uint32_t position) const { return *surfaces_[position]; }
+    bool inclusive(uint32_t position) const { return inclusive_[position] != 0; }
+    bool hasUnbounded() const { return !unbounded_.empty(); }
+
+    /// For a triangle, how far its box reaches beyond its corners on each axis:
+    /// every hit it reports lies within that distance of the bare triangle.
+    void padding(uint32_t id, double* pad) const;
+    /// Beyond its accepted region (0.001 around the corners, barycentric), how
+    /// far a triangle's hit points can lie through rounding for a walkable ray;
+    /// `magnitude` bounds its coordinates.
+    double triangleRoundingPad(const PreparedTriangle& p, double magnitude) const;
+
+    /// Whether a structure can walk the query: finite origin and direction within
+    /// reach of the boxes' padding, bounds that are numbers.
+    bool walkable(const Ray& ray, double tmin, double tmax) const {
+        double reach = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(ray.origin[a]) || !std::isfinite(ray.direction[a]))
+                return false;
+            reach += std::fabs(ray.origin[a]);
+        }
+        return reach <= farOrigin_ && tmin == tmin && tmax == tmax;
+    }
+
+    /// The part [tnear, tfar] of [tmin, tmax] in which the ray is inside
+    /// bounds(); false if none. A direction component whose reciprocal is not
+    /// finite moves the ray by no measurable amount along that axis: the ray
+    /// counts as parallel to it. `inv` receives the reciprocals.
+    bool clip(const Ray& ray, double tmin, double tmax, double* inv, double& tnear,
+              double& tfar) const;
+
+    /// Offers primitive `id` to the search: a triangle through its prepared
+    /// test, any other surface through its own intersect.
+    template <class Search> void test(uint32_t id, const Ray& ray, Search& search) const {
+        if (id < triangleCount()) {
+            search.tally.primitives(1);
+            TriangleHit hit;
+            // The bound is inclusive, as the triangle's: a tie may still win.
+            if (triangles_[id].hit(ray, search.tmin(), search.bound(), hit))
+                search.offer(hit, position_[id], triangleSurface(id), triangles_[id].n);
+            return;
+        }
+        const uint32_t p = position_[id];
+        search.testSurface(*surfaces_[p], p, inclusive_[p] != 0, ray);
+    }
+    /// Offers every surface that is tested for every ray.
+    template <class Search> void testUnbounded(const Ray& ray, Search& search) const {
+        for (uint32_t p : unbounded_) {
+            if (search.done())
+                return;
+            search.testSurface(*surfaces_[p], p, inclusive_[p] != 0, ray);
+        }
+    }
+    /// Offers every surface in list order: the plain loop, for queries no
+    /// structure can walk and for small scenes.
+    template <class Search> void testAll(const Ray& ray, Search& search) const {
+        for (uint32_t p = 0; p < surfaces_.size() && !search.done(); ++p)
+            search.testSurface(*surfaces_[p], p, inclusive_[p] != 0, ray);
+    }
+
+    /// Heap bytes held.
+    size_t memoryBytes() const;
+
+private:
+    /// Surfaces classified per thread at a time, at least.
+    static constexpr size_t kGrain = 8192;
+    struct Part;
+    void classify(uint32_t begin, uint32_t end, Part& part);
+
+    const SurfaceList& list_;
+    std::vector<const Surface*> surfaces_; ///< by list position
+    std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
+    std::vector<uint32_t> unbounded_;      ///< list positions, increasing
+    AlignedArray<PreparedTriangle> triangles_;
+    std::vector<uint32_t> position_; ///< by primitive id
+    std::vector<AABBox> boxes_;      ///< by primitive id
+    AABBox bounds_;
+    double magnitude_ = 0.0;
+    double farOrigin_ = 0.0;
+    bool small_ = false;
+};

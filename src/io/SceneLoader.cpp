@@ -270,7 +270,8 @@ SceneLoadStatus SceneLoader::loadText(std::string text, const char* name) {
 }
 
 SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path) {
-    const XmlNode root = document.root();
+    root_ = document.root();
+    const XmlNode& root = root_;
     if (root.isEmpty()) {
         const XmlDocument::Failure& f = document.failure();
         return SceneLoadStatus{false, document.report(), path, f.line, f.column};
@@ -459,6 +460,18 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
                                                              "every usemtl run",
              "the mesh is skipped");
         return;
+    }
+    if (!mesh->defaultShader) {
+        // Harmless here, since every triangle has a library material, but a
+        // reference that resolves to nothing all the same.
+        Message note;
+        note.kind = Message::Kind::Note;
+        note.body = where.element + ": " + noMaterial("materialId", id, shaders_.size()) +
+                    "; no triangle of the mesh needs it, so nothing is missed";
+        note.file = where.file;
+        note.line = where.line;
+        note.column = where.column;
+        sink_.send(note);
     }
     scene_.addSurface(mesh);
 }

@@ -101,3 +101,29 @@ void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) co
     *column = positions[k].column;
     XmlDocument::advancePosition(text, k * kStride, end, line, column);
 }
+
+std::vector<XmlNode> XmlNode::children() const {
+    std::vector<XmlNode> found;
+    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            found.emplace_back(file_, c);
+    return found;
+}
+
+std::vector<XmlNode::Attribute> XmlNode::attributes() const {
+    std::vector<Attribute> found;
+    if (!file_)
+        return found;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+        // The tree was parsed in place, so a name points into the copy it was
+        // built from; its offset there, less the marks before it, is where the
+        // user wrote it.
+        const std::ptrdiff_t at = a.name() - file_->treeText.data();
+        int line = 0, column = 0;
+        if (at >= 0 && static_cast<std::size_t>(at) < file_->treeText.size())
+            file_->lineColumn(file_->textOffset(at), &line, &column);
+        found.push_back({a.name(), XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value(),
+                         line, column});
+    }
+    return found;
+}

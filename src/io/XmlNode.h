@@ -63,6 +63,20 @@ public:
     /// an empty node); for messages that point the user at an element.
     void sourcePosition(int* line, int* column) const;
 
+    /// Every child element, in document order.
+    std::vector<XmlNode> children() const;
+
+    /// An attribute as written: its name, its value (null when written without
+    /// one) and where its name stands in the file.
+    struct Attribute {
+        const char* name;
+        const char* value;
+        int line;
+        int column;
+    };
+    /// Every attribute of the element, in document order.
+    std::vector<Attribute> attributes() const;
+
     /// ASCII-only case-insensitive comparison; locale independent on purpose, so
     /// "CAMERA" matches "camera" in every locale and nothing else is folded.
     static bool namesEqual(const char* a, const char* b);

@@ -95,9 +95,9 @@ struct SceneCheck::Rule {
 
 namespace {
 
-const std::vector<const char*> kSurfaceTypes = {
-    "sphere",           "plane",       "checkerboard", "torus", "superEllipsoid",
-    "superHyperboloid", "superToroid", "meshfile"};
+const std::vector<const char*> kSurfaceTypes = {"sphere",      "plane",          "checkerboard",
+                                                "torus",       "superEllipsoid", "superHyperboloid",
+                                                "superToroid", "meshfile"};
 const std::vector<const char*> kPhongAttributes = {
     "id", "type", "ambient", "specular", "refractive", "refractiveIndex", "diffuse", "shininess"};
 

@@ -1,6 +1,7 @@
+#include "io/SceneCheck.h"
+
 #include "io/Message.h"
 #include "io/MessageLog.h"
-#include "io/SceneCheck.h"
 #include "io/SceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,15 +51,19 @@ TEST_F(SceneCheckTest, EveryKindOfFindingWithItsLineAndColumn) {
         std::vector<std::string> findings;
     };
     const Case cases[] = {
-        {"misspelt element", head + "<geometery/>\n</scene>",
+        {"misspelt element",
+         head + "<geometery/>\n</scene>",
          {"4:1: element 'geometery' is not read (did you mean 'geometry'?); it is ignored with "
           "everything in it."}},
-        {"misspelt lights", head + "  <ligths/>\n</scene>",
+        {"misspelt lights",
+         head + "  <ligths/>\n</scene>",
          {"4:3: element 'ligths' is not read (did you mean 'lights'?); it is ignored with "
           "everything in it."}},
-        {"element in the wrong place", head + "<light type='pointLight'/>\n</scene>",
+        {"element in the wrong place",
+         head + "<light type='pointLight'/>\n</scene>",
          {"4:1: element 'light' is not read here; it belongs inside 'lights'."}},
-        {"no suggestion when nothing is close", head + "<foo/>\n</scene>",
+        {"no suggestion when nothing is close",
+         head + "<foo/>\n</scene>",
          {"4:1: element 'foo' is not read; it is ignored with everything in it."}},
         {"misspelt surface type",
          head + "<geometry>\n<surface type=\"shpere\"><sphere center='0 0 0' radius='1' "
@@ -70,7 +75,8 @@ TEST_F(SceneCheckTest, EveryKindOfFindingWithItsLineAndColumn) {
                 "</lights>\n</scene>",
          {"5:10: light 1 (pointlight): type 'pointlight' names no light type (did you mean "
           "'pointLight'?); the light is skipped."}},
-        {"surface without type", head + "<geometry>\n<surface/>\n</geometry>\n</scene>",
+        {"surface without type",
+         head + "<geometry>\n<surface/>\n</geometry>\n</scene>",
          {"5:1: surface 1: it has no 'type'; the surface is skipped."}},
         {"misspelt attribute, and what the loader says of it",
          head + "<geometry>\n<surface type='sphere'><sphere center='0 0 0' radious='1' "
@@ -87,7 +93,8 @@ TEST_F(SceneCheckTest, EveryKindOfFindingWithItsLineAndColumn) {
                 "materialId='0'/>\n<plane/></surface>\n</geometry>\n</scene>",
          {"6:1: element 'plane' is not read: a 'sphere' surface reads only its 'sphere' "
           "element."}},
-        {"second camera", head + camera + "</scene>",
+        {"second camera",
+         head + camera + "</scene>",
          {"4:1: element 'camera': only the first 'camera' in 'scene' is read; this one is "
           "ignored."}},
         {"material reference that resolves to nothing",
@@ -130,8 +137,9 @@ TEST_F(SceneCheckTest, EveryKindOfFindingWithItsLineAndColumn) {
                 "yRaster='1'/></surface>\n<surface type='plane'><plane pos='0 0 -5' "
                 "normal='0 0 1' materialId='0'/></surface>\n</geometry>\n</scene>",
          {}},
-        {"names match without case", "<SCENE><Camera POS='0 2 8' dir='0 0 0' up='0 1 0' "
-                                     "focallength='1' window='-1 -1 1 1'/></SCENE>",
+        {"names match without case",
+         "<SCENE><Camera POS='0 2 8' dir='0 0 0' up='0 1 0' "
+         "focallength='1' window='-1 -1 1 1'/></SCENE>",
          {}},
     };
     for (const Case& c : cases) {

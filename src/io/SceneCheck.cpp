@@ -95,6 +95,10 @@ struct SceneCheck::Rule {
 
 namespace {
 
+// A file of millions of stray attributes or elements gets a few findings and a
+// count, not millions of lines.
+constexpr std::size_t kNamedPerElement = 10;
+
 const std::vector<const char*> kSurfaceTypes = {"sphere",      "plane",          "checkerboard",
                                                 "torus",       "superEllipsoid", "superHyperboloid",
                                                 "superToroid", "meshfile"};
@@ -255,32 +259,39 @@ void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::
 
     std::map<std::string, int> seen; // children read once, by name case aside
     std::map<std::string, int> index;
-    for (const XmlNode& child : node.children()) {
-        if (!isOneOf(child.name(), children)) {
-            unknownElement(child, children, what);
-            continue;
-        }
-        const Rule& childRule = ruleFor(child.name());
+    std::size_t stray = 0; // children not read: named one by one up to a limit
+    node.forEachChild([&](const XmlNode& child) {
+        const bool known = isOneOf(child.name(), children);
+        const Rule* childRule = known ? &ruleFor(child.name()) : nullptr;
         std::string key;
-        for (const char* c = childRule.name; *c; ++c)
+        for (const char* c = known ? childRule->name : ""; *c; ++c)
             key += lower(*c);
-        if (childRule.once && seen[key]++) {
-            find(child, std::string("element '") + child.name() + "': only the first '" +
-                            childRule.name + "' in '" + node.name() +
-                            "' is read; this one is ignored");
-            continue;
+        if (!known || (childRule->once && seen[key]++)) {
+            if (++stray > kNamedPerElement)
+                return true;
+            if (!known)
+                unknownElement(child, children, what);
+            else
+                find(child, std::string("element '") + child.name() + "': only the first '" +
+                                childRule->name + "' in '" + node.name() +
+                                "' is read; this one is ignored");
+            return true;
         }
         // Named as the loader names it: "surface 2 (sphere)", also for the
         // surface's typed child.
         const int n = ++index[key];
-        std::string childWhat = rule.types.empty() ? std::string(childRule.name) : what;
-        if (!childRule.types.empty()) {
+        std::string childWhat = rule.types.empty() ? std::string(childRule->name) : what;
+        if (!childRule->types.empty()) {
             childWhat += " " + std::to_string(n);
             if (const char* t = child.getAttribute("type"))
                 childWhat += std::string(" (") + t + ")";
         }
-        checkElement(child, childRule, childWhat);
-    }
+        checkElement(child, *childRule, childWhat);
+        return true;
+    });
+    if (stray > kNamedPerElement)
+        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+                       " more elements in it are not read");
 }
 
 const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const std::string& what) {
@@ -294,12 +305,12 @@ const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const s
         if (std::strcmp(type, t) == 0)
             return t;
     int line = 0, column = 0;
-    for (const XmlNode::Attribute& a : node.attributes())
-        if (XmlNode::namesEqual(a.name, "type")) {
-            line = a.line;
-            column = a.column;
-            break;
-        }
+    node.forEachAttribute([&](const XmlNode::Attribute& a) {
+        if (!XmlNode::namesEqual(a.name, "type"))
+            return true;
+        node.attributePosition(a, &line, &column);
+        return false;
+    });
     find(line, column,
          what + ": type '" + type + "' names no " + rule.kind + suggestion(type, rule.types) +
              "; " + rule.unknownType);
@@ -308,18 +319,30 @@ const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const s
 
 void SceneCheck::checkAttributes(const XmlNode& node, const std::vector<const char*>& known,
                                  const std::string& what) {
-    std::vector<const char*> written;
-    for (const XmlNode::Attribute& a : node.attributes()) {
-        if (!isOneOf(a.name, known)) {
-            find(a.line, a.column,
-                 what + ": attribute '" + a.name + "' is not read" + suggestion(a.name, known));
-            continue;
+    std::vector<bool> written(known.size(), false);
+    std::size_t stray = 0; // attributes not read: named one by one up to a limit
+    node.forEachAttribute([&](const XmlNode::Attribute& a) {
+        std::size_t k = 0;
+        while (k < known.size() && !XmlNode::namesEqual(a.name, known[k]))
+            ++k;
+        const bool again = k < known.size() && written[k];
+        if (k < known.size() && !again) {
+            written[k] = true;
+            return true;
         }
-        if (isOneOf(a.name, written))
-            find(a.line, a.column,
-                 what + ": attribute '" + a.name + "' stands again; only the first is read");
-        written.push_back(a.name);
-    }
+        if (++stray > kNamedPerElement)
+            return true;
+        int line, column;
+        node.attributePosition(a, &line, &column);
+        find(line, column,
+             what + ": attribute '" + a.name + "' " +
+                 (again ? "stands again; only the first is read"
+                        : "is not read" + suggestion(a.name, known)));
+        return true;
+    });
+    if (stray > kNamedPerElement)
+        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+                       " more attributes of it are not read");
 }
 
 void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const char*>& here,

@@ -49,7 +49,7 @@ XmlNode XmlNode::getChildNode(const char* name, int i) const {
 const char* XmlNode::getAttribute(const char* name) const {
     for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
         if (namesEqual(a.name(), name))
-            return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
+            return attributeValue(a);
     return nullptr;
 }
 
@@ -102,28 +102,17 @@ void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) co
     XmlDocument::advancePosition(text, k * kStride, end, line, column);
 }
 
-std::vector<XmlNode> XmlNode::children() const {
-    std::vector<XmlNode> found;
-    for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element)
-            found.emplace_back(file_, c);
-    return found;
+const char* XmlNode::attributeValue(const pugi::xml_attribute& a) {
+    return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
 }
 
-std::vector<XmlNode::Attribute> XmlNode::attributes() const {
-    std::vector<Attribute> found;
+void XmlNode::attributePosition(const Attribute& attribute, int* line, int* column) const {
+    *line = *column = 0;
     if (!file_)
-        return found;
-    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
-        // The tree was parsed in place, so a name points into the copy it was
-        // built from; its offset there, less the marks before it, is where the
-        // user wrote it.
-        const std::ptrdiff_t at = a.name() - file_->treeText.data();
-        int line = 0, column = 0;
-        if (at >= 0 && static_cast<std::size_t>(at) < file_->treeText.size())
-            file_->lineColumn(file_->textOffset(at), &line, &column);
-        found.push_back({a.name(), XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value(),
-                         line, column});
-    }
-    return found;
+        return;
+    // The tree was parsed in place, so a name points into the copy it was built
+    // from; its offset there, less the marks before it, is where the user wrote it.
+    const std::ptrdiff_t at = attribute.name - file_->treeText.data();
+    if (at >= 0 && static_cast<std::size_t>(at) < file_->treeText.size())
+        file_->lineColumn(file_->textOffset(at), line, column);
 }

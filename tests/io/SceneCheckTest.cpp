@@ -4,6 +4,7 @@
 #include "io/MessageLog.h"
 #include "io/SceneFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,4 +177,32 @@ TEST_F(SceneCheckTest, UnparsableSceneHasAReportAndNoFindings) {
     EXPECT_TRUE(check("<scene><camera pos='1'</scene>").empty());
     EXPECT_FALSE(result.status.ok);
     EXPECT_NE(result.status.report.find("Error: "), std::string::npos);
+}
+
+// A file of a million stray attributes or elements gets ten findings each and
+// a count, not a line for every one.
+TEST_F(SceneCheckTest, StrayAttributesAndElementsAreNamedUpToTenThenCounted) {
+    std::string text = "<scene>\n<camera";
+    for (int k = 0; k < 1000000; ++k)
+        text += " a" + std::to_string(k) + "=''";
+    text += "/>\n";
+    for (int k = 0; k < 25; ++k)
+        text += "<extra/>";
+    text += "\n</scene>\n";
+    const std::vector<std::string> findings = check(text);
+    auto count = [&findings](const std::string& part) {
+        return std::count_if(findings.begin(), findings.end(), [&part](const std::string& f) {
+            return f.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("camera: attribute 'a"), 10);
+    EXPECT_EQ(count("element 'extra' is not read"), 10);
+    const std::vector<std::string> counts = {
+        "2:1: camera: 999990 more attributes of it are not read.",
+        "1:1: scene: 15 more elements in it are not read."};
+    for (const std::string& c : counts)
+        EXPECT_EQ(count(c), 1) << c;
+    EXPECT_EQ(count("2:9: camera: attribute 'a0' is not read."), 1);
+    // The loader's five warnings for the camera's missing values, and no more.
+    EXPECT_EQ(findings.size(), 5u + 10 + 10 + 2);
 }

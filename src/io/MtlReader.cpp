@@ -15,13 +15,6 @@
 
 namespace {
 
-/// Whether the line starts with `keyword` (of length n) followed by a space or
-/// a tab, as exporters write either.
-bool isKeyword(const char* b, const char* e, const char* keyword, std::size_t n) {
-    return static_cast<std::size_t>(e - b) > n && std::memcmp(b, keyword, n) == 0 &&
-           (b[n] == ' ' || b[n] == '\t');
-}
-
 /// Reads up to `count` floats into `fields`, stopping at the first that cannot
 /// be read: the fields after it keep their values.
 void readFields(const char* p, const char* e, double* const* fields, int count) {
@@ -73,28 +66,28 @@ void MtlReader::read() {
 }
 
 void MtlReader::readLine(const char* b, const char* e) {
-    if (isKeyword(b, e, "newmtl", 6)) {
+    if (LineReader::isKeyword(b, e, "newmtl", 6)) {
         startMaterial(b + 7, e);
         return;
     }
     if (!current_)
         return; // value lines before the first material change nothing
     PhongShader& m = *current_;
-    if (isKeyword(b, e, "Ns", 2)) {
+    if (LineReader::isKeyword(b, e, "Ns", 2)) {
         double* fields[1] = {&m.shininess};
         readFields(b + 3, e, fields, 1);
-    } else if (isKeyword(b, e, "Ka", 2)) {
+    } else if (LineReader::isKeyword(b, e, "Ka", 2)) {
         readColor(b + 3, e, m.ambient);
-    } else if (isKeyword(b, e, "Kd", 2)) {
+    } else if (LineReader::isKeyword(b, e, "Kd", 2)) {
         readColor(b + 3, e, m.diffuse);
-    } else if (isKeyword(b, e, "Ks", 2)) {
+    } else if (LineReader::isKeyword(b, e, "Ks", 2)) {
         readColor(b + 3, e, m.specular);
-    } else if (isKeyword(b, e, "Ni", 2)) {
+    } else if (LineReader::isKeyword(b, e, "Ni", 2)) {
         double* fields[1] = {&m.refractiveIndex};
         readFields(b + 3, e, fields, 1);
-    } else if (isKeyword(b, e, "Tr", 2)) {
+    } else if (LineReader::isKeyword(b, e, "Tr", 2)) {
         readTransparency(b + 3, e, false);
-    } else if (isKeyword(b, e, "d", 1)) {
+    } else if (LineReader::isKeyword(b, e, "d", 1)) {
         readTransparency(b + 2, e, true);
     }
 }

@@ -18,13 +18,6 @@
 
 namespace {
 
-/// Whether the line starts with `keyword` (of length n) followed by a space or
-/// a tab, as exporters write either.
-bool isKeyword(const char* b, const char* e, const char* keyword, std::size_t n) {
-    return static_cast<std::size_t>(e - b) > n && std::memcmp(b, keyword, n) == 0 &&
-           (b[n] == ' ' || b[n] == '\t');
-}
-
 /// OBJ index to 0-based: 1..total counts from the start of the file, -1 is the
 /// last element read so far (`readSoFar`). False for 0 and anything out of range.
 bool resolveIndex(int index, int readSoFar, int total, int& out) {
@@ -154,19 +147,19 @@ void ObjReader::sizePass(std::istream& in) {
     while (reader.next(b, e)) {
         if (b == e || *b == '#')
             continue;
-        if (isKeyword(b, e, "v", 1)) {
+        if (LineReader::isKeyword(b, e, "v", 1)) {
             if (countVector(b + 2, e, first, v)) {
                 if (!isFinite(v))
                     sizes_.nonFiniteVertices.push_back(sizes_.vertices);
                 ++sizes_.vertices;
             }
-        } else if (isKeyword(b, e, "vn", 2)) {
+        } else if (LineReader::isKeyword(b, e, "vn", 2)) {
             if (countVector(b + 3, e, first, v)) {
                 if (!isFinite(v))
                     sizes_.nonFiniteNormals.push_back(sizes_.normals);
                 ++sizes_.normals;
             }
-        } else if (isKeyword(b, e, "f", 1)) {
+        } else if (LineReader::isKeyword(b, e, "f", 1)) {
             // Only a reservation: a polygon's further triangles, if any, are
             // left to the array's growth rather than counted here word by word.
             ++sizes_.triangles;
@@ -183,15 +176,15 @@ void ObjReader::readingPass(std::istream& in) {
 }
 
 void ObjReader::readLine(const char* b, const char* e) {
-    if (isKeyword(b, e, "mtllib", 6))
+    if (LineReader::isKeyword(b, e, "mtllib", 6))
         readLibraries(b + 7, e);
-    else if (isKeyword(b, e, "usemtl", 6))
+    else if (LineReader::isKeyword(b, e, "usemtl", 6))
         readUsemtl(b + 7, e);
-    else if (isKeyword(b, e, "v", 1))
+    else if (LineReader::isKeyword(b, e, "v", 1))
         readVertex(b + 2, e);
-    else if (isKeyword(b, e, "vn", 2))
+    else if (LineReader::isKeyword(b, e, "vn", 2))
         readNormal(b + 3, e);
-    else if (isKeyword(b, e, "f", 1))
+    else if (LineReader::isKeyword(b, e, "f", 1))
         readFace(b + 2, e);
 }
 

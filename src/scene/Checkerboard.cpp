@@ -1,5 +1,6 @@
 #include "scene/Checkerboard.h"
 
+#include "scene/PreviewMaterial.h"
 #include "scene/Shader.h"
 
 #include <GL/gl.h>
@@ -40,12 +41,8 @@ const Shader* Checkerboard::materialAt(const Vec3& hit) const {
 }
 
 bool Checkerboard::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    double t;
-    if (!hitDistance(ray, tmin, tmax, t))
+    if (!hitPlane(ray, tmin, tmax, ctx))
         return false;
-    ctx.t = t;
-    ctx.hitPoint = ray.origin + t * ray.direction;
-    ctx.normal = normal;
     ctx.shader = materialAt(ctx.hitPoint);
     return true;
 }
@@ -152,10 +149,8 @@ void Checkerboard::renderGL() const {
     glPushAttrib(GL_ENABLE_BIT);
     // Seen from both sides, like the traced plane (see Plane::renderGL).
     glDisable(GL_CULL_FACE);
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    }
+    // The highlight alone: the squares set their materials below.
+    shadePreviewGL(selected, nullptr);
     glColor3f(1.0f, 1.0f, 1.0f);
     glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);

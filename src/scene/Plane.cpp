@@ -1,15 +1,15 @@
 #include "scene/Plane.h"
 
 #include "geometry/GeometryUtils.h"
-#include "scene/Shader.h"
+#include "geometry/NumericConstants.h"
+#include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-// Single-precision machine epsilon: directions closer to parallel miss.
-constexpr double kParallelEpsilon = 1.1920928955078125e-07;
+// Directions closer to parallel to the plane miss.
+constexpr double kParallelEpsilon = kFloatEpsilon;
 } // namespace
 
 Plane::Plane(const Vec3& p, const Vec3& n) : pos(p) {
@@ -21,21 +21,22 @@ void Plane::constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const {
     ::constructONB(n, u, v, w);
 }
 
-bool Plane::hitDistance(const Ray& ray, double tmin, double tmax, double& t) const {
+bool Plane::hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const double denom = dot(normal, ray.direction);
     if (std::fabs(denom) < kParallelEpsilon)
         return false;
-    t = dot(normal, pos - ray.origin) / denom;
-    return tmin < t && t < tmax;
-}
-
-bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    double t;
-    if (!hitDistance(ray, tmin, tmax, t))
+    const double t = dot(normal, pos - ray.origin) / denom;
+    if (!(tmin < t && t < tmax))
         return false;
     ctx.t = t;
     ctx.hitPoint = ray.origin + t * ray.direction;
     ctx.normal = normal;
+    return true;
+}
+
+bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    if (!hitPlane(ray, tmin, tmax, ctx))
+        return false;
     ctx.shader = getShader();
     return true;
 }
@@ -97,12 +98,7 @@ void Plane::renderGL() const {
     // just as the tracer does.
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_CULL_FACE);
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
+    shadePreviewGL(selected, shader);
     if (applyFrameGL()) {
         glBegin(GL_QUADS);
         glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));

@@ -25,8 +25,9 @@ public:
     void constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const;
 
 protected:
-    /// Plane test shared with the checkerboard: t strictly inside (tmin, tmax).
-    bool hitDistance(const Ray& ray, double tmin, double tmax, double& t) const;
+    /// The plane test: on a hit strictly inside (tmin, tmax), writes t, the hit
+    /// point and the normal, the record but for the material.
+    bool hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
     /// In-plane unit axes a, b of the preview with a x n = b (n the unit normal),
     /// so that counter-clockwise seen from +y of the frame is counter-clockwise
     /// seen from the side the normal points to; a is (1, 0, 0) for the normal

@@ -1,8 +1,7 @@
 #include "scene/Torus.h"
 
-#include "scene/Shader.h"
+#include "geometry/NumericConstants.h"
 
-#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 
@@ -109,7 +108,7 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
     // so a caller that passes a tighter bound (the nearest hit so far) only
     // filters them. Spatial indices rely on that to match the in-order loop.
     double lo = tmin * sPerT - shift;
-    double hi = INFINITY;
+    double hi = kInfinity;
 
     // Only the part of the ray inside the box that getAABB reports can hit (so
     // nothing leaks out of it, also when a negative radius makes that box
@@ -170,23 +169,4 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
 AABBox Torus::getAABB() const {
     const Vec3 h(c + a, c, c + a);
     return AABBox(position - h, position + h);
-}
-
-void Torus::getTranslation(float* x, float* y, float* z) const {
-    *x = float(position[0]);
-    *y = float(position[1]);
-    *z = float(position[2]);
-}
-
-void Torus::renderGL() const {
-    glPushMatrix();
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
-    // The box is in world coordinates, so it is drawn around the position as is.
-    getAABB().renderGL();
-    glPopMatrix();
 }

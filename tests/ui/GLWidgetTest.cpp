@@ -3,15 +3,24 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "render/PhongShader.h"
 #include "render/Raytracer.h"
 #include "scene/Checkerboard.h"
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
+#include "scene/SuperEllipsoid.h"
+#include "scene/SuperHyperboloid.h"
+#include "scene/SuperToroid.h"
 #include "scene/SurfaceList.h"
+#include "scene/Torus.h"
+#include "scene/Triangle.h"
+#include "scene/TriangleSoup.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
 
+#include <GL/gl.h>
 #include <QCheckBox>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QSlider>
@@ -401,6 +410,62 @@ private slots:
         view->render();
         QCOMPARE(pixels, 9);
         QCOMPARE(held, 0);
+    }
+
+    // Every kind of surface but the checkerboard (whose squares set their own
+    // materials) draws itself white-ambient while selected and in its
+    // material's colours otherwise; a mesh in its default material.
+    void selectedSurfacesDrawWithTheWhiteHighlight() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QOpenGLContext context;
+        QVERIFY(context.create());
+        QOffscreenSurface target;
+        target.setFormat(context.format());
+        target.create();
+        QVERIFY(context.makeCurrent(&target));
+
+        const PhongShader material(Color3(0.25, 0.5, 0.75), Color3(), Color3(), 1.0,
+                                   Color3(0.5, 0.5, 0.5), 8.0);
+        SurfaceList scene;
+        scene.addSurface(new Sphere(Vec3(0, 0, 0), 1));
+        scene.addSurface(new Plane(Vec3(0, 0, 0), Vec3(0, 1, 0)));
+        scene.addSurface(new Torus(Vec3(0, 0, 0), 0.5, 2));
+        scene.addSurface(new SuperEllipsoid(Vec3(0, 0, 0), 1, 1, 1, 1, 1, 1));
+        scene.addSurface(new SuperHyperboloid(Vec3(0, 0, 0), 1, 1, 1, 1, 1, 1));
+        scene.addSurface(new SuperToroid(Vec3(0, 0, 0), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1));
+        for (const auto& surface : scene.surfaces)
+            surface->setShader(&material);
+        auto* mesh = new TriangleSoup;
+        mesh->vertices = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+        const int corners[3] = {0, 1, 2}, noNormals[3] = {-1, -1, -1};
+        mesh->addTriangle(corners, noNormals);
+        mesh->defaultShader = const_cast<PhongShader*>(&material);
+        scene.addSurface(mesh);
+        const char* const names[] = {
+            "sphere",       "plane", "torus", "super-ellipsoid", "super-hyperboloid",
+            "super-toroid", "mesh"};
+        QCOMPARE(scene.surfaces.size(), std::size(names));
+
+        auto ambientAfterDrawing = [&](const Surface& s) {
+            const GLfloat before[4] = {0.125f, 0.125f, 0.125f, 1.0f};
+            glMaterialfv(GL_FRONT, GL_AMBIENT, before);
+            mesh->drawn = false;
+            s.renderGL();
+            GLfloat after[4] = {};
+            glGetMaterialfv(GL_FRONT, GL_AMBIENT, after);
+            return std::vector<float>(after, after + 4);
+        };
+        const std::vector<float> white = {1, 1, 1, 1}, own = {0.25f, 0.5f, 0.75f, 1};
+        for (std::size_t k = 0; k < scene.surfaces.size(); ++k) {
+            Surface& s = *scene.surfaces[k];
+            s.setSelected(true);
+            QVERIFY2(ambientAfterDrawing(s) == white, names[k]);
+            s.setSelected(false);
+            QVERIFY2(ambientAfterDrawing(s) == own, names[k]);
+        }
+        QCOMPARE(glGetError(), GLenum(GL_NO_ERROR));
+        context.doneCurrent();
     }
 
 private:

@@ -10,8 +10,10 @@
 class QListWidget;
 
 /// What the last scene opened said, below the views: the loader's and the mesh
-/// and material readers' warnings and notes, and the report of a file that
-/// could not be read, each with its place as "file:line:column: what". Filled
+/// and material readers' warnings and notes, the scene check's findings
+/// (unknown names with the nearest known one, planes lit from the far side, ...)
+/// and the report of a file that could not be read, each with its place as
+/// "file:line:column: what". Filled
 /// anew after every open; it comes into view when an open has something to say.
 /// The console keeps printing everything as before.
 class MessagesPanel : public QDockWidget {

@@ -1,6 +1,7 @@
 #include "ui/RaytracingArea.h"
 
 #include "io/MessageLog.h"
+#include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
@@ -99,14 +100,16 @@ void RaytracingArea::openScene(const QString& path) {
     lastFolder = info.absolutePath();
     // The file system's own encoding, so names outside Latin-1 open too.
     const QByteArray name = QFile::encodeName(file);
-    // The console shows what the load says, as ever; the log keeps it for the window.
-    MessageLog log(&MessageSink::console());
-    const SceneLoadStatus status =
-        loadScene(name.constData(), *raytracer, *surfaceList, *shaders, &log);
-    if (!status.ok)
-        sendReport(status, &log);
-    lastMessages = log.messages();
+    // Loaded as the loader loads it, the console showing what it says as ever;
+    // the check adds what does not come out as written, for the window.
+    const SceneCheck::Result checked =
+        SceneCheck::checkFile(name.constData(), *raytracer, *surfaceList, *shaders);
+    const SceneLoadStatus& status = checked.status;
+    lastMessages = checked.findings;
     if (!status.ok) {
+        MessageLog report(&MessageSink::console());
+        sendReport(status, &report);
+        lastMessages.insert(lastMessages.end(), report.messages().begin(), report.messages().end());
         // Carry on with an empty scene rather than half of one.
         emptyScene();
         QMessageBox::warning(this, tr("Open Scene"), QString::fromStdString(status.report));

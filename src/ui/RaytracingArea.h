@@ -47,7 +47,9 @@ public:
     /// Absolute path of the scene file chosen last, whether it could be read or
     /// not; empty before any.
     QString sceneFile() const { return scenePath; }
-    /// Everything the last open said (also printed on the console), in order.
+    /// What the last open found: the loader's and readers' warnings and notes
+    /// and the scene check's findings, by place, then the report of a file that
+    /// could not be read.
     const std::vector<Message>& openMessages() const { return lastMessages; }
     /// The folder the open and save dialogs start in: that of the file chosen
     /// last in either.

@@ -894,21 +894,28 @@ private slots:
         auto* panel = window.findChild<MessagesPanel*>(QStringLiteral("messagesPanel"));
         QVERIFY(panel && panel->isHidden());
         MessageBoxCloser closer;
-        // The second material's id is not a number; its element stands on line 5.
+        // The second material's id is not a number (the loader warns; line 5),
+        // and the lights are misspelt (the scene check finds it; line 8).
         const QString faulty = testscenes::write(
             dir_, "faulty.xml",
             QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n<camera pos=\"0 0 5\" dir=\"0 0 0\" "
                            "up=\"0 1 0\" focallength=\"2\" window=\"-1 -1 1 1\"/>\n"
                            "<materials>%1\n<material id=\"two\" type=\"phong\"/>\n"
                            "<background color=\"0 0 1\"/></materials>\n"
-                           "<geometry>%2</geometry>\n</scene>\n")
-                .arg(testscenes::flatMaterial(0, "1 0 0"), testscenes::sphere("0 0 0", 1, 0)));
+                           "<geometry>%2</geometry>\n<ligths>%3</ligths>\n</scene>\n")
+                .arg(testscenes::flatMaterial(0, "1 0 0"), testscenes::sphere("0 0 0", 1, 0),
+                     testscenes::pointLight("0 5 5", "1 1 1")));
         window.openSceneFile(faulty);
         QVERIFY(!panel->isHidden());
-        QCOMPARE(panel->lines().size(), 1);
-        const QString line = panel->lines().first();
-        QVERIFY2(line.startsWith(settled(faulty) + QStringLiteral(":5:")), qPrintable(line));
-        QVERIFY2(line.contains(QStringLiteral("the material is skipped")), qPrintable(line));
+        const QStringList lines = panel->lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(settled(faulty) + QStringLiteral(":5:")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral("the material is skipped")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(settled(faulty) + QStringLiteral(":8:")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QStringLiteral("did you mean 'lights'?")), qPrintable(lines[1]));
 
         window.openSceneFile(testscenes::write(dir_, "clean.xml", testscenes::sphereScene()));
         QCOMPARE(panel->lines(), QStringList{QStringLiteral("clean.xml: read without warnings")});

@@ -13,6 +13,7 @@
 // holds (MiB, bytes per triangle).
 
 #include "accel/AcceleratorFactory.h"
+#include "geometry/NumericConstants.h"
 #include "render/PhongShader.h"
 #include "render/PinholeCamera.h"
 #include "scene/SurfaceList.h"
@@ -20,7 +21,6 @@
 #include "scene/TriangleSoup.h"
 
 #include <benchmark/benchmark.h>
-#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -39,10 +39,9 @@ constexpr double kRayEpsilon = 0.001;
 /// concave parts, so shadow rays are blocked by the mesh itself.
 TriangleSoup* bumpySphere(int rings, int segments) {
     auto* mesh = new TriangleSoup();
-    const double pi = 3.141592653589793;
     for (int j = 0; j <= rings; ++j)
         for (int i = 0; i < segments; ++i) {
-            const double theta = pi * j / rings, phi = 2 * pi * i / segments;
+            const double theta = kPi * j / rings, phi = 2 * kPi * i / segments;
             const double r = 1.0 + 0.15 * std::sin(5 * theta) * std::cos(7 * phi);
             // Exact poles: the triangles there collapse to zero area and drop out
             // instead of becoming slivers whose normal is rounding noise.
@@ -96,7 +95,7 @@ struct Scene {
         list.initAccelerator(AABB_TREE);
         for (const Ray& r : primary) {
             TracingContext ctx;
-            if (list.intersect(r, kRayEpsilon, FLT_MAX, ctx))
+            if (list.intersect(r, kRayEpsilon, kFloatMax, ctx))
                 shadow.push_back(Ray(ctx.hitPoint, light - ctx.hitPoint));
         }
         list.clearAccelerator();
@@ -168,7 +167,7 @@ void primary(benchmark::State& state, const std::string& name, AcceleratorType t
         hits = 0;
         for (const Ray& r : s->primary) {
             TracingContext ctx;
-            hits += s->list.intersect(r, kRayEpsilon, FLT_MAX, ctx);
+            hits += s->list.intersect(r, kRayEpsilon, kFloatMax, ctx);
         }
         benchmark::DoNotOptimize(hits);
     }

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "geometry/NumericConstants.h"
 #include "geometry/Ray.h"
 #include "geometry/VectorT.h"
 
-#include <cfloat>
-
-/// Axis-aligned box. The empty box is inverted (min at +FLT_MAX, max at -FLT_MAX),
+/// Axis-aligned box. The empty box is inverted (min at +kFloatMax, max at -kFloatMax),
 /// which is also what unbounded surfaces report: growing any box by it covers all space.
 class AABBox {
 public:
-    static constexpr double kFltMax = FLT_MAX;
-
-    Vec3 min{kFltMax, kFltMax, kFltMax};
-    Vec3 max{-kFltMax, -kFltMax, -kFltMax};
+    Vec3 min{kFloatMax, kFloatMax, kFloatMax};
+    Vec3 max{-kFloatMax, -kFloatMax, -kFloatMax};
 
     AABBox() = default;
     AABBox(const Vec3& lo, const Vec3& hi) : min(lo), max(hi) {}
@@ -36,8 +33,8 @@ public:
     /// with a parameter interval. An axis whose direction component is zero or NaN
     /// never excludes the ray; the final comparison is strict.
     bool intersect(const Ray& r) const {
-        double nearT = -kFltMax;
-        double farT = kFltMax;
+        double nearT = -kFloatMax;
+        double farT = kFloatMax;
         for (int a = 0; a < 3; ++a) {
             const double d = r.direction[a];
             double n, f;
@@ -48,8 +45,8 @@ public:
                 n = (max[a] - r.origin[a]) / d;
                 f = (min[a] - r.origin[a]) / d;
             } else {
-                n = -kFltMax;
-                f = kFltMax;
+                n = -kFloatMax;
+                f = kFloatMax;
             }
             if (a == 0 || n > nearT)
                 nearT = n;

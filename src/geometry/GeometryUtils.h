@@ -1,13 +1,14 @@
 #pragma once
 
+#include "geometry/NumericConstants.h"
 #include "geometry/VectorT.h"
 
 #include <cmath>
 
-/// Degrees to radians with pi to ten significant digits (3.141592654), as the
+/// Degrees to radians with pi to ten significant digits (kPiTenDigits), as the
 /// rest of the system expects, not the double-precision value.
 inline double deg2rad(double degrees) {
-    return degrees / 180.0 * 3.141592654;
+    return degrees / 180.0 * kPiTenDigits;
 }
 
 /// Unit vector of polar angles: theta from +z, phi around z from +x.

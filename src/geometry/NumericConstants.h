@@ -12,10 +12,20 @@
 /// format and the preview hand such values through floats.
 inline constexpr double kFloatMax = FLT_MAX;
 
+/// The bound of an interval open at one end, where no finite bound would do:
+/// the torus searches the whole part of a ray inside its box, however far.
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+/// The same for values that pass through single precision: a number read from
+/// text beyond the float range, a box corner rounded outwards past it.
 inline constexpr float kFloatInfinity = std::numeric_limits<float>::infinity();
 
-/// Pi in full double precision, for the plane's orientation angles.
+/// Single-precision machine epsilon (2^-23), held as a double: the threshold of
+/// the sphere's grazing test and of the plane's parallel test. The system
+/// defines both by it, so another value changes which rays hit.
+inline constexpr double kFloatEpsilon = FLT_EPSILON;
+
+/// Pi in full double precision, for the plane's orientation angles and the
+/// sphere's polar angles and preview mesh.
 inline constexpr double kPi = 3.141592653589793;
 
 /// Pi to ten significant digits: deg2rad is defined with this value, not kPi,

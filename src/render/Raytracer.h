@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class ColumnScheduler;
 class QImage;
 class RenderProgress;
 class SurfaceList;
@@ -34,7 +35,6 @@ struct RenderStats {
     std::uint64_t primaryRays = 0;
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
-    int columnsTraced = 0;
     double acceleratorBuildMs = 0.0;  ///< wall time of initAccelerator
     std::size_t acceleratorBytes = 0; ///< heap the structure held (0: none built)
     /// What the queries of each kind of ray cost in the structure (or the
@@ -47,10 +47,11 @@ struct RenderStats {
 /// The recursive Whitted-style tracer: owns the camera, the background colour
 /// and the lights, and turns a SurfaceList into an image.
 ///
-/// Tracing reads the scene, the camera and the lights only, so the columns of a
-/// timed render are spread over worker threads; every pixel is computed exactly
-/// as the single-threaded walk computes it, so the image is the same bytes for
-/// any thread count.
+/// Tracing reads the scene, the camera and the lights only, so a ColumnScheduler
+/// spreads the pixels over worker threads; every pixel is computed exactly as
+/// the single-threaded walk computes it, so the image is the same bytes for any
+/// thread count, and the image, the progress and the signal are touched on the
+/// calling thread only.
 class Raytracer : public QObject {
     Q_OBJECT
 
@@ -126,15 +127,13 @@ private:
                  Counters& counters, RayCounters* cost = nullptr) const;
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
                     bool counting = false) const;
-    void keep(const Counters& total);
-    void renderSequential(SurfaceList* scene, unsigned int depth, QImage* image, RenderingMode mode,
-                          RenderProgress& progress);
-    /// Pixels a worker traces at a time in ray-recording mode.
-    static constexpr int kRecordingRun = 128;
-    void renderRecording(SurfaceList* scene, unsigned int depth, QImage* image,
-                         RenderProgress& progress, unsigned int threads);
-    void renderParallel(SurfaceList* scene, unsigned int depth, QImage* image,
-                        RenderProgress& progress, unsigned int threads);
+    /// The walk of a timed render: nothing recorded, each worker a column at a time.
+    void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
+                     ColumnScheduler& scheduler);
+    /// The walk of a ray-recording render: every pixel's segments emitted in order.
+    void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
+                         ColumnScheduler& scheduler);
+    void recordStats(int columns, int height, const Counters& counters);
 
     unsigned int threadCount_ = 0;
     bool countCosts_ = false;

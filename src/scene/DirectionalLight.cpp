@@ -1,11 +1,12 @@
 #include "scene/DirectionalLight.h"
 
+#include "geometry/NumericConstants.h"
+
 #include <GL/gl.h>
-#include <cfloat>
 
 void DirectionalLight::shadowFeeler(Ray& ray, double& maxT, Color3& c) const {
     ray.direction = direction;
-    maxT = FLT_MAX;
+    maxT = kFloatMax;
     c = color;
 }
 

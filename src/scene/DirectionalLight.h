@@ -12,7 +12,7 @@ public:
     DirectionalLight(const Vec3& direction, const Color3& color)
         : direction(direction), color(color) {}
 
-    /// Every blocker along the direction counts (maxT is FLT_MAX); no falloff.
+    /// Every blocker along the direction counts (maxT is kFloatMax); no falloff.
     void shadowFeeler(Ray& ray, double& maxT, Color3& c) const override;
     void renderGL(int glLight) const override;
 };

@@ -1,15 +1,16 @@
 #include "scene/Plane.h"
 
 #include "geometry/GeometryUtils.h"
-#include "scene/Shader.h"
+#include "geometry/NumericConstants.h"
+#include "scene/PreviewGrid.h"
+#include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-// Single-precision machine epsilon: directions closer to parallel miss.
-constexpr double kParallelEpsilon = 1.1920928955078125e-07;
+// Directions closer to parallel to the plane miss.
+constexpr double kParallelEpsilon = kFloatEpsilon;
 } // namespace
 
 Plane::Plane(const Vec3& p, const Vec3& n) : pos(p) {
@@ -21,21 +22,22 @@ void Plane::constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const {
     ::constructONB(n, u, v, w);
 }
 
-bool Plane::hitDistance(const Ray& ray, double tmin, double tmax, double& t) const {
+bool Plane::hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const double denom = dot(normal, ray.direction);
     if (std::fabs(denom) < kParallelEpsilon)
         return false;
-    t = dot(normal, pos - ray.origin) / denom;
-    return tmin < t && t < tmax;
-}
-
-bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
-    double t;
-    if (!hitDistance(ray, tmin, tmax, t))
+    const double t = dot(normal, pos - ray.origin) / denom;
+    if (!(tmin < t && t < tmax))
         return false;
     ctx.t = t;
     ctx.hitPoint = ray.origin + t * ray.direction;
     ctx.normal = normal;
+    return true;
+}
+
+bool Plane::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
+    if (!hitPlane(ray, tmin, tmax, ctx))
+        return false;
     ctx.shader = getShader();
     return true;
 }
@@ -82,35 +84,36 @@ bool Plane::applyFrameGL() const {
     Vec3 a, n, b;
     if (!previewAxes(a, n, b))
         return false;
-    const GLfloat m[16] = {float(a[0]),   float(a[1]),   float(a[2]),   0.0f,
+    // b x a = n: counter-clockwise in the frame's x-y plane seen from +z is
+    // counter-clockwise seen from the side the normal points to.
+    const GLfloat m[16] = {float(b[0]),   float(b[1]),   float(b[2]),   0.0f,
+                           float(a[0]),   float(a[1]),   float(a[2]),   0.0f,
                            float(n[0]),   float(n[1]),   float(n[2]),   0.0f,
-                           float(b[0]),   float(b[1]),   float(b[2]),   0.0f,
                            float(pos[0]), float(pos[1]), float(pos[2]), 1.0f};
     glMultMatrixf(m);
     return true;
 }
 
+const PreviewGrid& Plane::previewSquare() {
+    // 10000 units each way from `pos`, finest where the scene usually is.
+    static const PreviewGrid square(10000.0, 0.25);
+    return square;
+}
+
 void Plane::renderGL() const {
+    const PreviewGrid& square = previewSquare();
     glPushMatrix();
     // The tracer sees a plane from both sides, so the preview does not cull it;
     // lighting stays one-sided, which shades the far side by the same normal
     // just as the tracer does.
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_CULL_FACE);
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
+    shadePreviewGL(selected, shader);
     if (applyFrameGL()) {
-        glBegin(GL_QUADS);
-        glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
-        glVertex3f(-10000.0f, 0.0f, -10000.0f);
-        glVertex3f(-10000.0f, 0.0f, 10000.0f);
-        glVertex3f(10000.0f, 0.0f, 10000.0f);
-        glVertex3f(10000.0f, 0.0f, -10000.0f);
-        glEnd();
+        // The normal in the frame's own terms: the frame turns it into the
+        // traced normal (handing it the world normal would turn it twice).
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        square.drawGL(false);
     }
     glPopAttrib();
     glPopMatrix();

@@ -1,11 +1,11 @@
 #include "scene/Sphere.h"
 
-#include "scene/Shader.h"
+#include "geometry/NumericConstants.h"
+#include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 bool Sphere::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     const Vec3& d = ray.direction;
@@ -16,7 +16,7 @@ bool Sphere::intersect(const Ray& ray, double tmin, double tmax, TracingContext&
     const double disc = b * b - 4.0 * a * c;
     // Grazing rays miss: the discriminant must exceed single-precision epsilon.
     // The negated form also rejects a NaN discriminant.
-    if (!(disc > 1.1920928955078125e-07))
+    if (!(disc > kFloatEpsilon))
         return false;
     const double s = std::sqrt(disc);
     double t = (-b - s) / (2.0 * a);
@@ -47,21 +47,16 @@ std::pair<double, double> Sphere::cartesian2Polar(const Vec3& v) const {
     const double theta = std::acos(std::clamp(v[2], -1.0, 1.0));
     double phi = std::atan2(v[1], v[0]);
     if (phi < 0)
-        phi += 6.283185307179586;
+        phi += 2.0 * kPi;
     return {theta, phi};
 }
 
 void Sphere::renderGL() const {
     glPushMatrix();
     glTranslatef(float(center[0]), float(center[1]), float(center[2]));
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (shader) {
-        shader->shadeGL();
-    }
+    shadePreviewGL(selected, shader);
     const float r = float(radius);
-    const float delta = float(std::numbers::pi / 20.0);
+    const float delta = float(kPi / 20.0);
     auto vertex = [r](float theta, float phi) {
         const float x = r * std::sin(theta) * std::cos(phi);
         const float y = r * std::sin(theta) * std::sin(phi);

@@ -1,5 +1,6 @@
 #include "scene/SurfaceList.h"
 
+#include "accel/Accelerator.h"
 #include "accel/AcceleratorFactory.h"
 #include "scene/TriangleSoup.h"
 
@@ -93,8 +94,8 @@ bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingCon
     case UNIFORM_GRID:
         if (accelerator)
             return accelerator->intersect(ray, tmin, tmax, ctx);
-        // No structure: it could not be built (or the type has none yet). The
-        // loop gives the answer every structure must give, so stay with it.
+        // No structure: memory ran out while it was built. The loop gives the
+        // answer every structure must give, so stay with it.
         return intersectAll(ray, tmin, ctx);
     }
     return false;

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "accel/Accelerator.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Surface.h"
 
 #include <memory>
 #include <vector>
 
+class Accelerator;
 class TriangleSoup;
+struct RayCounters;
 
 /// The scene container: owns every surface (each triangle of every mesh
 /// included) and every mesh, keeps their joint box, answers the tracer's

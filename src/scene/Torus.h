@@ -1,17 +1,18 @@
 #pragma once
 
-#include "scene/Surface.h"
+#include "scene/PlaceholderSurface.h"
+
+#include <vector>
 
 /// Ring torus around the y axis through `position`: the points at distance `c`
 /// (the tube radius) from the circle of radius `a` (the centre-line radius) in
-/// the plane y = position.y. Drawn in the preview as its box.
-class Torus : public Surface {
+/// the plane y = position.y. Drawn in the preview as the torus it is traced as.
+class Torus : public PlaceholderSurface {
 public:
-    Vec3 position;
     double c;
     double a;
 
-    Torus(const Vec3& position, double c, double a) : position(position), c(c), a(a) {}
+    Torus(const Vec3& position, double c, double a) : PlaceholderSurface(position), c(c), a(a) {}
 
     /// Nearest root of the torus quartic strictly inside (tmin, tmax), found by
     /// isolating every real root in the part of the ray inside the box; the
@@ -19,12 +20,15 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     /// Half-height c, outer radius c + a in x and z.
     AABBox getAABB() const override;
-    /// Draws the bounding box, white when selected, else in the material's colours.
+    /// Draws the torus as quads, white when selected, else in the material's colours.
     void renderGL() const override;
-    /// Moves the centre to (x, y, z): an absolute position.
-    void translate(float x, float y, float z) override { position = Vec3(x, y, z); }
-    /// No orientation is kept: rotation has no effect.
-    void rotate(float, float, float) override {}
-    void getTranslation(float* x, float* y, float* z) const override;
-    void getRotation(int* x, int* y, int* z) const override { *x = *y = *z = 0; }
+
+private:
+    /// The preview's quads around the origin (positions and outward normals,
+    /// three floats a corner) for the radii they were made for.
+    struct PreviewMesh {
+        double a = 0.0, c = 0.0;
+        std::vector<float> positions, normals;
+    };
+    mutable PreviewMesh preview_;
 };

@@ -1,5 +1,6 @@
 #include "scene/TriangleSoup.h"
 
+#include "scene/PreviewMaterial.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
@@ -97,12 +98,7 @@ void TriangleSoup::renderGL() const {
         return;
     drawn = true;
     glPushMatrix();
-    if (selected) {
-        const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        glMaterialfv(GL_FRONT, GL_AMBIENT, white);
-    } else if (defaultShader) {
-        defaultShader->shadeGL();
-    }
+    shadePreviewGL(selected, defaultShader);
     glBegin(GL_TRIANGLES);
     size_t run = 0;
     for (size_t i = 0; i < triangles.size(); ++i) {

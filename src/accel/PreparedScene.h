@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accel/AlignedArray.h"
 #include "geometry/AABBox.h"
 #include "geometry/NumericConstants.h"
 #include "geometry/Ray.h"
@@ -56,8 +57,8 @@ public:
     /// Few surfaces and no triangle: see kSmallScene.
     bool small() const { return small_; }
 
-    uint32_t primitiveCount() const { return uint32_t(position_.size()); }
-    uint32_t triangleCount() const { return uint32_t(triangles_.size()); }
+    uint32_t primitiveCount() const { return primitiveCount_; }
+    uint32_t triangleCount() const { return triangleCount_; }
     /// The box of primitive `id`: finite, not inverted, padded for every walkable ray.
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
     /// The union of all primitive boxes (the empty box when there is none).
@@ -132,18 +133,22 @@ public:
     size_t memoryBytes() const;
 
 private:
-    /// Surfaces classified per thread at a time, at least.
-    static constexpr size_t kGrain = 8192;
-    struct Part;
-    void classify(uint32_t begin, uint32_t end, Part& part);
+    /// Surfaces filed per thread at a time, at least (the result does not
+    /// depend on it).
+    static constexpr size_t kGrain = 4096;
+    struct Chunk;
+    /// Files the surfaces at list positions [begin, end).
+    void file(uint32_t begin, uint32_t end, Chunk& chunk);
 
     const SurfaceList& list_;
-    std::vector<const Surface*> surfaces_; ///< by list position
-    std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
-    std::vector<uint32_t> unbounded_;      ///< list positions, increasing
-    std::vector<PreparedTriangle> triangles_;
-    std::vector<uint32_t> position_; ///< by primitive id
-    std::vector<AABBox> boxes_;      ///< by primitive id
+    AlignedArray<const Surface*> surfaces_; ///< by list position
+    AlignedArray<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
+    std::vector<uint32_t> unbounded_;       ///< list positions, increasing
+    AlignedArray<PreparedTriangle> triangles_;
+    AlignedArray<uint32_t> position_; ///< by primitive id
+    AlignedArray<AABBox> boxes_;      ///< by primitive id
+    uint32_t triangleCount_ = 0;
+    uint32_t primitiveCount_ = 0;
     AABBox bounds_;
     double magnitude_ = 0.0;
     double farOrigin_ = 0.0;

@@ -393,7 +393,7 @@ void KDTree::build() {
 template <bool kCounted>
 bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                    RayCounters* counters) const {
-    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);

@@ -147,7 +147,8 @@ void PreparedScene::file(uint32_t begin, uint32_t end, Chunk& chunk) {
                 box.max[a] += pad;
             }
             const uint32_t at = begin + chunk.triangles++;
-            triangles_[at] = p;
+            if (!triangles_.empty())
+                triangles_[at] = p;
             boxes_[at] = box;
             position_[at] = i;
             chunk.magnitude = std::max(chunk.magnitude, largestMagnitude(box));
@@ -163,7 +164,7 @@ void PreparedScene::file(uint32_t begin, uint32_t end, Chunk& chunk) {
     }
 }
 
-PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
+PreparedScene::PreparedScene(const SurfaceList& list, Tests tests) : list_(list) {
     const uint32_t n = uint32_t(list.surfaces.size());
     const unsigned threads = std::max(1u, list.buildThreads);
     // Every array is written once, by the chunk that files the surface (the
@@ -171,7 +172,8 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
     // an earlier chunk filed fewer triangles than it has surfaces).
     surfaces_.resizeForOverwrite(n);
     inclusive_.resizeForOverwrite(n);
-    triangles_.resizeForOverwrite(n);
+    if (tests == Tests::Kept)
+        triangles_.resizeForOverwrite(n);
     boxes_.resizeForOverwrite(n);
     position_.resizeForOverwrite(n);
     std::vector<Chunk> chunks(64);
@@ -183,8 +185,9 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
     for (const Chunk& c : chunks) {
         anyTriangle = anyTriangle || c.anyTriangle;
         if (c.triangles && c.begin != triangleCount_) {
-            std::memmove(triangles_.data() + triangleCount_, triangles_.data() + c.begin,
-                         c.triangles * sizeof(PreparedTriangle));
+            if (!triangles_.empty())
+                std::memmove(triangles_.data() + triangleCount_, triangles_.data() + c.begin,
+                             c.triangles * sizeof(PreparedTriangle));
             std::memmove(boxes_.data() + triangleCount_, boxes_.data() + c.begin,
                          c.triangles * sizeof(AABBox));
             std::memmove(position_.data() + triangleCount_, position_.data() + c.begin,
@@ -202,7 +205,7 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
         c = Chunk();
     }
     small_ = !anyTriangle && n <= kSmallScene;
-    if (triangleCount_ < n / 2) {
+    if (!triangles_.empty() && triangleCount_ < n / 2) {
         // Room for a triangle per surface would mostly stand empty.
         AlignedArray<PreparedTriangle> fitted;
         fitted.resizeForOverwrite(triangleCount_);

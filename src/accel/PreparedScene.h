@@ -19,8 +19,8 @@ class Triangle;
 ///
 /// - Primitives [0, triangleCount()) are plain triangles, in list order (a
 ///   mesh's own order, which keeps neighbours close in memory), each with its
-///   prepared test; primitives [triangleCount(), primitiveCount()) are the
-///   other surfaces with a box, in list order too.
+///   prepared test (unless a structure keeps its own copy); primitives [triangleCount(),
+///   primitiveCount()) are the other surfaces with a box, in list order too.
 /// - Unbounded surfaces (the all-space box of planes and checkerboards, any
 ///   non-finite box or one reaching FLT_MAX) and triangles so ill-conditioned
 ///   that rounding in their weights could accept points far outside them (an
@@ -51,7 +51,11 @@ public:
     static constexpr double kTriangleRayPad = 64.0 * kUnitRoundoff;
     static constexpr double kObjectRayPad = 2e-7;
 
-    explicit PreparedScene(const SurfaceList& list);
+    /// Whether the prepared test of every triangle is kept (triangle()), or
+    /// only used to file it, for a structure that keeps its own copy.
+    enum class Tests { Kept, NotKept };
+
+    explicit PreparedScene(const SurfaceList& list, Tests tests = Tests::Kept);
 
     const SurfaceList& list() const { return list_; }
     /// Few surfaces and no triangle: see kSmallScene.
@@ -67,8 +71,13 @@ public:
     double magnitude() const { return magnitude_; }
     /// Largest |x| + |y| + |z| of a walkable origin.
     double farOrigin() const { return farOrigin_; }
-    /// The prepared test of triangle `id` (id < triangleCount()).
+    /// The prepared test of triangle `id` (id < triangleCount()), if kept.
     const PreparedTriangle& triangle(uint32_t id) const { return triangles_[id]; }
+    bool testsKept() const { return !triangles_.empty() || triangleCount_ == 0; }
+    /// The prepared test of triangle `id`, kept or made anew (the same bits).
+    PreparedTriangle prepared(uint32_t id) const {
+        return testsKept() ? triangles_[id] : PreparedTriangle(triangleSurface(id));
+    }
     const Triangle& triangleSurface(uint32_t id) const;
     /// Position in the container's list of primitive `id`.
     uint32_t position(uint32_t id) const { return position_[id]; }
@@ -104,11 +113,16 @@ public:
     /// test, any other surface through its own intersect.
     template <class Search> void test(uint32_t id, const Ray& ray, Search& search) const {
         if (id < triangleCount()) {
+            if (triangles_.empty()) { // not kept: the triangle runs the same test itself
+                const uint32_t p = position_[id];
+                search.testSurface(*surfaces_[p], p, true, ray);
+                return;
+            }
             search.tally.primitives(1);
             TriangleHit hit;
             // The bound is inclusive, as the triangle's: a tie may still win.
             if (triangles_[id].hit(ray, search.tmin(), search.bound(), hit))
-                search.offer(hit, position_[id], triangleSurface(id), triangles_[id].n);
+                search.offer(hit, id, triangles_[id].n);
             return;
         }
         const uint32_t p = position_[id];

@@ -233,7 +233,7 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 template <bool kCounted>
 bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                         RayCounters* counters) const {
-    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);

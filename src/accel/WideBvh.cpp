@@ -203,7 +203,7 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
                 const uint32_t lanes = std::min(4u, leaf.count - i);
                 for (uint32_t lane = 0; lane < lanes; ++lane) {
                     const uint32_t id = order[leaf.first + i + lane];
-                    block.set(int(lane), scene.triangle(id));
+                    block.set(int(lane), scene.prepared(id));
                     blockIds_[4 * size_t(b) + lane] = id;
                 }
                 blockLanes_[b] = uint8_t(lanes);

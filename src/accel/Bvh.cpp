@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -400,7 +401,8 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs, unsigned threads)
 Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
     if (n == 0)
         return;
-    std::vector<BuildPrim> prims(n);
+    // Not zeroed first: every record is written below, on every thread.
+    const std::unique_ptr<BuildPrim[]> prims(new BuildPrim[n]);
     parallelChunks(n, kParallelGrain, threads, [&](size_t, size_t b, size_t e) {
         for (size_t i = b; i < e; ++i) {
             for (int a = 0; a < 3; ++a) {
@@ -412,7 +414,7 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
         }
     });
 
-    const Builder builder(prims.data(), costs);
+    const Builder builder(prims.get(), costs);
     const Task root{0, n, kNoParent, 1, false, {}, {}};
     if (threads <= 1 || n < 2 * kParallelGrain) {
         nodes.reserve(2 * size_t(n) - 1);

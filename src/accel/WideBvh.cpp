@@ -187,7 +187,7 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         objects_.insert(objects_.end(), part[k].objects.begin(), part[k].objects.end());
     }
     nodes_.resizeForOverwrite(nodeCount);
-    blocks_.resize(blockCount);
+    blocks_.resizeForOverwrite(blockCount); // each block written whole below
     blockIds_.resize(4 * blockCount);
     blockLanes_.resize(blockCount);
     std::copy(top.nodes.begin(), top.nodes.end(), nodes_.data());
@@ -200,6 +200,7 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
             for (uint32_t i = 0; i < leaf.count; i += 4) {
                 const uint32_t b = firstBlock + leaf.block + i / 4;
                 TriangleBlock& block = blocks_[b];
+                block = TriangleBlock{}; // unused lanes all zeros
                 const uint32_t lanes = std::min(4u, leaf.count - i);
                 for (uint32_t lane = 0; lane < lanes; ++lane) {
                     const uint32_t id = order[leaf.first + i + lane];

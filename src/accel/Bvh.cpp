@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kBins = 16;
+/// Tasks of fewer primitives are built whole by one thread (at least).
+constexpr uint32_t kWholeGrain = 1024;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
 constexpr float kInf = kFloatInfinity;
 
@@ -420,10 +422,10 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
         nodes.reserve(2 * size_t(n) - 1);
         builder.run(root, nodes, depth);
     } else {
-        // Subtrees of a few thousand primitives: enough of them that the
+        // Subtrees of a thousand primitives or more: enough of them that the
         // threads stay busy to the end, each large enough to be worth a task.
         std::deque<TopNode> top;
-        buildTop(builder, root, std::max(kParallelGrain, n / 256), threads, top, depth);
+        buildTop(builder, root, std::max(kWholeGrain, n / 1024), threads, top, depth);
         layOut(top, threads, nodes);
     }
     assert(depth <= kMaxDepth);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMetaMethod>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -127,16 +128,24 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
 
 void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
                        RenderingMode mode, AcceleratorType accelerator, RenderProgress* progress) {
+    renderRegion(scene, recursionDepth, image, ImageRegion::whole(image->width(), image->height()),
+                 mode, accelerator, progress);
+}
+
+void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                             const ImageRegion& region, RenderingMode mode,
+                             AcceleratorType accelerator, RenderProgress* progress) {
+    assert(image->width() == region.width() && image->height() == region.height());
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
     rendering_ = true;
-    const int width = image->width();
-    const int height = image->height();
-    report.begin(width, "Ray Tracing Progress");
+    report.begin(region.width(), "Ray Tracing Progress");
 
-    // Fit the window to the image's aspect ratio, centred; only its width survives.
+    // Fit the window to the whole image's aspect ratio, centred; only its width
+    // survives. A region sees the whole image's camera, so its pixels are the
+    // whole image's.
     const double wWin = std::fabs(camera.window[2] - camera.window[0]);
-    const double hWin = wWin / (double(width) / double(height));
+    const double hWin = wWin / (double(region.fullWidth) / double(region.fullHeight));
     camera.window[0] = -0.5 * wWin;
     camera.window[1] = -0.5 * hWin;
     camera.window[2] = 0.5 * wWin;
@@ -155,17 +164,36 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
             .count();
     stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     ColumnScheduler scheduler(report, threadCount());
+    const Pixels pixels{primaryRays(region.fullWidth, region.fullHeight), region.x0, region.y0};
     if (mode == RENDER_WITH_RAYS)
-        renderRecording(scene, recursionDepth, image, scheduler);
+        renderRecording(scene, recursionDepth, image, pixels, scheduler);
     else
-        renderTimed(scene, recursionDepth, image, scheduler);
+        renderTimed(scene, recursionDepth, image, pixels, scheduler);
     scene->clearAccelerator();
     rendering_ = false;
     report.end();
 }
 
+Color3 Raytracer::tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                             unsigned int depth, RayArray* rays, Counters& counters,
+                             RayCounters* cost) const {
+    const PixelSampler& sampler = pixels.sampler;
+    const int column = pixels.x0 + i, row = pixels.y0 + j;
+    Color3 sum = trace(scene, sampler.ray(column, row), depth, rays, counters, cost);
+    const int n = sampler.perSide();
+    if (n == 1)
+        return sum;
+    // Every sample in the same order on every thread: the sum is the same
+    // double whoever traces the pixel. Only the first sample is recorded.
+    for (int t = 0; t < n; ++t)
+        for (int s = t == 0 ? 1 : 0; s < n; ++s)
+            sum += trace(scene, sampler.ray(column, row, s, t), depth, nullptr, counters, cost);
+    const double count = sampler.count();
+    return Color3(sum.r / count, sum.g / count, sum.b / count);
+}
+
 void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
-                            ColumnScheduler& scheduler) {
+                            const Pixels& pixels, ColumnScheduler& scheduler) {
     const int width = image->width();
     const int height = image->height();
     // A worker traces a whole column into a slot of its own rather than into
@@ -188,25 +216,23 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
     const int columns = scheduler.run(
         walk,
         // What a worker reads per pixel is captured by value: see ColumnScheduler.
-        [this, scene, depth, width, height, stride, counting = countCosts_,
-         colours = colours.data(),
+        [this, scene, depth, pixels, stride, counting = countCosts_, colours = colours.data(),
          counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            const Ray ray = camera.generateRay(i, j, width, height);
-            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(
-                trace(scene, ray, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
+            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(tracePixel(
+                scene, pixels, i, j, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
         },
         [&](std::size_t slot) { total.add(counters[slot].counters); });
-    recordStats(columns, height, total);
+    recordStats(columns, height, pixels.sampler.count(), total);
 }
 
 void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
-                                ColumnScheduler& scheduler) {
+                                const Pixels& pixels, ColumnScheduler& scheduler) {
     // Workers trace in runs of pixels rather than columns, which keeps the rays
     // held at once bounded (a deep mirror pixel records a thousand segments)
     // whatever the image height; the calling thread writes every pixel and
@@ -232,7 +258,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
     Counters total;
     const int columns = scheduler.run(
         walk,
-        [this, scene, depth, width, height, anyReceiver, counting = countCosts_,
+        [this, scene, depth, pixels, anyReceiver, counting = countCosts_,
          ring = ring.data()](int i, int j, ColumnScheduler::Cell cell) {
             Run& run = ring[cell.slot];
             if (cell.index == 0) {
@@ -241,10 +267,9 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
             // Without a receiver the rays would only be thrown away.
             RayArray* rays = anyReceiver ? &run.segments : nullptr;
-            const Ray ray = camera.generateRay(i, j, width, height);
             run.colour[cell.index] =
-                pixelValue(trace(scene, ray, depth, rays, run.counters,
-                                 counting ? &run.counters.primaryCost : nullptr));
+                pixelValue(tracePixel(scene, pixels, i, j, depth, rays, run.counters,
+                                      counting ? &run.counters.primaryCost : nullptr));
             run.end[cell.index] = run.segments.size();
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
@@ -258,11 +283,11 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
         },
         [&](std::size_t slot) { total.add(ring[slot].counters); });
-    recordStats(columns, height, total);
+    recordStats(columns, height, pixels.sampler.count(), total);
 }
 
-void Raytracer::recordStats(int columns, int height, const Counters& counters) {
-    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height);
+void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {
+    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples);
     stats_.secondaryRays = counters.secondary;
     stats_.shadowRays = counters.shadow;
     stats_.primaryCost = counters.primaryCost;

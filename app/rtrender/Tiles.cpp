@@ -60,8 +60,8 @@ std::string read(const std::string& path, Tile& tile) {
     const auto at = numbers(tile.pixels.text(kRegionKey), "([0-9]+),([0-9]+),([0-9]+),([0-9]+)");
     const auto size = numbers(tile.pixels.text(kFullSizeKey), "([0-9]+)x([0-9]+)");
     if (!at || !size)
-        return quoted(path) + " lacks the text fields '" + kRegionKey + "' and '" +
-               kFullSizeKey + "' of a tile that rtrender --region writes";
+        return quoted(path) + " lacks the text fields '" + kRegionKey + "' and '" + kFullSizeKey +
+               "' of a tile that rtrender --region writes";
     tile.region = ImageRegion{(*size)[0], (*size)[1], (*at)[0], (*at)[1], (*at)[2], (*at)[3]};
     if (!tile.region.isValid())
         return quoted(path) + " holds the region " + text(tile.region) + ", which a " +
@@ -75,8 +75,7 @@ std::string read(const std::string& path, Tile& tile) {
 
 /// Tiles of one image, none overlapping another: the first pixel, row by
 /// row, that none of them holds, if any.
-std::optional<std::pair<int, int>> firstGap(const std::vector<Tile>& tiles, int width,
-                                            int height) {
+std::optional<std::pair<int, int>> firstGap(const std::vector<Tile>& tiles, int width, int height) {
     std::vector<std::pair<int, int>> spans; // [x0, x1) of the tiles on a row
     for (int y = 0; y < height; ++y) {
         spans.clear();
@@ -121,7 +120,8 @@ std::string check(const std::vector<Tile>& tiles) {
 
 void label(QImage& tile, const ImageRegion& region) {
     tile.setText(kRegionKey, QString::fromStdString(text(region)));
-    tile.setText(kFullSizeKey, QString::fromStdString(sizeText(region.fullWidth, region.fullHeight)));
+    tile.setText(kFullSizeKey,
+                 QString::fromStdString(sizeText(region.fullWidth, region.fullHeight)));
 }
 
 Merged merge(const std::vector<std::string>& paths) {
@@ -145,7 +145,8 @@ Merged merge(const std::vector<std::string>& paths) {
         const QImage pixels = t.pixels.convertToFormat(QImage::Format_RGB32);
         const std::size_t rowBytes = std::size_t(t.region.width()) * sizeof(QRgb);
         for (int y = 0; y < t.region.height(); ++y)
-            std::memcpy(merged.image.scanLine(t.region.y0 + y) + std::size_t(t.region.x0) * sizeof(QRgb),
+            std::memcpy(merged.image.scanLine(t.region.y0 + y) +
+                            std::size_t(t.region.x0) * sizeof(QRgb),
                         pixels.constScanLine(y), rowBytes);
     }
     return merged;

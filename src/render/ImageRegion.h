@@ -13,9 +13,7 @@ struct ImageRegion {
     int y1 = 0;
 
     /// The whole of a width x height image.
-    static ImageRegion whole(int width, int height) {
-        return {width, height, 0, 0, width, height};
-    }
+    static ImageRegion whole(int width, int height) { return {width, height, 0, 0, width, height}; }
 
     int width() const { return x1 - x0; }
     int height() const { return y1 - y0; }

@@ -195,6 +195,18 @@ const OptionSpec kOptions[] = {
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
      "(nodes visited, boxes and primitives tested)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
+    {'\0', "check", nullptr,
+     "check the scene instead of rendering it: print one line per finding, FILE:LINE:COLUMN: "
+     "what is wrong, on standard output: element, attribute and type names the loader does not "
+     "know (with the nearest known one), references that resolve to nothing, mesh and library "
+     "files that cannot be read, values the loader cannot use, elements read only once that "
+     "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
+     "0 when there is none, 4 when there are",
+     [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
+    {'\0', "strict", nullptr,
+     "run the same check before rendering, and render nothing when it finds anything: the "
+     "findings go to standard error and the exit status is 4",
+     [](Options& o, const std::string&) { o.strict = true; return std::string(); }},
     {'\0', "merge", "FILE",
      "render nothing, but assemble the tiles given in place of the scene into the whole image "
      "FILE (its suffix chooses the format); only -q goes with it, see Tiles below",
@@ -295,7 +307,11 @@ CommandLine parseArguments(int argc, char** argv) {
     for (int k = optind; k < argc; ++k)
         positional.push_back(argv[k]);
 
-    if (o.action == Options::Action::Merge) {
+    // --merge is an action of its own whichever option comes last.
+    const bool merging = std::any_of(given.begin(), given.end(),
+                                     [](const OptionSpec* s) { return s->apply == applyMerge; });
+    if (merging) {
+        o.action = Options::Action::Merge;
         for (const OptionSpec* spec : given)
             if (!spec->withMerge) {
                 line.error =
@@ -445,6 +461,8 @@ std::string helpText() {
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
+             std::pair{"4", "--check found something in the scene, or --strict did and so "
+                            "rendered nothing"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},
          })

@@ -8,9 +8,10 @@
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    /// Merge assembles tiles instead of rendering: `output` is the image to
-    /// write and `tiles` the files given in place of the scene.
-    enum class Action { Render, Merge, Help, Version };
+    /// Check reads the scene and reports its findings instead of rendering;
+    /// Merge assembles tiles instead: `output` is the image to write and
+    /// `tiles` the files given in place of the scene.
+    enum class Action { Render, Check, Merge, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -32,6 +33,7 @@ struct Options {
     int traceJ = 0; ///< row, from the top
     bool stats = false;
     bool quiet = false;
+    bool strict = false; ///< check the scene first and render nothing when it finds anything
 };
 
 /// The options of a command line, or the reason it is refused.

@@ -141,15 +141,9 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     rendering_ = true;
     report.begin(region.width(), "Ray Tracing Progress");
 
-    // Fit the window to the whole image's aspect ratio, centred; only its width
-    // survives. A region sees the whole image's camera, so its pixels are the
-    // whole image's.
-    const double wWin = std::fabs(camera.window[2] - camera.window[0]);
-    const double hWin = wWin / (double(region.fullWidth) / double(region.fullHeight));
-    camera.window[0] = -0.5 * wWin;
-    camera.window[1] = -0.5 * hWin;
-    camera.window[2] = 0.5 * wWin;
-    camera.window[3] = 0.5 * hWin;
+    // A region sees the whole image's camera, so its pixels are the whole
+    // image's.
+    camera.fitWindow(region.fullWidth, region.fullHeight);
 
     stats_ = RenderStats();
     scene->lightPositions.clear();

@@ -3,7 +3,9 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "io/SceneLoader.h"
 #include "render/Raytracer.h"
+#include "scene/Shader.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
 #include "ui/CommandLine.h"
@@ -383,6 +385,85 @@ private slots:
             QVERIFY2(status != QLatin1String("Ready") && !status.isEmpty(), qPrintable(status));
         else
             QCOMPARE(status, QStringLiteral("Ready"));
+    }
+
+    void samplesField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key"); // 0: the button
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("3") << "3" << 0 << 3 << false;
+        QTest::newRow("3, Return") << "3" << int(Qt::Key_Return) << 3 << false;
+        QTest::newRow("at bound") << "16" << 0 << 16 << false;
+        QTest::newRow("above bound") << "17" << 0 << 1 << true;
+        QTest::newRow("0") << "0" << 0 << 1 << false;
+        QTest::newRow("letters") << "x3" << 0 << 1 << false;
+    }
+    void samplesField() {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QFETCH(bool, message);
+        MainWindow window;
+        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("samplesEdit"));
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("setSamplesButton"));
+        QVERIFY(edit && button);
+        QCOMPARE(window.view()->samples(), 1);
+        QTest::keyClicks(edit, text);
+        if (key)
+            QTest::keyClick(edit, Qt::Key(key));
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(window.view()->samples(), expected);
+        QCOMPARE(edit->text(), text);
+        const QString status = window.statusBar()->currentMessage();
+        if (message)
+            QVERIFY2(status != QLatin1String("Ready") && !status.isEmpty(), qPrintable(status));
+        else
+            QCOMPARE(status, QStringLiteral("Ready"));
+    }
+
+    // What the field says reaches the trace: the window's image is the one the
+    // tracer renders on its own with that many samples.
+    void samplesFieldReachesTheRender() {
+        const QString path = testscenes::write(dir_, "sphere.xml", testscenes::sphereScene());
+        const auto renderedAlone = [&path](int samples) {
+            Raytracer tracer;
+            SurfaceList scene;
+            std::vector<Shader*> shaders;
+            if (!loadScene(path.toLocal8Bit().constData(), tracer, scene, shaders, nullptr).ok)
+                return QImage();
+            tracer.setSamplesPerSide(samples);
+            QImage image(16, 16, QImage::Format_RGB32);
+            tracer.render(&scene, 10, &image, RENDER_TIMED, NO_ACCELERATION);
+            releaseMaterials(shaders);
+            return image;
+        };
+        const QImage one = renderedAlone(1), three = renderedAlone(3);
+        QVERIFY(!one.isNull());
+        QVERIFY(one != three);
+
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(path);
+        view->updateImageSize(16);
+        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("samplesEdit"));
+        for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+            view->setDisplayMode(mode == RENDER_TIMED ? 2 : 0);
+            for (int samples : {3, 1}) {
+                edit->setText(QString::number(samples));
+                QTest::keyClick(edit, Qt::Key_Return);
+                MessageBoxCloser closer;
+                view->render();
+                QVERIFY2(view->currentImage() == (samples == 3 ? three : one),
+                         qPrintable(QStringLiteral("%1 samples, mode %2").arg(samples).arg(mode)));
+                // The preview shows one path per pixel, and the window says whose.
+                const bool said =
+                    window.statusBar()->currentMessage().contains(QLatin1String("first sample"));
+                QCOMPARE(said, mode == RENDER_WITH_RAYS && samples == 3);
+                window.statusBar()->clearMessage();
+            }
+        }
     }
 
     void controlsReachTheViews() {

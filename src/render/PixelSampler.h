@@ -27,8 +27,7 @@ public:
 
     /// The ray of sample (s, t) of pixel (i, j); without (s, t) the first one.
     Ray ray(int i, int j, int s = 0, int t = 0) const {
-        return camera_.generateRay(i + offset(s, perSide_), j + offset(t, perSide_), width_,
-                                   height_);
+        return camera_.generateRay(i + offsets_[s], j + offsets_[t], width_, height_);
     }
 
     /// Where the centre of cell s of n lies from the pixel's own coordinate,
@@ -40,4 +39,5 @@ private:
     double width_;
     double height_;
     int perSide_;
+    double offsets_[kMaxPerSide]; ///< offset(s, perSide()), worked out once
 };

@@ -168,17 +168,24 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     report.end();
 }
 
-Color3 Raytracer::tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                             unsigned int depth, RayArray* rays, Counters& counters,
-                             RayCounters* cost) const {
-    const PixelSampler& sampler = pixels.sampler;
+inline Color3 Raytracer::tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                                    unsigned int depth, RayArray* rays, Counters& counters,
+                                    RayCounters* cost) const {
     const int column = pixels.x0 + i, row = pixels.y0 + j;
-    Color3 sum = trace(scene, sampler.ray(column, row), depth, rays, counters, cost);
-    const int n = sampler.perSide();
-    if (n == 1)
-        return sum;
+    const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost);
+    // One sample is the plain render's pixel, with nothing more to do.
+    if (pixels.sampler.perSide() == 1)
+        return first;
+    return meanOfSamples(scene, pixels.sampler, column, row, first, depth, counters, cost);
+}
+
+Color3 Raytracer::meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column,
+                                int row, const Color3& first, unsigned int depth,
+                                Counters& counters, RayCounters* cost) const {
     // Every sample in the same order on every thread: the sum is the same
     // double whoever traces the pixel. Only the first sample is recorded.
+    Color3 sum = first;
+    const int n = sampler.perSide();
     for (int t = 0; t < n; ++t)
         for (int s = t == 0 ? 1 : 0; s < n; ++s)
             sum += trace(scene, sampler.ray(column, row, s, t), depth, nullptr, counters, cost);

@@ -162,6 +162,11 @@ private:
     Color3 tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
                       unsigned int depth, RayArray* rays, Counters& counters,
                       RayCounters* cost) const;
+    /// The mean of the samples of pixel (column, row) of the whole image,
+    /// given its first sample's colour.
+    Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
+                         const Color3& first, unsigned int depth, Counters& counters,
+                         RayCounters* cost) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
                      const Pixels& pixels, ColumnScheduler& scheduler);

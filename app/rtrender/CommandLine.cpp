@@ -187,8 +187,9 @@ const OptionSpec kOptions[] = {
      "(the far edges exclusive), written as a PNG tile that records its place, see Tiles below",
      applyRegion},
     {'\0', "trace-pixel", "I,J",
-     "also trace the pixel in column I, row J (0,0 is the top left corner) and print one "
-     "'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on standard output",
+     "also trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
+     "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
+     "standard output",
      applyTracePixel},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "

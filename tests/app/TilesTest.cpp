@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <regex>
 
 #if defined(RT_RTRENDER_PATH) && defined(RT_SOURCE_DIR)
 
@@ -208,6 +209,21 @@ TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("invalid depth '1001'"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "failed.png"));
+    // A merge that fails keeps the tiles, and says where they are.
+    r = runProgram(renderTiles(), {"s.xml", "-s", "29x19", "--tiles", "3", "-S", "2", "-o",
+                                   "no/such.png", "--program", RT_RTRENDER_PATH});
+    EXPECT_NE(r.status, 0);
+    std::smatch kept;
+    ASSERT_TRUE(
+        std::regex_search(r.err, kept, std::regex("--merge OUT.png (/[^ ]*)/tile-\\*\\.png")))
+        << r.err;
+    std::vector<std::string> args{"-q", "--merge", "kept.png"};
+    for (const auto& entry : std::filesystem::directory_iterator(kept[1].str()))
+        args.push_back(entry.path().string());
+    EXPECT_EQ(args.size(), 6u);
+    EXPECT_EQ(rtrender(args).status, 0);
+    EXPECT_TRUE(readFile(dir / "kept.png") == reference);
+    std::filesystem::remove_all(kept[1].str());
 }
 
 #endif // RT_RTRENDER_PATH && RT_SOURCE_DIR

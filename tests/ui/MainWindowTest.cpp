@@ -324,6 +324,7 @@ private slots:
         QCOMPARE(views->itemAt(1)->widget(), rt);
         QCOMPARE(window.view()->currentImage().size(), QSize(25, 25));
         QCOMPARE(window.view()->depth(), 10);
+        QCOMPARE(window.view()->samples(), 1);
     }
 
     void numericFields_data() {
@@ -357,6 +358,16 @@ private slots:
                                         << "1000" << 1000 << false;
         QTest::newRow("depth above bound") << "recursionDepth"
                                            << "1001" << 0 << true;
+        QTest::newRow("samples 3") << "samples"
+                                   << "3" << 3 << false;
+        QTest::newRow("samples at bound") << "samples"
+                                          << "16" << 16 << false;
+        QTest::newRow("samples above bound") << "samples"
+                                             << "17" << 0 << true;
+        QTest::newRow("samples 0") << "samples"
+                                   << "0" << 0 << false;
+        QTest::newRow("samples letters") << "samples"
+                                         << "x3" << 0 << false;
     }
     void numericFields() {
         QFETCH(QString, field);
@@ -366,55 +377,23 @@ private slots:
         MainWindow window;
         RaytracingArea* view = window.view();
         const bool size = field == QLatin1String("imageSize");
+        const bool depth = field == QLatin1String("recursionDepth");
         auto* edit = window.findChild<QLineEdit*>(field + QStringLiteral("Edit"));
         auto* button =
             window.findChild<QPushButton*>(size ? QStringLiteral("setImageSizeButton")
-                                                : QStringLiteral("setRecursionDepthButton"));
+                                                : (depth ? QStringLiteral("setRecursionDepthButton")
+                                                         : QStringLiteral("setSamplesButton")));
         QVERIFY(edit && button);
         edit->setText(text);
         QTest::mouseClick(button, Qt::LeftButton);
         if (size) {
             const int side = expected ? expected : 25;
             QCOMPARE(view->currentImage().size(), QSize(side, side));
-        } else {
+        } else if (depth) {
             QCOMPARE(view->depth(), expected ? expected : 10);
+        } else {
+            QCOMPARE(view->samples(), expected ? expected : 1);
         }
-        QCOMPARE(edit->text(), text);
-        const QString status = window.statusBar()->currentMessage();
-        if (message)
-            QVERIFY2(status != QLatin1String("Ready") && !status.isEmpty(), qPrintable(status));
-        else
-            QCOMPARE(status, QStringLiteral("Ready"));
-    }
-
-    void samplesField_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("key"); // 0: the button
-        QTest::addColumn<int>("expected");
-        QTest::addColumn<bool>("message");
-        QTest::newRow("3") << "3" << 0 << 3 << false;
-        QTest::newRow("3, Return") << "3" << int(Qt::Key_Return) << 3 << false;
-        QTest::newRow("at bound") << "16" << 0 << 16 << false;
-        QTest::newRow("above bound") << "17" << 0 << 1 << true;
-        QTest::newRow("0") << "0" << 0 << 1 << false;
-        QTest::newRow("letters") << "x3" << 0 << 1 << false;
-    }
-    void samplesField() {
-        QFETCH(QString, text);
-        QFETCH(int, key);
-        QFETCH(int, expected);
-        QFETCH(bool, message);
-        MainWindow window;
-        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("samplesEdit"));
-        auto* button = window.findChild<QPushButton*>(QStringLiteral("setSamplesButton"));
-        QVERIFY(edit && button);
-        QCOMPARE(window.view()->samples(), 1);
-        QTest::keyClicks(edit, text);
-        if (key)
-            QTest::keyClick(edit, Qt::Key(key));
-        else
-            QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(window.view()->samples(), expected);
         QCOMPARE(edit->text(), text);
         const QString status = window.statusBar()->currentMessage();
         if (message)
@@ -617,6 +596,7 @@ private slots:
         QTest::newRow("size, Return") << "imageSizeEdit" << int(Qt::Key_Return);
         QTest::newRow("size, keypad Enter") << "imageSizeEdit" << int(Qt::Key_Enter);
         QTest::newRow("depth, Return") << "recursionDepthEdit" << int(Qt::Key_Return);
+        QTest::newRow("samples, Return") << "samplesEdit" << int(Qt::Key_Return);
     }
     void enterAppliesAField() {
         QFETCH(QString, field);
@@ -628,8 +608,10 @@ private slots:
         QTest::keyClick(edit, Qt::Key(key));
         if (field == QLatin1String("imageSizeEdit"))
             QCOMPARE(window.view()->currentImage().size(), QSize(12, 12));
-        else
+        else if (field == QLatin1String("recursionDepthEdit"))
             QCOMPARE(window.view()->depth(), 12);
+        else
+            QCOMPARE(window.view()->samples(), 12);
         QCOMPARE(edit->text(), QStringLiteral("12"));
     }
 

@@ -168,9 +168,11 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     report.end();
 }
 
-inline Color3 Raytracer::tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                                    unsigned int depth, RayArray* rays, Counters& counters,
-                                    RayCounters* cost) const {
+// Inline, so that a render with one sample per pixel walks as it did before
+// the samples: one call into trace() per pixel from the walk's own loop.
+inline Color3 Raytracer::pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                                     unsigned int depth, RayArray* rays, Counters& counters,
+                                     RayCounters* cost) const {
     const int column = pixels.x0 + i, row = pixels.y0 + j;
     const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost);
     // One sample is the plain render's pixel, with nothing more to do.
@@ -222,7 +224,7 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(tracePixel(
+            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(pixelColour(
                 scene, pixels, i, j, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
@@ -269,8 +271,8 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             // Without a receiver the rays would only be thrown away.
             RayArray* rays = anyReceiver ? &run.segments : nullptr;
             run.colour[cell.index] =
-                pixelValue(tracePixel(scene, pixels, i, j, depth, rays, run.counters,
-                                      counting ? &run.counters.primaryCost : nullptr));
+                pixelValue(pixelColour(scene, pixels, i, j, depth, rays, run.counters,
+                                       counting ? &run.counters.primaryCost : nullptr));
             run.end[cell.index] = run.segments.size();
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {

@@ -159,9 +159,9 @@ private:
     };
     /// Colour of image pixel (i, j): the mean of its samples; `rays` records
     /// the first sample's segments.
-    Color3 tracePixel(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                      unsigned int depth, RayArray* rays, Counters& counters,
-                      RayCounters* cost) const;
+    Color3 pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                       unsigned int depth, RayArray* rays, Counters& counters,
+                       RayCounters* cost) const;
     /// The mean of the samples of pixel (column, row) of the whole image,
     /// given its first sample's colour.
     Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,

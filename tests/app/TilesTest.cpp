@@ -203,6 +203,11 @@ TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     // whole pixels allow.
     Result r = runProgram(renderTiles(), {"--print-tiles", "-s", "29x19", "--tiles", "6"});
     EXPECT_EQ(r.out, "0,0,9,9\n0,9,9,19\n9,0,19,9\n9,9,19,19\n19,0,29,9\n19,9,29,19\n");
+    // More tiles than pixels along a side are refused before anything runs.
+    r = runProgram(renderTiles(), {"--print-tiles", "-s", "4x3", "--tiles", "5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "render-tiles: 5 tiles make a grid of 5 x 1, more than the 4x3 image has "
+                     "pixels\n");
     // A tile that fails stops the run, says why, and nothing is merged.
     r = runProgram(renderTiles(), {"s.xml", "-s", "29x19", "--tiles", "2", "-d", "1001", "-o",
                                    "failed.png", "--program", RT_RTRENDER_PATH});

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "accel/RayCounters.h"
+#include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
+#include "render/PixelSampler.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
 #include "scene/TracingContext.h"
@@ -68,6 +70,27 @@ public:
     /// aspect ratio and builds the accelerator for the duration of the call.
     void render(SurfaceList* scene, unsigned int recursionDepth, QImage* image, RenderingMode mode,
                 AcceleratorType accelerator, RenderProgress* progress = nullptr);
+    /// As render(), but traces only `region` of the whole image into `image`,
+    /// which has the region's size: each pixel is the one the whole image holds
+    /// at its place, byte for byte, and the camera window is fitted to the
+    /// whole image. Progress counts the region's columns from 0; in
+    /// ray-recording mode the region's pixels are emitted in walk order.
+    void renderRegion(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                      const ImageRegion& region, RenderingMode mode, AcceleratorType accelerator,
+                      RenderProgress* progress = nullptr);
+
+    /// Supersampling of the renders that follow: n x n rays per pixel whose
+    /// colours are averaged before the 8-bit conversion (PixelSampler); 1, the
+    /// default, is one ray through each pixel. From 1 to PixelSampler::kMaxPerSide.
+    void setSamplesPerSide(int n) { samplesPerSide_ = n; }
+    int samplesPerSide() const { return samplesPerSide_; }
+    /// The primary rays of a width x height image through the camera as it
+    /// stands (render() fits its window to the image first), with the samples
+    /// set: primaryRays(w, h).ray(i, j) is pixel (i, j)'s first sample, the
+    /// ray whose path the ray display and a pixel explanation show.
+    PixelSampler primaryRays(int width, int height) const {
+        return PixelSampler(camera, width, height, samplesPerSide_);
+    }
 
     /// Colour seen along `ray`; appends the traced segments to `rays` when given.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
@@ -127,15 +150,33 @@ private:
                  Counters& counters, RayCounters* cost = nullptr) const;
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
                     bool counting = false) const;
+    /// The pixels a render traces: image pixel (i, j) is pixel (x0 + i, y0 + j)
+    /// of the whole image, whose primary rays `sampler` gives.
+    struct Pixels {
+        PixelSampler sampler;
+        int x0;
+        int y0;
+    };
+    /// Colour of image pixel (i, j): the mean of its samples; `rays` records
+    /// the first sample's segments.
+    Color3 pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                       unsigned int depth, RayArray* rays, Counters& counters,
+                       RayCounters* cost) const;
+    /// The mean of the samples of pixel (column, row) of the whole image,
+    /// given its first sample's colour.
+    Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
+                         const Color3& first, unsigned int depth, Counters& counters,
+                         RayCounters* cost) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
-                     ColumnScheduler& scheduler);
+                     const Pixels& pixels, ColumnScheduler& scheduler);
     /// The walk of a ray-recording render: every pixel's segments emitted in order.
     void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
-                         ColumnScheduler& scheduler);
-    void recordStats(int columns, int height, const Counters& counters);
+                         const Pixels& pixels, ColumnScheduler& scheduler);
+    void recordStats(int columns, int height, int samples, const Counters& counters);
 
     unsigned int threadCount_ = 0;
+    int samplesPerSide_ = 1;
     bool countCosts_ = false;
     RenderStats stats_;
     bool rendering_ = false;

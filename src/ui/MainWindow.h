@@ -7,6 +7,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -40,12 +41,14 @@ public slots:
     void about();
     void setImageSize();
     void setRecursionDepth();
+    void setSamples();
     /// Opens the scene file chosen last again (after it was edited, say).
     void reloadScene();
 
 signals:
     void updateImageSizeRT(int size);
     void updateRecursionDepthRT(int depth);
+    void updateSamplesRT(int samples);
 
 protected:
     /// Closing proceeds as usual; a running trace is ended first, and the
@@ -65,9 +68,11 @@ private:
     void createMenus();
     void readsettings();
     void writeSettings();
-    /// Wiring beyond the window's 31 connections: Enter in the fields, reload
-    /// and recent scenes, the selection in the status bar, sliders back at rest
-    /// for a new scene, controls held still during a trace.
+    /// The supersampling field, in a box of its own below the actions.
+    QGroupBox* createSamplesBox();
+    /// Wiring beyond the window's 31 connections: the samples field, Enter in
+    /// the fields, reload and recent scenes, the selection in the status bar,
+    /// sliders back at rest for a new scene, controls held still during a trace.
     void connectAdditions();
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
@@ -110,6 +115,8 @@ private:
     QLineEdit* recursionDepthEdit = nullptr;
     QPushButton* setRecursionDepthButton = nullptr;
     QComboBox* acceleratorComboBox = nullptr;
+    QLineEdit* samplesEdit = nullptr;
+    QPushButton* setSamplesButton = nullptr;
 
     QAction* reloadAct = nullptr;
     RecentScenes* recent = nullptr;

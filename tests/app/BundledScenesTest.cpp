@@ -83,6 +83,26 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     }
 }
 
+// Supersampled, every scene still gives the same bytes with every accelerator
+// and thread count: each pixel adds its samples in one order, whoever traces it.
+TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
+    for (const std::filesystem::path& scene : bundledScenes()) {
+        SCOPED_TRACE(scene.filename().string());
+        ASSERT_EQ(rtrender({"-q", "-s", "16x12", "-S", "3", "-a", "none", "-j", "1", "-o",
+                            "reference.png", scene.string()})
+                      .status,
+                  0);
+        const std::string reference = readFile(dir / "reference.png");
+        for (const char* accel : {"aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            const Result r = rtrender({"-q", "-s", "16x12", "-S", "3", "-a", accel, "-j", "5", "-o",
+                                       "accel.png", scene.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+        }
+    }
+}
+
 // The committed meshes are what the generator script writes.
 TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)

@@ -187,30 +187,30 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         objects_.insert(objects_.end(), part[k].objects.begin(), part[k].objects.end());
     }
     nodes_.resizeForOverwrite(nodeCount);
-    blocks_.resizeForOverwrite(blockCount); // each block written whole below
+    blocks_.resizeForOverwrite(blockCount); // each block zeroed below
     blockIds_.resize(4 * blockCount);
     blockLanes_.resize(blockCount);
     std::copy(top.nodes.begin(), top.nodes.end(), nodes_.data());
 
-    // The blocks of a list of leaves, each read from wherever the prepared
-    // scene holds its triangles.
+    // The blocks of a list of leaves, zeroed (an unused lane is all zeros)
+    // and counted; where each triangle goes is noted, for the pass below.
     const std::vector<uint32_t>& order = triangleTree.order;
-    auto fillBlocks = [&](const std::vector<Leaf>& leaves, uint32_t firstBlock) {
+    std::vector<uint32_t> slot(triangles); // 4 * block + lane of each triangle
+    auto placeBlocks = [&](const std::vector<Leaf>& leaves, uint32_t firstBlock) {
         for (const Leaf& leaf : leaves)
             for (uint32_t i = 0; i < leaf.count; i += 4) {
                 const uint32_t b = firstBlock + leaf.block + i / 4;
-                TriangleBlock& block = blocks_[b];
-                block = TriangleBlock{}; // unused lanes all zeros
+                blocks_[b] = TriangleBlock{};
                 const uint32_t lanes = std::min(4u, leaf.count - i);
                 for (uint32_t lane = 0; lane < lanes; ++lane) {
                     const uint32_t id = order[leaf.first + i + lane];
-                    block.set(int(lane), scene.prepared(id));
+                    slot[id] = 4 * b + lane;
                     blockIds_[4 * size_t(b) + lane] = id;
                 }
                 blockLanes_[b] = uint8_t(lanes);
             }
     };
-    fillBlocks(top.leaves, 0);
+    placeBlocks(top.leaves, 0);
     parallelChunks(part.size(), 1, threads, [&](size_t, size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             for (size_t j = 0; j < part[k].nodes.size(); ++j) {
@@ -229,9 +229,16 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
                     }
                 nodes_[j == 0 ? pending[k].wide : nodeAt[k] + j] = n;
             }
-            fillBlocks(part[k].leaves, blockAt[k]);
+            placeBlocks(part[k].leaves, blockAt[k]);
             part[k] = Collapsed();
         }
+    });
+    // The triangles in list order, each into its lane: the surfaces and
+    // corners are then read one after another, not in the hierarchy's order
+    // (where nearly every one is a cache miss).
+    parallelChunks(triangles, Bvh::kParallelGrain, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t id = begin; id < end; ++id)
+            blocks_[slot[id] / 4].set(int(slot[id] % 4), scene.prepared(uint32_t(id)));
     });
 }
 

@@ -16,9 +16,10 @@ using Costs = KDTree::Costs;
 
 // Large cells choose among bin boundaries (linear work per cell), small ones
 // among every box face (a sort of at most this many entries), which keeps the
-// build at O(N log N).
+// build at O(N log N). Most cells are small, and sorting them on every axis
+// was a third of the build; beyond a few entries the bins find as good a plane.
 constexpr int kBins = 32;
-constexpr size_t kExactLimit = 16;
+constexpr size_t kExactLimit = 6;
 
 // An empty child earns the bonus only when it cuts away at least this share
 // of its cell along the axis: thinner empty slabs cost a node and save little.

@@ -15,6 +15,7 @@ constexpr double kFarthestLight = 1e30;
 } // namespace
 
 LightBuffer::LightBuffer(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {
+    setListBox(scene_.listBox());
     if (scene_.small())
         return;
     for (const Vec3& position : list->lightPositions) {

@@ -110,6 +110,7 @@ struct PreparedScene::Chunk {
     std::vector<AABBox> objectBoxes;
     bool anyTriangle = false;
     double magnitude = 0.0; ///< of the boxes filed so far
+    AABBox listBox;         ///< of the surfaces' own boxes
     AABBox bounds;          ///< of the final boxes of a range of ids
 };
 
@@ -123,8 +124,10 @@ void PreparedScene::file(uint32_t begin, uint32_t end, Chunk& chunk) {
             plain ? static_cast<const Triangle*>(&s) : dynamic_cast<const Triangle*>(&s);
         inclusive_[i] = triangle != nullptr;
         chunk.anyTriangle = chunk.anyTriangle || triangle;
+        const AABBox own = plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB();
+        chunk.listBox.extendBy(own);
         AABBox box;
-        if (!finiteBox(plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB(), box)) {
+        if (!finiteBox(own, box)) {
             chunk.unbounded.push_back(i);
             continue;
         }
@@ -195,6 +198,9 @@ PreparedScene::PreparedScene(const SurfaceList& list, Tests tests) : list_(list)
         }
         triangleCount_ += c.triangles;
         magnitude_ = std::max(magnitude_, c.magnitude);
+        // In list order, so that of equal coordinates the first surface's stays.
+        if (c.begin < n)
+            listBox_.extendBy(c.listBox);
     }
     primitiveCount_ = triangleCount_;
     for (Chunk& c : chunks) {

@@ -67,6 +67,9 @@ public:
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
     /// The union of all primitive boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
+    /// The union of every surface's own box, in list order, as
+    /// SurfaceList::updateBoundingBox finds it.
+    const AABBox& listBox() const { return listBox_; }
     /// The largest magnitude of a coordinate of the primitive boxes.
     double magnitude() const { return magnitude_; }
     /// Largest |x| + |y| + |z| of a walkable origin.
@@ -164,6 +167,7 @@ private:
     uint32_t triangleCount_ = 0;
     uint32_t primitiveCount_ = 0;
     AABBox bounds_;
+    AABBox listBox_;
     double magnitude_ = 0.0;
     double farOrigin_ = 0.0;
     bool small_ = false;

@@ -80,8 +80,14 @@ void SurfaceList::updateBoundingBox() {
 
 void SurfaceList::initAccelerator(AcceleratorType type) {
     acceleratorType = type;
-    updateBoundingBox();
+    // A structure's build asks every surface for its box anyway and notes
+    // their union; without a structure the container asks them itself.
+    // (Nothing reads the box while the structure is built.)
     accelerator = createAccelerator(type, this);
+    if (const AABBox* box = accelerator ? accelerator->listBox() : nullptr)
+        boundingBox = *box;
+    else
+        updateBoundingBox();
 }
 
 void SurfaceList::clearAccelerator() {

@@ -1,5 +1,6 @@
 #include "scene/SurfaceList.h"
 
+#include "accel/Accelerator.h"
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
 #include "scene/Triangle.h"
@@ -226,4 +227,43 @@ TEST(SurfaceList, AllSpacePreTestGivesTheSlabTestsAnswer) {
                         }
     EXPECT_EQ(differ, 0) << "of " << checked;
     list.removeAllSurfaces();
+}
+
+// Every structure notes the union of the surfaces' boxes while it files them,
+// and the container takes it as its box: it must be updateBoundingBox's box to
+// the bit, for a surface moved since it was added (a sphere moved beyond the
+// old box, a mesh), signs of zero, on one thread and on several.
+TEST(SurfaceList, TheBoxAStructureNotesIsTheContainersOwn) {
+    for (unsigned threads : {1u, 8u}) {
+        SurfaceList list;
+        list.buildThreads = threads;
+        list.addSurface(new Sphere(Vec3(0.0, 0.0, 0.0), 0.0));
+        auto* mesh = new TriangleSoup();
+        const int none[3] = {-1, -1, -1};
+        for (int i = 0; i < 12000; ++i) {
+            mesh->vertices.push_back(Vec3(i % 97, (i * 7) % 13, -0.0));
+            if (i >= 2) {
+                const int corners[3] = {i - 2, i - 1, i};
+                mesh->addTriangle(corners, none);
+            }
+        }
+        list.addSurface(mesh);
+        Sphere* moved = new Sphere(Vec3(5, 5, 5), 1.0);
+        list.addSurface(moved);
+        list.addSurface(new Sphere(Vec3(-0.0, -0.0, -0.0), 0.0));
+        moved->translate(300.0f, -40.0f, 7.0f); // beyond the box kept so far
+        list.updateBoundingBox();
+        const AABBox reference = list.boundingBox;
+        EXPECT_EQ(reference.max[0], 301.0);
+        for (AcceleratorType type : {AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+            list.boundingBox = AABBox();
+            list.initAccelerator(type);
+            ASSERT_NE(list.accelerator, nullptr);
+            EXPECT_NE(list.accelerator->listBox(), nullptr) << type;
+            EXPECT_EQ(std::memcmp(&list.boundingBox, &reference, sizeof(AABBox)), 0)
+                << "structure " << type << ", " << threads << " threads";
+            list.clearAccelerator();
+        }
+        list.removeAllSurfaces();
+    }
 }

@@ -69,6 +69,31 @@ void expectWellFormed(const Bvh& bvh, const std::vector<AABBox>& boxes, unsigned
     EXPECT_LE(bvh.depth, Bvh::kMaxDepth) << what;
 }
 
+/// A table of inputs: `count` boxes, box(i) the i-th.
+struct Case {
+    const char* name;
+    size_t count;
+    std::function<AABBox(size_t)> box;
+};
+
+/// Inputs that defeat naive builders.
+std::vector<Case> degenerateInputs() {
+    return {
+        {"identical boxes", 100000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
+        {"all in one point", 50000, [](size_t) { return cube(Vec3(-2, 0, 3), 0.0); }},
+        {"on a line, zero width", 20000, [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
+        // Each box twice as far out as the one before: a greedy split peels off
+        // one at a time, so only the depth limit keeps the tree shallow.
+        {"exponentially spread", 1000,
+         [](size_t i) { return cube(Vec3(std::ldexp(1.0, int(i % 1000) - 500), 0, 0), 0.0); }},
+        {"flat grid", 40000,
+         [](size_t i) {
+             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
+                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
+         }},
+    };
+}
+
 } // namespace
 
 TEST(Bvh, EmptyAndSingle) {
@@ -85,25 +110,7 @@ TEST(Bvh, EmptyAndSingle) {
 /// Inputs that defeat naive builders: nothing may recurse deeply or leave a
 /// huge leaf, so traversal's fixed stack always suffices.
 TEST(Bvh, DegenerateInputsStayShallowWithSmallLeaves) {
-    struct Case {
-        const char* name;
-        size_t count;
-        std::function<AABBox(size_t)> box;
-    };
-    const Case cases[] = {
-        {"identical boxes", 100000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
-        {"all in one point", 50000, [](size_t) { return cube(Vec3(-2, 0, 3), 0.0); }},
-        {"on a line, zero width", 20000, [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
-        // Each box twice as far out as the one before: a greedy split peels off
-        // one at a time, so only the depth limit keeps the tree shallow.
-        {"exponentially spread", 1000,
-         [](size_t i) { return cube(Vec3(std::ldexp(1.0, int(i % 1000) - 500), 0, 0), 0.0); }},
-        {"flat grid", 40000,
-         [](size_t i) {
-             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
-                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
-         }},
-    };
+    const std::vector<Case> cases = degenerateInputs();
     for (const Case& c : cases) {
         std::vector<AABBox> boxes;
         for (size_t i = 0; i < c.count; ++i)
@@ -151,24 +158,12 @@ TEST(Bvh, TheSameTreeOnAnyNumberOfThreads) {
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
     };
-    struct Case {
-        const char* name;
-        size_t count;
-        std::function<AABBox(size_t)> box;
-    };
-    const Case cases[] = {
-        {"clusters of random boxes", 60000,
-         [&](size_t i) {
-             const Vec3 c(double(i % 7) * 40 + 10 * uniform(), 10 * uniform(), 10 * uniform());
-             return cube(c, 0.5 * uniform());
-         }},
-        {"identical boxes", 30000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
-        {"flat grid", 40000,
-         [](size_t i) {
-             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
-                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
-         }},
-    };
+    std::vector<Case> cases = degenerateInputs();
+    cases.push_back({"clusters of random boxes", 60000, [&](size_t i) {
+                         const Vec3 c(double(i % 7) * 40 + 10 * uniform(), 10 * uniform(),
+                                      10 * uniform());
+                         return cube(c, 0.5 * uniform());
+                     }});
     for (const Case& c : cases) {
         std::vector<AABBox> boxes;
         for (size_t i = 0; i < c.count; ++i)

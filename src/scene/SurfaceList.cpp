@@ -3,7 +3,6 @@
 #include "accel/Accelerator.h"
 #include "accel/AcceleratorFactory.h"
 #include "accel/ParallelFor.h"
-#include "geometry/NumericConstants.h"
 #include "scene/TriangleSoup.h"
 
 #include <algorithm>
@@ -15,27 +14,6 @@ namespace {
 /// the box's largest extent or coordinate: far above the rounding of the slab
 /// test for any origin within a million times the scene's size.
 constexpr double kFlatPad = 1e-6;
-/// The box of a scene with a plane: every coordinate at the float range's end.
-bool coversAllSpace(const AABBox& b) {
-    for (int a = 0; a < 3; ++a)
-        if (!(b.min[a] == -kFloatMax && b.max[a] == kFloatMax))
-            return false;
-    return true;
-}
-
-/// A ray that the slab test of an all-space box admits without dividing: with
-/// |origin| below half the float range and a finite direction component d,
-/// the slab of each axis runs from a negative entry to a positive exit ((-M -
-/// o) / d and (M - o) / d, or the other way for d < 0, neither rounding to
-/// zero; an infinite quotient keeps its sign), and a zero component
-/// keeps the slab at [-M, M]; so the last entry precedes the first exit.
-bool isOrdinary(const Ray& r) {
-    for (int a = 0; a < 3; ++a)
-        if (!(std::fabs(r.origin[a]) < 0.5 * kFloatMax && std::fabs(r.direction[a]) < kInfinity))
-            return false;
-    return true;
-}
-
 } // namespace
 
 SurfaceList::SurfaceList() = default;
@@ -104,8 +82,6 @@ bool SurfaceList::intersectAll(const Ray& ray, double tmin, TracingContext& ctx)
 
 bool SurfaceList::boxAdmits(const Ray& ray) const {
     const AABBox& b = boundingBox;
-    if (coversAllSpace(b) && isOrdinary(ray))
-        return true;
     if (!(b.min[0] == b.max[0] || b.min[1] == b.max[1] || b.min[2] == b.max[2]))
         return b.intersect(ray);
     double scale = 0.0;

@@ -202,33 +202,6 @@ TEST(SurfaceList, UpdatedBoxIsTheSameOnAnyNumberOfThreads) {
     list.removeAllSurfaces();
 }
 
-// With a plane the scene box is all space, and the pre-test admits ordinary
-// rays without its slab arithmetic: every ray, however extreme, must get the
-// slab test's own answer.
-TEST(SurfaceList, AllSpacePreTestGivesTheSlabTestsAnswer) {
-    SurfaceList list;
-    list.addSurface(new Plane(Vec3(0, 0, 0), Vec3(0, 1, 0)));
-    list.addSurface(new Sphere(Vec3(1, 2, 3), 1.0));
-    ASSERT_EQ(list.boundingBox.min, Vec3(-kFlt, -kFlt, -kFlt));
-    const double inf = INFINITY, nan = NAN, half = 0.5 * kFlt;
-    const double origins[] = {0.0,  -0.0,  -2.5, 1e300, half, -std::nextafter(half, 0.0),
-                              kFlt, -kFlt, inf,  nan};
-    const double directions[] = {0.0, -0.0, 1.0, -2.5, 1e-310, -1e300, inf, nan};
-    int checked = 0, differ = 0;
-    for (double ox : origins)
-        for (double oy : origins)
-            for (double oz : origins)
-                for (double dx : directions)
-                    for (double dy : directions)
-                        for (double dz : directions) {
-                            const Ray r(Vec3(ox, oy, oz), Vec3(dx, dy, dz));
-                            ++checked;
-                            differ += list.boxAdmits(r) != list.boundingBox.intersect(r);
-                        }
-    EXPECT_EQ(differ, 0) << "of " << checked;
-    list.removeAllSurfaces();
-}
-
 // Every structure notes the union of the surfaces' boxes while it files them,
 // and the container takes it as its box: it must be updateBoundingBox's box to
 // the bit, for a surface moved since it was added (a sphere moved beyond the

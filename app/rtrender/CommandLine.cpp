@@ -119,6 +119,24 @@ std::string applyTracePixel(Options& o, const std::string& v) {
     return {};
 }
 
+std::string applyExplainPixel(Options& o, const std::string& v) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.explainI, &o.explainJ))
+        return "invalid pixel '" + v + "': give I,J (column, row from 0)";
+    o.explainPixel = true;
+    return {};
+}
+
+std::string applyExplainFormat(Options& o, const std::string& v) {
+    if (v == "text")
+        o.explainFormat = Options::ExplainFormat::Text;
+    else if (v == "json")
+        o.explainFormat = Options::ExplainFormat::Json;
+    else
+        return "unknown explanation format '" + v + "': choose text or json";
+    o.explainFormatGiven = true;
+    return {};
+}
+
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
@@ -143,6 +161,15 @@ const OptionSpec kOptions[] = {
      "also trace the pixel in column I, row J (0,0 is the top left corner) and print one "
      "'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on standard output",
      applyTracePixel},
+    {'\0', "explain-pixel", "I,J",
+     "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
+     "rays the tracer followed for it, with every hit, shadow ray and colour term and the "
+     "pixel's 8-bit value, on standard output; see Explanations below",
+     applyExplainPixel},
+    {'\0', "explain-format", "FORMAT",
+     "text (the default: indented and labelled, 6 significant digits) or json (fixed field "
+     "names, 17 significant digits) for --explain-pixel",
+     applyExplainFormat},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
@@ -258,6 +285,16 @@ std::string conflicts(const Options& o) {
                " image";
     if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
         return "--trace-pixel and -o - cannot share standard output: write the image to a file";
+    if (o.explainPixel && (o.explainI >= o.width || o.explainJ >= o.height))
+        return "pixel " + std::to_string(o.explainI) + "," + std::to_string(o.explainJ) +
+               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+               " image";
+    if (o.explainPixel && o.output == ImageOutput::kStandardOutput)
+        return "--explain-pixel and -o - cannot share standard output: write the image to a file";
+    if (o.explainPixel && o.tracePixel)
+        return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
+    if (o.explainFormatGiven && !o.explainPixel)
+        return "--explain-format needs --explain-pixel";
     return {};
 }
 
@@ -328,11 +365,25 @@ std::string helpText() {
         }
     };
     section("Pixels and depth",
-            {"Pixel I,J is column I counted from the left and row J counted from the top: row 0 "
-             "is the top row of the image.",
+            {"Pixel I,J (of --trace-pixel and --explain-pixel) is column I counted from the left "
+             "and row J counted from the top: row 0 is the top row of the image.",
              "Depth counts the rays of a path: 1 traces the camera rays alone, each further level "
              "adds one bounce of reflection or refraction, and 0 traces nothing at all, so the "
              "image is black, background included."});
+    section("Explanations",
+            {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
+             "through the same code, with the same accelerator, recording every ray: its kind "
+             "(primary, reflected, refracted), depth, origin, direction and searched interval; "
+             "its miss (the background colour) or its hit (t, point, normal, the surface by its "
+             "index in the scene file and its type, the triangle of a mesh, the material, whether "
+             "the ray was inside); per light the shadow ray, lit or blocked and by which surface; "
+             "the ambient, diffuse and specular terms, the weights of the reflected and refracted "
+             "rays or total internal reflection, and the colour before clamping. Surfaces and "
+             "lights count from 0 in the order the scene file lists them, counting only those "
+             "that were created; a ray cut off by the depth limit is not traced and has no entry. "
+             "The 8-bit value is the one the image holds for the pixel. With lightbuffer a "
+             "blocked shadow ray names the first blocker the structure found, which need not be "
+             "the nearest; the other accelerators name the nearest."});
     section("Accelerators",
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "
@@ -342,8 +393,9 @@ std::string helpText() {
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
-             "Standard output carries only what is asked for: the --trace-pixel lines, or the "
-             "image with -o -. Progress, timing, what the scene and mesh readers say, the name of "
+             "Standard output carries only what is asked for: the --trace-pixel lines, the "
+             "--explain-pixel explanation, or the image with -o -. Progress, timing, what the "
+             "scene and mesh readers say, the name of "
              "the file written and every error go to standard error."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {

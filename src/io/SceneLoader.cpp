@@ -407,7 +407,7 @@ void SceneLoader::readGeometry(const XmlNode& geometry) {
         }
         std::string problem;
         if (Surface* surface = buildSurface(child, type, shaders_, problem))
-            scene_.addSurface(surface);
+            scene_.addSurface(surface, type);
         else
             warn(where, problem, "the surface is skipped");
     }
@@ -446,7 +446,7 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
              "the mesh is skipped");
         return;
     }
-    scene_.addSurface(mesh);
+    scene_.addSurface(mesh, "meshfile");
 }
 
 void SceneLoader::readLights(const XmlNode& lights) {

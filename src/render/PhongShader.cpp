@@ -5,12 +5,19 @@
 #include <GL/gl.h>
 #include <cmath>
 
-Color3 PhongShader::shade(const TracingContext& ctx) const {
+PhongShader::Factors PhongShader::factors(const TracingContext& ctx) const {
     const double nDotL = dot(ctx.normal, ctx.lightDir);
     if (nDotL < 0.0)
-        return Color3();
+        return {};
     const Vec3 h = normalize(ctx.lightDir + ctx.viewDir);
-    const double s = std::pow(dot(ctx.normal, h), shininess);
+    return {true, nDotL, std::pow(dot(ctx.normal, h), shininess)};
+}
+
+Color3 PhongShader::shade(const TracingContext& ctx) const {
+    const Factors f = factors(ctx);
+    if (!f.facing)
+        return Color3();
+    const double s = f.power, nDotL = f.nDotL;
     return Color3((s * specular.r + nDotL * diffuse.r) * ctx.lightColor.r,
                   (s * specular.g + nDotL * diffuse.g) * ctx.lightColor.g,
                   (s * specular.b + nDotL * diffuse.b) * ctx.lightColor.b);

@@ -2,6 +2,7 @@
 
 #include "accel/RayCounters.h"
 #include "render/PinholeCamera.h"
+#include "render/TraceObserver.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
 #include "scene/TracingContext.h"
@@ -72,6 +73,23 @@ public:
     /// Colour seen along `ray`; appends the traced segments to `rays` when given.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
                     RayArray* rays) const;
+    /// The ray render() traces for pixel (i, j) of a width x height image with
+    /// the camera as it stands. tracePixel takes its ray from here too, so an
+    /// explanation and the image cannot start from different rays.
+    Ray primaryRay(int i, int j, int width, int height) const {
+        return camera.generateRay(i, j, width, height);
+    }
+    /// Traces pixel (i, j) as render() does (its primary ray, the same
+    /// traceRay and shade), telling `observer` every step; returns the colour
+    /// before clamping. The scene's structure answers if one is built, else
+    /// the plain loop, whose answers every structure gives. The camera window
+    /// is the one the last render fitted to its image.
+    Color3 tracePixel(const SurfaceList* scene, int i, int j, int width, int height,
+                      unsigned int depth, TraceObserver& observer) const;
+    /// tracePixel with `accelerator` built for the call as render() builds it,
+    /// so the pixel's queries go to the same structure as the render's did.
+    Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
+                      int height, unsigned int depth, TraceObserver& observer) const;
     /// Direct lighting at the hit in ctx: ambient plus every unshadowed light.
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
@@ -122,11 +140,16 @@ private:
         }
     };
     /// `cost`: where the query of this ray counts its cost (null: not counted;
-    /// the rays it spawns then count as secondary and shadow rays).
+    /// the rays it spawns then count as secondary and shadow rays). `watch`
+    /// tells an observer what happens (Raytracer.cpp: Unobserved, Observed).
+    template <class Watch>
     Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
-                 Counters& counters, RayCounters* cost = nullptr) const;
+                 Counters& counters, RayCounters* cost, RayKind kind, Watch& watch) const;
+    template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
-                    bool counting = false) const;
+                    bool counting, Watch& watch) const;
+    /// What render() sets up in the scene for the rays of `accelerator`.
+    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
                      ColumnScheduler& scheduler);

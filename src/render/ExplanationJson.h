@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+struct PixelExplanation;
+
+/// The explanation as one JSON object, with field names scripts may rely on:
+///
+///     {"pixel":[I,J], "rgb8":[r,g,b], "ray":NODE|null}
+///     NODE = {"kind", "depth", "origin", "direction", "tmin", "tmax",
+///             "hit": null | {"t", "point", "normal", "surface", "type",
+///                            "triangle", "material", "inside"},
+///             "background", "ambient", "lights": [{"light", "origin",
+///             "direction", "maxT", "blocked", "blocker", "blockerT",
+///             "diffuse", "specular"}], "reflectWeight", "refractWeight",
+///             "totalInternalReflection", "color", "children": [NODE, ...]}
+///
+/// Numbers carry 17 significant digits, so they read back as the same
+/// doubles; a number that is not finite (a colour can be NaN) is written null.
+/// Ends with a line break.
+std::string explanationJson(const PixelExplanation& explanation);

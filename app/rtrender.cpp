@@ -164,8 +164,11 @@ int render(const Options& o) {
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setCountCosts(o.stats);
+    tracer.setView({o.view, o.costScale, &shaders});
     const RenderTimes times = timedRender(o, tracer, scene, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
+    if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
+        note(o, "%s\n", scale.c_str());
     if (o.stats)
         printStats(o, tracer, times);
     if (o.tracePixel)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <getopt.h>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -103,6 +104,37 @@ std::string applyAccel(Options& o, const std::string& v) {
     return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
 }
 
+// "shaded, normal, ... or cost"
+std::string viewNames() {
+    std::string s;
+    for (std::size_t k = 0; k < kRenderViews.size(); ++k)
+        s += std::string(k == 0                         ? ""
+                         : k + 1 == kRenderViews.size() ? " or "
+                                                        : ", ") +
+             renderViewName(kRenderViews[k]);
+    return s;
+}
+
+std::string applyView(Options& o, const std::string& v) {
+    const std::optional<RenderView> view = renderViewNamed(v);
+    if (!view)
+        return "unknown view '" + v + "': choose " + viewNames();
+    o.view = *view;
+    return {};
+}
+
+std::string applyCostScale(Options& o, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    const double max = v.empty() || v[0] == ' ' ? 0.0 : std::strtod(v.c_str(), &end);
+    // The comparison is false for a number that is not one.
+    if (errno != 0 || !end || *end != '\0' || !(max > 0.0 && max <= 1e18))
+        return "invalid cost scale '" + v + "': give a number above 0";
+    o.costScale = max;
+    o.costScaleGiven = true;
+    return {};
+}
+
 std::string applyThreads(Options& o, const std::string& v) {
     int n;
     if (!parseInt(v, 1, kMaxThreads, &n))
@@ -170,6 +202,14 @@ const OptionSpec kOptions[] = {
      "text (the default: indented and labelled, 6 significant digits) or json (fixed field "
      "names, 17 significant digits) for --explain-pixel",
      applyExplainFormat},
+    {'\0', "view", "NAME",
+     "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
+     "image): what each pixel shows, see Views below",
+     applyView},
+    {'\0', "cost-scale", "MAX",
+     "the cost at the top of the cost view's scale (default: the image's largest), so that "
+     "images of two accelerators share one scale",
+     applyCostScale},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
@@ -295,6 +335,10 @@ std::string conflicts(const Options& o) {
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
         return "--explain-format needs --explain-pixel";
+    if (o.costScaleGiven && o.view != RenderView::Cost)
+        return "--cost-scale needs --view cost";
+    if (o.explainPixel && o.view != RenderView::Shaded)
+        return "--explain-pixel explains the shaded image's value: give it without --view";
     return {};
 }
 
@@ -384,6 +428,21 @@ std::string helpText() {
              "The 8-bit value is the one the image holds for the pixel. With lightbuffer a "
              "blocked shadow ray names the first blocker the structure found, which need not be "
              "the nearest; the other accelerators name the nearest."});
+    section("Views",
+            {"--view shows what the tracer did for each pixel instead of its colour, traced "
+             "through the same code. normal: the primary hit's normal n as it reaches the "
+             "shader (the surface's own orientation, not turned towards the eye), red, green "
+             "and blue the 8-bit values of (n + 1) / 2. depth: the distance from the eye to the "
+             "primary hit as grey, the nearest white and the farthest dark grey. surface and "
+             "material: each surface (by its index in the scene file) or material (by its id) "
+             "in a colour of a fixed palette. bounces: the rays in the pixel's tree (camera, "
+             "reflected and refracted rays) on the viridis scale, logarithmic. cost: the nodes "
+             "or cells visited plus the primitives tested over all the pixel's rays, shadow "
+             "rays included, on the viridis scale from 0 to --cost-scale. A miss is black in "
+             "every view but cost. The range each scale stands for is printed on standard "
+             "error.",
+             "Every view is the same for any thread count, and every view but cost the same "
+             "for every accelerator."});
     section("Accelerators",
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "

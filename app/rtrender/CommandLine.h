@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
 #include <string>
@@ -26,6 +27,9 @@ struct Options {
     enum class ExplainFormat { Text, Json };
     ExplainFormat explainFormat = ExplainFormat::Text;
     bool explainFormatGiven = false;
+    RenderView view = RenderView::Shaded;
+    double costScale = 0.0; ///< 0: the image's largest cost tops the scale
+    bool costScaleGiven = false;
     bool stats = false;
     bool quiet = false;
 };

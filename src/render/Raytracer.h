@@ -1,7 +1,9 @@
 #pragma once
 
 #include "accel/RayCounters.h"
+#include "render/FalseColour.h"
 #include "render/PinholeCamera.h"
+#include "render/RenderView.h"
 #include "render/TraceObserver.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
@@ -109,6 +111,16 @@ public:
     /// default, and then the queries run without any counter.
     void setCountCosts(bool on) { countCosts_ = on; }
 
+    /// The view the renders that follow produce: the shaded image (the
+    /// default), or the false colours of what the tracer did per pixel, each
+    /// pixel traced through the same code with an observer (RenderView.h).
+    /// The cost view counts the queries as setCountCosts(true) does.
+    void setView(const ViewSettings& settings) { view_ = settings; }
+    const ViewSettings& view() const { return view_; }
+    /// What the last render's false colours stand for (its view Shaded when
+    /// the image was shaded).
+    const ViewSummary& lastViewSummary() const { return viewSummary_; }
+
     /// 8-bit value of one colour component: truncation of x * 255 inside [0, 1],
     /// saturation outside, and 0 for a value that is not a number.
     static int toByte(double x) {
@@ -156,10 +168,16 @@ private:
     /// The walk of a ray-recording render: every pixel's segments emitted in order.
     void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
                          ColumnScheduler& scheduler);
+    /// The walk of a false-colour view: each pixel's facts gathered by an
+    /// observer, then painted once the ranges of the whole image are known.
+    void renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
+                    ColumnScheduler& scheduler);
     void recordStats(int columns, int height, const Counters& counters);
 
     unsigned int threadCount_ = 0;
     bool countCosts_ = false;
+    ViewSettings view_;
+    ViewSummary viewSummary_;
     RenderStats stats_;
     bool rendering_ = false;
 };

@@ -108,6 +108,17 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
         {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
          "--trace-pixel and -o - cannot share standard output: write the image to a file"},
+        {{"--view", "heat", "s.xml"},
+         "unknown view 'heat': choose shaded, normal, depth, surface, material, bounces or cost"},
+        {{"--view", "cost", "--cost-scale", "0", "s.xml"},
+         "invalid cost scale '0': give a number above 0"},
+        {{"--view", "cost", "--cost-scale", "12abc", "s.xml"},
+         "invalid cost scale '12abc': give a number above 0"},
+        {{"--view", "cost", "--cost-scale=nan", "s.xml"},
+         "invalid cost scale 'nan': give a number above 0"},
+        {{"--cost-scale", "100", "s.xml"}, "--cost-scale needs --view cost"},
+        {{"--view", "depth", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel explains the shaded image's value: give it without --view"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -487,6 +498,46 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     r = rtrender({"-q", "-s", "3", "--trace-pixel", "1,0", "m.xml"});
     // Column 1 of 3: a = -1 + 2 * 1.5 / 2 = 0.5; row 0: b = 1 - 2 * 0.5 / 2 = 0.5.
     EXPECT_EQ(r.out, "segment 0 0 0 5000 5000 -10000\n");
+}
+
+// A view replaces the image by its false colours and says on the error
+// stream what they stand for; --view shaded is the image itself.
+TEST_F(Rtrender, ViewsWriteFalseColoursAndTheirScale) {
+    write("s.xml", kColourScene);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "-o", "plain.png", "s.xml"}).status, 0);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "--view", "shaded", "-o", "shaded.png", "s.xml"}).status,
+              0);
+    EXPECT_TRUE(readFile(dir / "shaded.png") == readFile(dir / "plain.png"));
+    // Pixel (0, 0) looks straight at the sphere, met 2.5 away where its normal
+    // is (0, 0, 1); pixel (1, 1) misses.
+    const struct Case {
+        const char* view;
+        QRgb centre;
+        QRgb corner;
+        const char* scale;
+    } cases[] = {
+        {"normal", qRgb(127, 127, 255), qRgb(0, 0, 0), "normal: red, green, blue"},
+        {"depth", qRgb(255, 255, 255), qRgb(0, 0, 0), "depth: 2.5 (white) to "},
+        {"cost", 0, 0, "cost per pixel (nodes visited + primitives tested): min "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        const Result r = rtrender({"-s", "2", "--view", c.view, "-o", "v.png", "s.xml"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("\n") + c.scale), std::string::npos) << r.err;
+        const QImage image = readImage(dir / "v.png");
+        if (c.centre) {
+            EXPECT_EQ(image.pixel(0, 0), c.centre);
+            EXPECT_EQ(image.pixel(1, 1), c.corner);
+        }
+    }
+    // Two scales of one render differ only where the top of the scale does.
+    ASSERT_EQ(rtrender({"-q", "-s", "8", "--view", "cost", "-o", "a.png", "s.xml"}).status, 0);
+    const Result r =
+        rtrender({"-s", "8", "--view", "cost", "--cost-scale", "1e6", "-o", "b.png", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("; scale 0 to 1e+06\n"), std::string::npos) << r.err;
+    EXPECT_NE(readImage(dir / "a.png"), readImage(dir / "b.png"));
 }
 
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {

@@ -78,8 +78,8 @@ std::string node(const ExplainedRay& r) {
                     ",\"depth\":" + std::to_string(r.depth) + ",\"origin\":" + vec(r.origin) +
                     ",\"direction\":" + vec(r.direction) + ",\"tmin\":" + number(r.tmin) +
                     ",\"tmax\":" + number(r.tmax) + ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") +
-                    ",\"background\":" + orNull(r.background) + ",\"ambient\":" + colour(r.ambient) +
-                    ",\"lights\":[";
+                    ",\"background\":" + orNull(r.background) +
+                    ",\"ambient\":" + colour(r.ambient) + ",\"lights\":[";
     for (std::size_t k = 0; k < r.lights.size(); ++k)
         s += (k ? "," : "") + light(r.lights[k]);
     s += "],\"reflectWeight\":" + orNull(r.reflectWeight) +

@@ -31,8 +31,8 @@ std::string surface(const ExplainedRay::SurfaceId& s) {
     if (!s.type.empty() || s.triangle >= 0) {
         text += " (" + s.type;
         if (s.triangle >= 0)
-            text += std::string(s.type.empty() ? "" : ", ") + "triangle " +
-                    std::to_string(s.triangle);
+            text +=
+                std::string(s.type.empty() ? "" : ", ") + "triangle " + std::to_string(s.triangle);
         text += ")";
     }
     return text;
@@ -45,8 +45,8 @@ public:
     void line(int indent, const std::string& s) { text += std::string(2 * indent, ' ') + s + "\n"; }
 
     void ray(const ExplainedRay& r, int indent) {
-        line(indent, std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) +
-                         ")");
+        line(indent,
+             std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")");
         const int in = indent + 1;
         line(in, "origin: " + vec(r.origin));
         line(in, "direction: " + vec(r.direction));

@@ -29,8 +29,8 @@ public:
 
     /// A ray is traced: `depth` levels are left (at least 1), and its nearest
     /// hit is searched for in the open interval (tmin, tmax).
-    virtual void beginRay(RayKind /*kind*/, unsigned /*depth*/, const Ray& /*ray*/,
-                          double /*tmin*/, double /*tmax*/) {}
+    virtual void beginRay(RayKind /*kind*/, unsigned /*depth*/, const Ray& /*ray*/, double /*tmin*/,
+                          double /*tmax*/) {}
     /// A ray of `kind` was due but the depth limit left no level for it.
     virtual void cutOff(RayKind /*kind*/) {}
     /// Nothing was hit: the ray takes the background colour.
@@ -46,12 +46,12 @@ public:
     /// from the hit, searched in (tmin, maxT). When `blocked`, `blocker` holds
     /// the t and list position of the blocker the query found: the nearest,
     /// or with the light buffer the first found.
-    virtual void shadow(std::size_t /*light*/, const Ray& /*ray*/, double /*tmin*/,
-                        double /*maxT*/, bool /*blocked*/, const TracingContext& /*blocker*/) {}
+    virtual void shadow(std::size_t /*light*/, const Ray& /*ray*/, double /*tmin*/, double /*maxT*/,
+                        bool /*blocked*/, const TracingContext& /*blocker*/) {}
     /// The unblocked light's term `term` was added; `ctx` holds its lightDir
     /// and lightColor as the material saw them.
-    virtual void lit(std::size_t /*light*/, const TracingContext& /*ctx*/,
-                     const Color3& /*term*/) {}
+    virtual void lit(std::size_t /*light*/, const TracingContext& /*ctx*/, const Color3& /*term*/) {
+    }
     /// A mirror ray is spawned, its colour to be weighted by `weight`.
     virtual void reflect(const Color3& /*weight*/) {}
     /// The material refracts: a refracted ray is spawned with `weight`, or

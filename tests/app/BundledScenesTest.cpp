@@ -1,5 +1,9 @@
 #include "app/RtrenderFixture.h"
 
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -79,6 +83,36 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
                 {"-q", "-s", "24x16", "-a", accel, "-j", "3", "-o", "accel.png", scene.string()});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+        }
+    }
+}
+
+// Every bundled scene explains its pixels, in both formats, with every
+// accelerator: the explanation's 8-bit value is the pixel of the image written.
+TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
+    for (const std::filesystem::path& scene : bundledScenes()) {
+        SCOPED_TRACE(scene.filename().string());
+        for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            for (const char* pixel : {"12,8", "5,11", "20,3"}) {
+                SCOPED_TRACE(pixel);
+                const Result r =
+                    rtrender({"-q", "-s", "24x16", "-a", accel, "--explain-pixel", pixel,
+                              "--explain-format", "json", "-o", "e.png", scene.string()});
+                ASSERT_EQ(r.status, 0) << r.err;
+                const QJsonObject e =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+                ASSERT_FALSE(e.isEmpty()) << r.out;
+                const QJsonArray at = e["pixel"].toArray();
+                const QRgb p = QImage(QString::fromStdString((dir / "e.png").string()))
+                                   .pixel(at[0].toInt(), at[1].toInt());
+                EXPECT_EQ(e["rgb8"].toArray(), QJsonArray({qRed(p), qGreen(p), qBlue(p)}));
+                EXPECT_TRUE(e["ray"].isObject());
+                const Result text = rtrender({"-q", "-s", "24x16", "-a", accel, "--explain-pixel",
+                                              pixel, "-o", "e.png", scene.string()});
+                ASSERT_EQ(text.status, 0) << text.err;
+                EXPECT_EQ(text.out.rfind(std::string("pixel ") + pixel + ": ", 0), 0u);
+            }
         }
     }
 }

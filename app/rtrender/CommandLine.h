@@ -7,7 +7,7 @@
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    enum class Action { Render, Help, Version };
+    enum class Action { Render, Check, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -32,6 +32,7 @@ struct Options {
     bool costScaleGiven = false;
     bool stats = false;
     bool quiet = false;
+    bool strict = false; ///< check the scene first and render nothing when it finds anything
 };
 
 /// The options of a command line, or the reason it is refused.

@@ -5,6 +5,7 @@
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/ViewControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,7 +198,12 @@ void MainWindow::createMainFrame() {
     interactionBox = new QGroupBox(tr("Interaction"));
     auto* interactionLayout = new QHBoxLayout;
     interactionLayout->addWidget(moveBox, 1);
-    interactionLayout->addWidget(actionsBox, 1);
+    // The views' controls under the Actions, beside the accelerator choice.
+    viewControls = new ViewControls;
+    auto* actionsColumn = new QVBoxLayout;
+    actionsColumn->addWidget(actionsBox);
+    actionsColumn->addWidget(viewControls);
+    interactionLayout->addLayout(actionsColumn, 1);
     interactionBox->setLayout(interactionLayout);
 
     auto* frame = new QFrame;
@@ -328,6 +334,10 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
+    connect(viewControls, &ViewControls::viewChosen, raytracingArea,
+            &RaytracingArea::setRenderView);
+    connect(raytracingArea, &RaytracingArea::viewScaleChanged, viewControls,
+            &ViewControls::showScale);
 }
 
 void MainWindow::resetSliders() {

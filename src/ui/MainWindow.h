@@ -17,6 +17,7 @@ class GLWidget;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
+class ViewControls;
 
 /// The main window: the preview and the image view side by side, the six
 /// sliders and the Actions panel below, menus and status bar. Wires every
@@ -67,7 +68,7 @@ private:
     void writeSettings();
     /// Wiring beyond the window's 31 connections: Enter in the fields, reload
     /// and recent scenes, the selection in the status bar, sliders back at rest
-    /// for a new scene, controls held still during a trace.
+    /// for a new scene, controls held still during a trace, the views.
     void connectAdditions();
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
@@ -116,5 +117,6 @@ private:
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
+    ViewControls* viewControls = nullptr;
     QPointer<QWidget> focusBeforeTrace;
 };

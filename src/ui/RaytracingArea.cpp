@@ -151,7 +151,9 @@ void RaytracingArea::render() {
     if (mode == RENDER_TIMED) {
         wallStart = clock->wallUsec();
         processorStart = clock->processorUsec();
-    } else {
+    } else if (view == RenderView::Shaded) {
+        // A false-colour view records no rays, so the preview has nothing to
+        // show in the overview and keeps the camera's view.
         emit startRaytracingGL(image.get());
     }
 
@@ -162,9 +164,12 @@ void RaytracingArea::render() {
     traceClock.start();
     // The first frame waits as the last frame of the previous trace says.
     nextFrameNs = std::max(refreshNs, qint64(kFrameCostShare * double(frameCostNs)));
+    raytracer->setView({view, 0.0, shaders.get()});
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
+    emit viewScaleChanged(
+        QString::fromStdString(FalseColour::describe(raytracer->lastViewSummary())));
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -257,6 +262,10 @@ void RaytracingArea::setAccelerator(const QString& text) {
         acceleratorType = AABB_TREE;
     else if (text == QLatin1String("Lightbuffer"))
         acceleratorType = LIGHT_BUFFER;
+}
+
+void RaytracingArea::setRenderView(RenderView next) {
+    view = next;
 }
 
 void RaytracingArea::paintEvent(QPaintEvent*) {

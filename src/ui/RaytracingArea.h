@@ -37,6 +37,8 @@ public:
     RenderingMode mode() const { return timingMode; }
     int depth() const { return recursionDepth; }
     AcceleratorType accelerator() const { return acceleratorType; }
+    /// What the next trace shows: the shaded image or a false-colour view.
+    RenderView renderView() const { return view; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
@@ -70,6 +72,7 @@ public slots:
     void updateRecursionDepth(int depth);
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
+    void setRenderView(RenderView next);
 
 signals:
     void setGLScene(Raytracer* raytracer, SurfaceList* scene);
@@ -85,6 +88,9 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// After each trace: what the colours of the image stand for (the range of
+    /// its scale), empty for the shaded image.
+    void viewScaleChanged(const QString& legend);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +120,7 @@ private:
     int imageWidth = 25;
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
+    RenderView view = RenderView::Shaded;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned

@@ -16,6 +16,7 @@
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
@@ -40,6 +41,7 @@ namespace {
 
 constexpr int kExitImageNotWritten = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitImagesDiffer = 3;
 constexpr int kExitFindings = 4;
 constexpr int kExitSceneUnreadable = 255;
 
@@ -264,6 +266,35 @@ int render(const Options& o) {
 
 } // namespace
 
+/// The --compare-accels table, alone on standard output.
+int compareAccelerators(const Options& o) {
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+    if (const int status = loadForRender(o, tracer, scene, shaders)) {
+        releaseMaterials(shaders);
+        return status;
+    }
+    tracer.setThreadCount(o.threads);
+    note(o,
+         "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
+         "shadow ray\n",
+         o.scene.c_str(), o.width, o.height, o.depth, tracer.threadCount(),
+         tracer.threadCount() == 1 ? "" : "s");
+    ConsoleProgress progress(!o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
+    const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
+        tracer, scene, o.width, o.height, unsigned(o.depth), progress);
+    std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
+    std::fflush(stdout);
+    releaseMaterials(shaders);
+    for (const AcceleratorComparison::Row& r : rows)
+        if (!r.sameImage) {
+            std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
+            return kExitImagesDiffer;
+        }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
@@ -280,6 +311,8 @@ int main(int argc, char** argv) {
         return 0;
     case Options::Action::Check:
         return check(line.options);
+    case Options::Action::CompareAccels:
+        return compareAccelerators(line.options);
     case Options::Action::Render:
         break;
     }

@@ -63,6 +63,7 @@ std::string applyOutput(Options& o, const std::string& v) {
     if (v.empty())
         return "the output file name is empty";
     o.output = v;
+    o.outputGiven = true;
     o.format = ImageOutput::formatFor(v);
     if (o.format.empty())
         return "no image format for '" + v + "': end the name in one of " +
@@ -99,6 +100,7 @@ std::string applyAccel(Options& o, const std::string& v) {
         if (v == a.name) {
             o.accel = a.type;
             o.accelName = a.name;
+            o.accelGiven = true;
             return {};
         }
     return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
@@ -223,6 +225,12 @@ const OptionSpec kOptions[] = {
      "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
      "0 when there is none, 4 when there are",
      [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
+    {'\0', "compare-accels", nullptr,
+     "instead of writing an image, render the scene with every accelerator and print one table "
+     "on standard output: build time, memory, mean nodes visited and primitives tested per "
+     "query, trace time, whether the image equals the plain loop's, and the structure's size; "
+     "see Accelerators below",
+     [](Options& o, const std::string&) { o.action = Options::Action::CompareAccels; return std::string(); }},
     {'\0', "strict", nullptr,
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
@@ -392,12 +400,36 @@ std::string synopsis(const OptionSpec& s) {
     return text;
 }
 
+// What --compare-accels cannot take: it renders with every accelerator, the
+// shaded image, and writes no image.
+std::string comparisonConflicts(const Options& o) {
+    const struct {
+        bool given;
+        const char* option;
+    } refused[] = {{o.accelGiven, "-a"},
+                   {o.outputGiven, "-o"},
+                   {o.view != RenderView::Shaded, "--view"},
+                   {o.costScaleGiven, "--cost-scale"},
+                   {o.tracePixel, "--trace-pixel"},
+                   {o.explainPixel, "--explain-pixel"},
+                   {o.explainFormatGiven, "--explain-format"},
+                   {o.stats, "--stats"}};
+    for (const auto& [given, option] : refused)
+        if (given)
+            return std::string("--compare-accels renders with every accelerator and writes no "
+                               "image: give it without ") +
+                   option;
+    return {};
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line = parseArguments(argc, argv);
     if (line.error.empty() && line.options.action == Options::Action::Render)
         line.error = conflicts(line.options);
+    if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
+        line.error = comparisonConflicts(line.options);
     return line;
 }
 
@@ -460,7 +492,13 @@ std::string helpText() {
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "
              "on large meshes it can be far slower than aabb-tree.",
-             "Every accelerator and thread count gives the same image, byte for byte."});
+             "Every accelerator and thread count gives the same image, byte for byte.",
+             "--compare-accels shows what each one costs on a scene: it renders the scene at the "
+             "given size and depth once with each (the time of that render, without the build, "
+             "is the trace time) and once more counting the work of every query (camera, "
+             "secondary and shadow rays alike: the nodes or cells visited and the primitives "
+             "tested, as --stats counts them), and checks every image against the plain loop's. "
+             "Give -j 1 for times that do not depend on the machine's load."});
     section("Output",
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
@@ -475,6 +513,8 @@ std::string helpText() {
              std::pair{"1", "the image cannot be written; a path that cannot be opened for "
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
+             std::pair{"3", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "

@@ -7,7 +7,7 @@
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    enum class Action { Render, Check, Help, Version };
+    enum class Action { Render, Check, CompareAccels, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -17,6 +17,8 @@ struct Options {
     int depth = 10;
     AcceleratorType accel = AABB_TREE;
     const char* accelName = "aabb-tree";
+    bool accelGiven = false;
+    bool outputGiven = false;
     unsigned int threads = 0; ///< 0: every hardware thread
     bool tracePixel = false;
     int traceI = 0; ///< column, from the left

@@ -92,6 +92,10 @@ public:
     /// so the pixel's queries go to the same structure as the render's did.
     Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
                       int height, unsigned int depth, TraceObserver& observer) const;
+    /// What render() sets up in the scene for the rays of `accelerator`: the
+    /// point lights' positions, the build threads and the structure itself,
+    /// which stays in scene->accelerator until scene->clearAccelerator().
+    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// Direct lighting at the hit in ctx: ambient plus every unshadowed light.
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
@@ -160,8 +164,6 @@ private:
     template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
                     bool counting, Watch& watch) const;
-    /// What render() sets up in the scene for the rays of `accelerator`.
-    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
                      ColumnScheduler& scheduler);

@@ -158,6 +158,15 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--cost-scale", "100", "s.xml"}, "--cost-scale needs --view cost"},
         {{"--view", "depth", "--explain-pixel", "0,0", "s.xml"},
          "--explain-pixel explains the shaded image's value: give it without --view"},
+        {{"--compare-accels", "-a", "grid", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-a"},
+        {{"-o", "x.png", "--compare-accels", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-o"},
+        {{"--compare-accels", "--view", "cost", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--view"},
         {{"--explain-pixel", "3;4", "s.xml"}, "invalid pixel '3;4': give I,J (column, row from 0)"},
         {{"-s", "16x8", "--explain-pixel", "16,0", "s.xml"},
          "pixel 16,0 lies outside the 16x8 image"},
@@ -696,6 +705,57 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     }
     segmentsOf(ray, explained);
     EXPECT_EQ(explained, traced);
+}
+
+// One table on standard output: a row per accelerator, the plain loop first,
+// every image the loop's, and the counts those of --stats for the same render.
+TEST_F(Rtrender, CompareAccelsPrintsOneTableOfEveryAccelerator) {
+    const std::string scene = bundledScene("mesh.xml");
+    const Result r = rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "--compare-accels", scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> table = lines(r.out);
+    ASSERT_EQ(table.size(), 6u) << r.out;
+    EXPECT_TRUE(std::regex_match(table[0], std::regex("accelerator +build ms +memory +nodes/ray "
+                                                      "+tests/ray +trace ms +image +structure")))
+        << table[0];
+    const std::regex row(
+        "([a-z-]+) +([0-9]+\\.[0-9]{3}) +([0-9.]+ (B|KiB|MiB)) +([0-9]+\\.[0-9]{2}) "
+        "+([0-9]+\\.[0-9]{2}) +([0-9]+\\.[0-9]{3}) +(reference|same) +(.+)");
+    const char* names[] = {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"};
+    const char* structures[] = {"-", "[0-9]+ nodes, depth [0-9]+",
+                                "[0-9]+ nodes, [0-9]+ of [0-9]+ leaves full, depth [0-9]+",
+                                "[0-9]+ x [0-9]+ x [0-9]+ cells, [0-9]+ full", "[0-9]+ cube cells"};
+    double testsPerRay[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(table[std::size_t(k) + 1]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(table[std::size_t(k) + 1], m, row));
+        EXPECT_EQ(m[1], names[k]);
+        EXPECT_EQ(m[8], k == 0 ? "reference" : "same");
+        EXPECT_TRUE(std::regex_match(std::string(m[9]), std::regex(structures[k])));
+        testsPerRay[k] = std::stod(m[6]);
+        if (k == 0) {
+            EXPECT_EQ(m[3], "0 B");
+            EXPECT_EQ(m[5], "0.00");
+        }
+    }
+    // Thousands of triangles: the loop tests every one, a hierarchy a few.
+    EXPECT_GT(testsPerRay[0], 20.0 * testsPerRay[1]);
+
+    // The aabb-tree's tests per query are --stats' per kind, weighed by their queries.
+    const Result stats =
+        rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "-a", "aabb-tree", "--stats", scene});
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::regex cost("cost [a-z]+: ([0-9]+) queries, per query [0-9.]+ nodes visited, "
+                          "[0-9.]+ boxes tested, ([0-9.]+) primitives tested");
+    double queries = 0, tests = 0;
+    for (std::sregex_iterator it(stats.err.begin(), stats.err.end(), cost), end; it != end; ++it) {
+        queries += std::stod((*it)[1]);
+        tests += std::stod((*it)[1]) * std::stod((*it)[2]);
+    }
+    ASSERT_GT(queries, 0.0) << stats.err;
+    EXPECT_NEAR(tests / queries, testsPerRay[1], 0.01) << stats.err;
 }
 
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {

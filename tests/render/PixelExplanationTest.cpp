@@ -48,17 +48,17 @@ std::string scene(const std::string& camera, const std::string& geometry,
 }
 
 // A mirror ball straight ahead; behind the camera nothing.
-const std::string kMirror = scene(
-    kAxisCamera,
-    "<surface type='sphere'><sphere center='0 0 -5' radius='1' materialId='0'/></surface>\n");
+const std::string kMirror =
+    scene(kAxisCamera,
+          "<surface type='sphere'><sphere center='0 0 -5' radius='1' materialId='0'/></surface>\n");
 
 // The camera inside a block of glass whose face is the plane z = -1 with its
 // normal pointing away from the camera: every ray meets the face from inside.
 // Head-on it refracts out; at atan 2 = 63 degrees from the normal (beyond the
 // critical angle of 41.8 degrees) it is totally reflected.
-const std::string kInsideGlass = scene(
-    kAxisCamera,
-    "<surface type='plane'><plane pos='0 0 -1' normal='0 0 -1' materialId='1'/></surface>\n");
+const std::string kInsideGlass =
+    scene(kAxisCamera,
+          "<surface type='plane'><plane pos='0 0 -1' normal='0 0 -1' materialId='1'/></surface>\n");
 
 // A floor seen from above with a ball between the point seen and the point
 // light right above it. An element of an unknown type and a light of an
@@ -79,18 +79,18 @@ const std::string kShadow = scene(
 const std::string kStrip = "v -3 -1 -3\nv -1 -1 -3\nv -1 1 -3\nv 1 -1 -3\nv 1 1 -3\n"
                            "v 3 -1 -3\nv 3 1 -3\nv -3 1 -3\n"
                            "f 1 2 8\nf 2 4 3\nf 4 6 5\n";
-const std::string kMeshScene = scene(
-    kAxisCamera,
-    "<surface type='sphere'><sphere center='0 0 50' radius='1' materialId='2'/></surface>\n"
-    "<surface type='meshfile'><meshfile filename='strip.obj' unitize='0' scale='1 1 1' "
-    "position='0 0 0' materialId='2'/></surface>\n",
-    "<light type='pointLight' position='0 0 5' color='1 1 1'/>\n");
-const std::string kMeshShadow = scene(
-    "<camera pos='0 4 0' dir='0 -5 -3' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n",
-    "<surface type='plane'><plane pos='0 -5 0' normal='0 1 0' materialId='2'/></surface>\n"
-    "<surface type='meshfile'><meshfile filename='flat.obj' unitize='0' scale='1 1 1' "
-    "position='0 0 0' materialId='2'/></surface>\n",
-    "<light type='pointLight' position='0 10 -3' color='10 10 10'/>\n");
+const std::string kMeshScene =
+    scene(kAxisCamera,
+          "<surface type='sphere'><sphere center='0 0 50' radius='1' materialId='2'/></surface>\n"
+          "<surface type='meshfile'><meshfile filename='strip.obj' unitize='0' scale='1 1 1' "
+          "position='0 0 0' materialId='2'/></surface>\n",
+          "<light type='pointLight' position='0 0 5' color='1 1 1'/>\n");
+const std::string kMeshShadow =
+    scene("<camera pos='0 4 0' dir='0 -5 -3' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n",
+          "<surface type='plane'><plane pos='0 -5 0' normal='0 1 0' materialId='2'/></surface>\n"
+          "<surface type='meshfile'><meshfile filename='flat.obj' unitize='0' scale='1 1 1' "
+          "position='0 0 0' materialId='2'/></surface>\n",
+          "<light type='pointLight' position='0 10 -3' color='10 10 10'/>\n");
 // Two triangles in the plane y = 0 around (0, 0, -3), facing up.
 const std::string kFlat = "v -1 0 -2\nv 1 0 -2\nv 1 0 -4\nv -1 0 -4\nf 1 2 3\nf 1 3 4\n";
 
@@ -198,15 +198,16 @@ void expectConsistent(const ExplainedRay& r, unsigned depth) {
     ASSERT_EQ(r.children.size(), kinds.size());
     for (std::size_t k = 0; k < kinds.size(); ++k)
         EXPECT_EQ(r.children[k].kind, kinds[k]);
-    EXPECT_EQ(r.reflectCutOff || r.refractCutOff, depth == 1 && (r.reflectWeight || r.refractWeight));
+    EXPECT_EQ(r.reflectCutOff || r.refractCutOff,
+              depth == 1 && (r.reflectWeight || r.refractWeight));
     EXPECT_FALSE(r.totalInternalReflection && r.refractWeight);
     for (const ExplainedRay::LightSample& l : r.lights) {
         EXPECT_TRUE(sameBits(l.origin, r.hit->point));
         if (l.blocked || !l.facing)
             continue;
-        for (double part : {l.diffuse.r + l.specular.r - l.term.r,
-                            l.diffuse.g + l.specular.g - l.term.g,
-                            l.diffuse.b + l.specular.b - l.term.b})
+        for (double part :
+             {l.diffuse.r + l.specular.r - l.term.r, l.diffuse.g + l.specular.g - l.term.g,
+              l.diffuse.b + l.specular.b - l.term.b})
             EXPECT_NEAR(part, 0.0, 1e-12);
     }
     for (const ExplainedRay& c : r.children) {
@@ -216,7 +217,8 @@ void expectConsistent(const ExplainedRay& r, unsigned depth) {
 }
 
 /// The first node, depth first, for which `pick` holds.
-const ExplainedRay* find(const ExplainedRay& r, const std::function<bool(const ExplainedRay&)>& pick) {
+const ExplainedRay* find(const ExplainedRay& r,
+                         const std::function<bool(const ExplainedRay&)>& pick) {
     if (pick(r))
         return &r;
     for (const ExplainedRay& c : r.children)
@@ -420,8 +422,8 @@ TEST(PixelExplanation, TableOfPixelsAgreesWithTheRenderAndNamesWhatWasHit) {
             for (std::size_t k = 0; k < rays.size(); ++k) {
                 const ExplainedRay& n = *nodes[k];
                 EXPECT_TRUE(sameBits(rays[k].start, n.origin)) << "segment " << k;
-                EXPECT_TRUE(sameBits(rays[k].end, n.hit ? n.hit->point
-                                                        : n.origin + 10000.0 * n.direction))
+                EXPECT_TRUE(
+                    sameBits(rays[k].end, n.hit ? n.hit->point : n.origin + 10000.0 * n.direction))
                     << "segment " << k;
             }
 

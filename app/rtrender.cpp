@@ -9,6 +9,8 @@
 
 #include "io/ConsoleSink.h"
 #include "io/Message.h"
+#include "io/MessageLog.h"
+#include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "render/ExplanationJson.h"
 #include "render/ExplanationText.h"
@@ -38,6 +40,7 @@ namespace {
 
 constexpr int kExitImageNotWritten = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFindings = 4;
 constexpr int kExitSceneUnreadable = 255;
 
 /// A message for the user: on standard error, unless -q asked for errors only.
@@ -66,6 +69,77 @@ private:
     bool quiet_;
     ConsoleSink console_{std::cerr, std::cerr};
 };
+
+/// Passes every message but the findings (warnings and notes) on: with
+/// --strict the findings are printed together once the check is done.
+class AllButFindings : public MessageSink {
+public:
+    explicit AllButFindings(MessageSink& next) : next_(next) {}
+
+    void send(const Message& message) override {
+        if (message.kind != Message::Kind::Warning && message.kind != Message::Kind::Note)
+            next_.send(message);
+    }
+
+private:
+    MessageSink& next_;
+};
+
+/// Loads the scene; with --strict through the check, refusing a scene with
+/// findings (printed on standard error). Returns 0 or the exit status.
+int loadForRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                  std::vector<Shader*>& shaders) {
+    ErrorStreamSink messages(o.quiet);
+    if (!o.strict) {
+        const SceneLoadStatus loaded =
+            loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
+        if (loaded.ok)
+            return 0;
+        sendReport(loaded, &messages);
+        return kExitSceneUnreadable;
+    }
+    AllButFindings passOn(messages);
+    const SceneCheck::Result checked =
+        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &passOn);
+    if (!checked.status.ok) {
+        sendReport(checked.status, &messages);
+        return kExitSceneUnreadable;
+    }
+    if (checked.findings.empty())
+        return 0;
+    for (const Message& f : checked.findings)
+        std::fprintf(stderr, "%s\n", f.located().c_str());
+    std::fprintf(stderr, "rtrender: %zu finding%s in %s; nothing rendered (--strict)\n",
+                 checked.findings.size(), checked.findings.size() == 1 ? "" : "s", o.scene.c_str());
+    return kExitFindings;
+}
+
+/// --check: the findings on standard output, one a line, and how many on
+/// standard error. The loader's own messages are not printed: each warning
+/// is a finding.
+int check(const Options& o) {
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+    MessageLog collected;
+    const SceneCheck::Result checked =
+        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &collected);
+    releaseMaterials(shaders);
+    if (!checked.status.ok) {
+        ErrorStreamSink messages(o.quiet);
+        sendReport(checked.status, &messages);
+        return kExitSceneUnreadable;
+    }
+    for (const Message& f : checked.findings)
+        std::printf("%s\n", f.located().c_str());
+    std::fflush(stdout);
+    if (checked.findings.empty())
+        note(o, "%s: no findings\n", o.scene.c_str());
+    else
+        note(o, "%s: %zu finding%s\n", o.scene.c_str(), checked.findings.size(),
+             checked.findings.size() == 1 ? "" : "s");
+    return checked.findings.empty() ? 0 : kExitFindings;
+}
 
 /// What the render cost, as --stats reports it.
 struct RenderTimes {
@@ -152,12 +226,9 @@ int render(const Options& o) {
     Raytracer tracer;
     SurfaceList scene;
     std::vector<Shader*> shaders;
-    ErrorStreamSink messages(o.quiet);
-    const SceneLoadStatus loaded = loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
-    if (!loaded.ok) {
-        sendReport(loaded, &messages);
+    if (const int status = loadForRender(o, tracer, scene, shaders)) {
         releaseMaterials(shaders);
-        return kExitSceneUnreadable;
+        return status;
     }
 
     QImage image(o.width, o.height, QImage::Format_RGB32);
@@ -204,6 +275,8 @@ int main(int argc, char** argv) {
     case Options::Action::Version:
         std::printf("rtrender %s\n", RT_VERSION);
         return 0;
+    case Options::Action::Check:
+        return check(line.options);
     case Options::Action::Render:
         break;
     }

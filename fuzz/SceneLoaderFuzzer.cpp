@@ -1,4 +1,6 @@
 #include "FuzzInput.h"
+#include "io/MessageLog.h"
+#include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
@@ -13,7 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Raytracer tracer;
     SurfaceList scene;
     std::vector<Shader*> shaders;
-    const SceneLoadStatus status = loadScene(input.path(), tracer, scene, shaders);
+    // Through the check, which loads as loadScene does and then walks the whole
+    // document; the messages are kept rather than printed.
+    MessageLog messages;
+    const SceneLoadStatus status =
+        SceneCheck::checkFile(input.path(), tracer, scene, shaders, &messages).status;
     if (status.ok) {
         // A loaded scene must trace: a tiny image, shallow recursion.
         tracer.setThreadCount(1);

@@ -175,6 +175,18 @@ const OptionSpec kOptions[] = {
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
      "(nodes visited, boxes and primitives tested)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
+    {'\0', "check", nullptr,
+     "check the scene instead of rendering it: print one line per finding, FILE:LINE:COLUMN: "
+     "what is wrong, on standard output: element, attribute and type names the loader does not "
+     "know (with the nearest known one), references that resolve to nothing, mesh and library "
+     "files that cannot be read, values the loader cannot use, elements read only once that "
+     "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
+     "0 when there is none, 4 when there are",
+     [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
+    {'\0', "strict", nullptr,
+     "run the same check before rendering, and render nothing when it finds anything: the "
+     "findings go to standard error and the exit status is 4",
+     [](Options& o, const std::string&) { o.strict = true; return std::string(); }},
     {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name, and none of the "
      "readers' progress lines, mesh summaries or warnings",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
@@ -261,7 +273,8 @@ CommandLine parseArguments(int argc, char** argv) {
             return line;
         }
         line.error = spec->apply(o, optarg ? optarg : "");
-        if (!line.error.empty() || o.action != Options::Action::Render)
+        if (!line.error.empty() || o.action == Options::Action::Help ||
+            o.action == Options::Action::Version)
             return line;
     }
     // After "--" every argument is a file name, even one that starts with '-'.
@@ -403,6 +416,8 @@ std::string helpText() {
              std::pair{"1", "the image cannot be written; a path that cannot be opened for "
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
+             std::pair{"4", "--check found something in the scene, or --strict did and so "
+                            "rendered nothing"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},
          })

@@ -6,7 +6,7 @@
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    enum class Action { Render, Help, Version };
+    enum class Action { Render, Check, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -28,6 +28,7 @@ struct Options {
     bool explainFormatGiven = false;
     bool stats = false;
     bool quiet = false;
+    bool strict = false; ///< check the scene first and render nothing when it finds anything
 };
 
 /// The options of a command line, or the reason it is refused.

@@ -1,52 +1,55 @@
 #include "accel/Bvh.h"
 
 #include "accel/FloatRounding.h"
+#include "accel/ParallelFor.h"
+#include "geometry/NumericConstants.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <thread>
+#include <xmmintrin.h>
 
 namespace {
 
 constexpr int kBins = 16;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kInf = kFloatInfinity;
 
 /// A primitive while the tree is built: its box rounded outwards to floats (the
-/// packed tree stores floats anyway, and half the bytes halve the traffic of
-/// the passes over all primitives on every level) and its centroid.
-struct BuildPrim {
-    float lo[3];
-    float hi[3];
-    float c[3];
-    uint32_t id;
+/// wide tree stores floats anyway, and half the bytes halve the traffic of the
+/// passes over all primitives on every level), four lanes each so that a box
+/// grows by two SIMD operations; the fourth lane of `lo` holds the id.
+struct alignas(16) BuildPrim {
+    float lo[4];
+    float hi[4];
+
+    /// Halves first: the sum of two coordinates near FLT_MAX would overflow.
+    float centroid(int a) const { return 0.5f * lo[a] + 0.5f * hi[a]; }
+    __m128 centroids() const {
+        const __m128 half = _mm_set1_ps(0.5f);
+        return _mm_add_ps(_mm_mul_ps(_mm_load_ps(lo), half), _mm_mul_ps(_mm_load_ps(hi), half));
+    }
+    uint32_t id() const { return std::bit_cast<uint32_t>(lo[3]); }
 };
 
-// Branch-free forms (minss, maxss): the builder's inner loops are made of these.
-inline float lesser(float a, float b) {
-    return b < a ? b : a;
-}
-inline float greater(float a, float b) {
-    return b > a ? b : a;
-}
+/// Lanes 0 to 2 are the box; lane 3 is carried along and never read.
+struct alignas(16) Box {
+    float lo[4] = {kInf, kInf, kInf, kInf};
+    float hi[4] = {-kInf, -kInf, -kInf, -kInf};
 
-struct Box {
-    float lo[3] = {kInf, kInf, kInf};
-    float hi[3] = {-kInf, -kInf, -kInf};
-
-    void grow(const float* l, const float* h) {
-        lo[0] = lesser(lo[0], l[0]);
-        lo[1] = lesser(lo[1], l[1]);
-        lo[2] = lesser(lo[2], l[2]);
-        hi[0] = greater(hi[0], h[0]);
-        hi[1] = greater(hi[1], h[1]);
-        hi[2] = greater(hi[2], h[2]);
+    void grow(__m128 l, __m128 h) {
+        _mm_store_ps(lo, _mm_min_ps(_mm_load_ps(lo), l));
+        _mm_store_ps(hi, _mm_max_ps(_mm_load_ps(hi), h));
     }
-    void grow(const Box& b) { grow(b.lo, b.hi); }
+    void grow(const BuildPrim& p) { grow(_mm_load_ps(p.lo), _mm_load_ps(p.hi)); }
+    void growPoint(__m128 c) { grow(c, c); }
+    void grow(const Box& b) { grow(_mm_load_ps(b.lo), _mm_load_ps(b.hi)); }
     /// In double: float extents of boxes near FLT_MAX would overflow.
     double extent(int a) const { return double(hi[a]) - double(lo[a]); }
     double area() const {
@@ -103,22 +106,33 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
     const int n = binning.bins;
     // Neighbouring primitives mostly fall into the same bin; two sets of bins,
     // taken in turn, halve the chains of updates that wait on each other.
-    Bin bins[kBins], odd[kBins];
+    // Only the n bins in use are set up: most nodes are small.
+    union Bins {
+        Bins() {}
+        Bin bin[kBins];
+    } evenBins, oddBins;
+    Bin* const bins = evenBins.bin;
+    Bin* const odd = oddBins.bin;
+    for (int i = 0; i < n; ++i) {
+        new (&bins[i]) Bin();
+        new (&odd[i]) Bin();
+    }
     const BuildPrim* p = begin;
     for (; p + 1 < end; p += 2) {
-        Bin& a = bins[binning(p[0].c[axis])];
-        Bin& b = odd[binning(p[1].c[axis])];
-        a.box.grow(p[0].lo, p[0].hi);
-        b.box.grow(p[1].lo, p[1].hi);
-        a.centroids.grow(p[0].c, p[0].c);
-        b.centroids.grow(p[1].c, p[1].c);
+        const __m128 c0 = p[0].centroids(), c1 = p[1].centroids();
+        Bin& a = bins[binning(p[0].centroid(axis))];
+        Bin& b = odd[binning(p[1].centroid(axis))];
+        a.box.grow(p[0]);
+        b.box.grow(p[1]);
+        a.centroids.growPoint(c0);
+        b.centroids.growPoint(c1);
         ++a.count;
         ++b.count;
     }
     if (p < end) {
-        Bin& a = bins[binning(p->c[axis])];
-        a.box.grow(p->lo, p->hi);
-        a.centroids.grow(p->c, p->c);
+        Bin& a = bins[binning(p->centroid(axis))];
+        a.box.grow(*p);
+        a.centroids.growPoint(p->centroids());
         ++a.count;
     }
     for (int i = 0; i < n; ++i) {
@@ -206,8 +220,8 @@ private:
         Box bounds = task.bounds, centroids = task.centroids;
         if (!task.known)
             for (const BuildPrim* p = first; p != last; ++p) {
-                bounds.grow(p->lo, p->hi);
-                centroids.grow(p->c, p->c);
+                bounds.grow(*p);
+                centroids.growPoint(p->centroids());
             }
         BvhNode& node = nodes[self];
         for (int a = 0; a < 3; ++a) {
@@ -249,7 +263,7 @@ private:
             }
             if (split.axis >= 0) {
                 mid = std::partition(first, last, [&](const BuildPrim& p) {
-                    return binning(p.c[axis]) <= split.bin;
+                    return binning(p.centroid(axis)) <= split.bin;
                 });
                 if (mid == first || mid == last) {
                     mid = nullptr;
@@ -263,7 +277,7 @@ private:
             mid = first + count / 2;
             if (!inOnePoint)
                 std::nth_element(first, mid, last, [axis](const BuildPrim& l, const BuildPrim& r) {
-                    return l.c[axis] < r.c[axis];
+                    return l.centroid(axis) < r.centroid(axis);
                 });
         }
 
@@ -322,16 +336,16 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
     if (n == 0)
         return;
     std::vector<BuildPrim> prims(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        for (int a = 0; a < 3; ++a) {
-            prims[i].lo[a] = floatBelow(boxes[i].min[a]);
-            prims[i].hi[a] = floatAbove(boxes[i].max[a]);
-            // Any finite value in the box will do: it only sorts primitives.
-            prims[i].c[a] = float(std::clamp(0.5 * boxes[i].min[a] + 0.5 * boxes[i].max[a],
-                                             -double(FLT_MAX), double(FLT_MAX)));
+    parallelChunks(n, kParallelGrain, threads, [&](size_t, size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) {
+            for (int a = 0; a < 3; ++a) {
+                prims[i].lo[a] = floatBelow(boxes[i].min[a]);
+                prims[i].hi[a] = floatAbove(boxes[i].max[a]);
+            }
+            prims[i].lo[3] = std::bit_cast<float>(uint32_t(i));
+            prims[i].hi[3] = 0.0f;
         }
-        prims[i].id = i;
-    }
+    });
 
     const Builder builder(prims.data(), costs);
     const Task root{0, n, kNoParent, 1, false, {}, {}};
@@ -339,7 +353,9 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
     // share of the primitives are built side by side, each into its own
     // array, and spliced in at their places: the same tree for any number of
     // threads.
-    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (8 * std::max(threads, 1u)));
+    // About two subtrees per thread: the levels above them run on one thread,
+    // so they should be few; the threads take subtrees as they finish others.
+    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (2 * std::max(threads, 1u)));
     if (threads <= 1 || n < 2 * kParallelGrain) {
         nodes.reserve(2 * size_t(n) - 1);
         builder.run(root, nodes, depth, nullptr, 0);
@@ -369,5 +385,5 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
 
     order.resize(n);
     for (uint32_t k = 0; k < n; ++k)
-        order[k] = prims[k].id;
+        order[k] = prims[k].id();
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 /// One node of a flattened hierarchy: its box as lo x, y, z then
-/// hi x, y, z. An interior node's first child follows it in the array, its
-/// second child is at `index`; a leaf holds `count` primitives from position
-/// `index` of the hierarchy's order.
+/// hi x, y, z, in floats (unions of boxes rounded outwards to floats). An interior node's first
+/// child follows it in the array, its second child is at `index`; a leaf holds `count` primitives
+/// from position `index` of the hierarchy's order.
 struct BvhNode {
-    double bounds[6];
+    float bounds[6];
     uint32_t index;
     uint32_t count; ///< 0 for interior nodes
     uint32_t axis;  ///< split axis of an interior node

@@ -1,5 +1,6 @@
 #include "accel/KDTree.h"
 
+#include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
 #include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
@@ -17,7 +18,11 @@ using Costs = KDTree::Costs;
 // among every box face (a sort of at most this many entries), which keeps the
 // build at O(N log N).
 constexpr int kBins = 32;
-constexpr size_t kExactLimit = 64;
+constexpr size_t kExactLimit = 16;
+
+// An empty child earns the bonus only when it cuts away at least this share
+// of its cell along the axis: thinner empty slabs cost a node and save little.
+constexpr double kEmptyShare = 0.1;
 
 // The walk keeps one pending cell per level, in a fixed array of this size.
 constexpr int kMaxDepthCap = 60;
@@ -28,9 +33,11 @@ constexpr int kMaxDepthCap = 60;
 // split that would need more than its cell's allowance is not made.
 constexpr double kMemoryBudget = 16.0;
 
+/// A primitive filed in a cell: its box there, rounded outwards to floats
+/// (28 bytes: the build moves these around on every level).
 struct Ref {
-    double lo[3];
-    double hi[3];
+    float lo[3];
+    float hi[3];
     uint32_t id;
 };
 
@@ -39,10 +46,13 @@ struct Cell {
     double hi[3];
 };
 
+/// A cell waiting to be split; its refs are pool[begin, end) of the build's
+/// one pool of refs, which grows and shrinks as a stack with the tasks.
 struct Task {
     uint32_t node;
     Cell cell;
-    std::vector<Ref> refs;
+    size_t begin;
+    size_t end;
     int depth;
     double allowance; ///< nodes below it plus entries of its leaves, at most
 };
@@ -57,7 +67,9 @@ struct Split {
 /// largest so that areas neither overflow nor vanish.
 class SplitSearch {
 public:
-    SplitSearch(const Cell& cell, const std::vector<Ref>& refs) : cell_(cell), refs_(refs) {
+    SplitSearch(const Cell& cell, const Ref* refs, size_t count, std::vector<double>& mins,
+                std::vector<double>& maxs)
+        : cell_(cell), refs_(refs), count_(count), mins_(mins), maxs_(maxs) {
         double largest = 0.0;
         for (int a = 0; a < 3; ++a)
             largest = std::max(largest, cell.hi[a] - cell.lo[a]);
@@ -77,15 +89,27 @@ public:
         return std::isfinite(scale_) && std::isfinite(invArea_) && invArea_ > 0.0;
     }
 
+    /// Large cells are binned along their longest axis only (a third of the
+    /// work, and the longest axis is where the heuristic finds its split in
+    /// most cells); the others are tried only when it offers no split. Small
+    /// cells try every box face on every axis.
     Split best() {
-        for (int a = 0; a < 3; ++a) {
-            if (!(cell_.hi[a] > cell_.lo[a]))
-                continue;
-            if (refs_.size() > kExactLimit)
-                binned(a);
-            else
-                exact(a);
+        if (count_ > kExactLimit) {
+            int longest = 0;
+            for (int a = 1; a < 3; ++a)
+                if (cell_.hi[a] - cell_.lo[a] > cell_.hi[longest] - cell_.lo[longest])
+                    longest = a;
+            if (cell_.hi[longest] > cell_.lo[longest])
+                binned(longest);
+            if (best_.axis < 0 || !(best_.cost < Costs::kIntersection * double(count_)))
+                for (int a = 0; a < 3; ++a)
+                    if (a != longest && cell_.hi[a] > cell_.lo[a])
+                        binned(a);
+            return best_;
         }
+        for (int a = 0; a < 3; ++a)
+            if (cell_.hi[a] > cell_.lo[a])
+                exact(a);
         return best_;
     }
 
@@ -98,7 +122,10 @@ private:
             return;
         const double lower = (position - cell_.lo[a]) * scale_;
         const double upper = (cell_.hi[a] - position) * scale_;
-        const double bonus = (below == 0 || above == 0) ? 1.0 - Costs::kEmptyBonus : 1.0;
+        const double extent = cell_.hi[a] - cell_.lo[a];
+        const bool emptyCut = (below == 0 && position - cell_.lo[a] >= kEmptyShare * extent) ||
+                              (above == 0 && cell_.hi[a] - position >= kEmptyShare * extent);
+        const double bonus = emptyCut ? 1.0 - Costs::kEmptyBonus : 1.0;
         // Half the surface area of a child is linear in its extent along a.
         const double pBelow = (lower * sides_[a] + across_[a]) * invArea_;
         const double pAbove = (upper * sides_[a] + across_[a]) * invArea_;
@@ -113,28 +140,32 @@ private:
     }
 
     void binned(int a) {
+        // About two bins per entry up to kBins: more candidates than entries
+        // would only repeat the same counts.
+        const int bins = int(std::clamp<size_t>(2 * count_, 8, kBins));
         size_t starts[kBins] = {}, ends[kBins] = {};
         const double lo = cell_.lo[a], width = cell_.hi[a] - lo;
-        const double toBin = kBins / width;
+        const double toBin = bins / width;
+        // Clamped first, so truncation is the floor; NaN goes to bin 0.
         auto bin = [&](double x) {
-            const double f = std::floor((x - lo) * toBin);
-            return f < 0.0 ? 0 : f >= kBins - 1 ? kBins - 1 : static_cast<int>(f);
+            const double f = (x - lo) * toBin;
+            return !(f > 0.0) ? 0 : f >= bins - 1 ? bins - 1 : static_cast<int>(f);
         };
-        for (const Ref& r : refs_) {
-            ++starts[bin(r.lo[a])];
-            ++ends[bin(r.hi[a])];
+        for (const Ref* r = refs_; r != refs_ + count_; ++r) {
+            ++starts[bin(r->lo[a])];
+            ++ends[bin(r->hi[a])];
         }
-        const size_t n = refs_.size();
+        const size_t n = count_;
         size_t below = 0, endedBelow = 0;
-        for (int k = 1; k < kBins; ++k) {
+        for (int k = 1; k < bins; ++k) {
             below += starts[k - 1];
             endedBelow += ends[k - 1];
-            evaluate(a, lo + width * k / kBins, below, n - endedBelow);
+            evaluate(a, lo + width * k / bins, below, n - endedBelow);
         }
     }
 
     void exact(int a) {
-        const size_t n = refs_.size();
+        const size_t n = count_;
         mins_.resize(n);
         maxs_.resize(n);
         for (size_t k = 0; k < n; ++k) {
@@ -159,69 +190,63 @@ private:
     }
 
     const Cell& cell_;
-    const std::vector<Ref>& refs_;
+    const Ref* refs_;
+    size_t count_;
     double scale_ = 0.0;
     double extent_[3] = {};
     double invArea_ = 0.0;
     double sides_[3] = {};  ///< per axis: sum of the other two extents
     double across_[3] = {}; ///< per axis: product of the other two extents
     Split best_;
-    std::vector<double> mins_, maxs_;
+    std::vector<double>& mins_; ///< scratch, reused from cell to cell
+    std::vector<double>& maxs_;
 };
 
-/// Shrinks `ref` to the part of its triangle's padded region inside `cell`:
-/// the bare triangle is clipped to the cell widened by the padding, and the
-/// bounds of what is left, widened again, are cut to the cell. False if nothing
-/// is left.
-bool clipTriangle(const PreparedTriangle& t, const double* pad, const Cell& cell, Ref& ref) {
-    double polygon[10][3], clipped[10][3];
-    for (int a = 0; a < 3; ++a) {
-        polygon[0][a] = t.p0[a];
-        polygon[1][a] = t.p0[a] + t.e1[a];
-        polygon[2][a] = t.p0[a] + t.e2[a];
-    }
-    int count = 3;
-    for (int a = 0; a < 3; ++a) {
-        for (int side = 0; side < 2; ++side) {
-            const double plane = side == 0 ? cell.lo[a] - pad[a] : cell.hi[a] + pad[a];
-            auto inside = [&](const double* p) {
-                return side == 0 ? p[a] >= plane : p[a] <= plane;
-            };
-            int outside = 0;
-            for (int i = 0; i < count; ++i)
-                outside += !inside(polygon[i]);
-            if (outside == 0)
-                continue; // most planes cut nothing
-            if (outside == count)
-                return false;
-            int kept = 0;
-            for (int i = 0; i < count; ++i) {
-                const double* p = polygon[i];
-                const double* q = polygon[(i + 1) % count];
-                if (inside(p)) {
-                    std::copy(p, p + 3, clipped[kept]);
-                    ++kept;
-                }
-                if (inside(p) != inside(q)) {
-                    const double f = (plane - p[a]) / (q[a] - p[a]);
-                    for (int b = 0; b < 3; ++b)
-                        clipped[kept][b] = p[b] + (q[b] - p[b]) * f;
-                    clipped[kept][a] = plane;
-                    ++kept;
-                }
-            }
-            count = kept;
-            std::copy(&clipped[0][0], &clipped[0][0] + 3 * count, &polygon[0][0]);
+/// Shrinks `ref`, the box of its triangle's padded region within the parent
+/// cell, to the part of that region on one side of the split: the bare
+/// triangle is clipped to the half-space `side` (0 below, 1 above) of the
+/// plane at `plane` on `axis` widened by the padding, and the bounds of what is
+/// left, widened again, are cut to the ref's box and to the child `cell`. (A
+/// point of the region in the child lies in the half-space, so its triangle
+/// point lies in the widened one; and it lies in the ref's box already.) False
+/// if nothing is left.
+bool clipTriangle(const PreparedTriangle& t, const double* pad, int axis, double plane, int side,
+                  const Cell& cell, Ref& ref) {
+    const double corners[3][3] = {{t.p0[0], t.p0[1], t.p0[2]},
+                                  {t.p0[0] + t.e1[0], t.p0[1] + t.e1[1], t.p0[2] + t.e1[2]},
+                                  {t.p0[0] + t.e2[0], t.p0[1] + t.e2[1], t.p0[2] + t.e2[2]}};
+    const double limit = side == 0 ? plane + pad[axis] : plane - pad[axis];
+    auto inside = [&](const double* p) { return side == 0 ? p[axis] <= limit : p[axis] >= limit; };
+    double lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+    auto take = [&](const double* p) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    };
+    int kept = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double* p = corners[i];
+        const double* q = corners[(i + 1) % 3];
+        if (inside(p)) {
+            take(p);
+            ++kept;
+        }
+        if (inside(p) != inside(q)) {
+            const double f = (limit - p[axis]) / (q[axis] - p[axis]);
+            double x[3];
+            for (int b = 0; b < 3; ++b)
+                x[b] = p[b] + (q[b] - p[b]) * f;
+            x[axis] = limit;
+            take(x);
+            ++kept;
         }
     }
+    if (kept == 0)
+        return false;
     for (int a = 0; a < 3; ++a) {
-        double lo = polygon[0][a], hi = polygon[0][a];
-        for (int i = 1; i < count; ++i) {
-            lo = std::min(lo, polygon[i][a]);
-            hi = std::max(hi, polygon[i][a]);
-        }
-        ref.lo[a] = std::max({ref.lo[a], cell.lo[a], lo - pad[a]});
-        ref.hi[a] = std::min({ref.hi[a], cell.hi[a], hi + pad[a]});
+        ref.lo[a] = std::max(ref.lo[a], floatBelow(std::max(cell.lo[a], lo[a] - pad[a])));
+        ref.hi[a] = std::min(ref.hi[a], floatAbove(std::min(cell.hi[a], hi[a] + pad[a])));
         if (ref.lo[a] > ref.hi[a])
             return false;
     }
@@ -243,15 +268,18 @@ void KDTree::build() {
     const int maxDepth =
         std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
 
-    Task root{0, {}, {}, 0, kMemoryBudget * double(count)};
+    std::vector<Ref> pool;
+    pool.reserve(size_t(count) * 4);
+    for (uint32_t id = 0; id < count; ++id) {
+        const AABBox& b = scene_.box(id);
+        pool.push_back({{floatBelow(b.min[0]), floatBelow(b.min[1]), floatBelow(b.min[2])},
+                        {floatAbove(b.max[0]), floatAbove(b.max[1]), floatAbove(b.max[2])},
+                        id});
+    }
+    Task root{0, {}, 0, count, 0, kMemoryBudget * double(count)};
     for (int a = 0; a < 3; ++a) {
         root.cell.lo[a] = bounds.min[a];
         root.cell.hi[a] = bounds.max[a];
-    }
-    root.refs.reserve(count);
-    for (uint32_t id = 0; id < count; ++id) {
-        const AABBox& b = scene_.box(id);
-        root.refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, id});
     }
     nodes_.push_back(Node{0.0, 0, kLeaf});
     std::vector<std::array<double, 3>> pads(count);
@@ -260,58 +288,62 @@ void KDTree::build() {
             scene_.padding(id, pads[id].data());
 
     // Depth first with an explicit stack, the child below the plane first, so
-    // no degenerate scene can exhaust the call stack.
-    std::vector<Task> work;
-    work.push_back(std::move(root));
+    // no degenerate scene can exhaust the call stack. A popped task's refs are
+    // the last ones in the pool: everything after them belonged to cells that
+    // are done.
+    std::vector<Task> work{root};
+    std::vector<Ref> below, above;
+    std::vector<double> mins, maxs;
     while (!work.empty()) {
-        Task task = std::move(work.back());
+        const Task task = work.back();
         work.pop_back();
-        const size_t n = task.refs.size();
+        pool.resize(task.end);
+        const Ref* refs = pool.data() + task.begin;
+        const size_t n = task.end - task.begin;
 
         Split split;
         if (n > 0 && task.depth < maxDepth) {
-            SplitSearch search(task.cell, task.refs);
+            SplitSearch search(task.cell, refs, n, mins, maxs);
             if (search.usable())
                 split = search.best();
         }
         const bool worthIt = split.axis >= 0 && split.cost < Costs::kIntersection * double(n);
 
-        std::vector<Ref> below, above;
+        below.clear();
+        above.clear();
         if (worthIt) {
-            below.reserve(n);
-            above.reserve(n);
             const int a = split.axis;
             const double s = split.position;
             Cell lowerCell = task.cell, upperCell = task.cell;
             lowerCell.hi[a] = s;
             upperCell.lo[a] = s;
-            for (const Ref& r : task.refs) {
+            for (const Ref* r = refs; r != refs + n; ++r) {
                 // A box lying in the plane goes below: a ray crossing the plane
                 // visits both sides unless the best hit lies before it.
-                const bool lower = r.lo[a] < s || r.hi[a] <= s;
-                const bool upper = r.hi[a] > s;
-                const PreparedTriangle* t = lower && upper && r.id < scene_.triangleCount()
-                                                ? &scene_.triangle(r.id)
+                const bool lower = r->lo[a] < s || r->hi[a] <= s;
+                const bool upper = r->hi[a] > s;
+                const PreparedTriangle* t = lower && upper && r->id < scene_.triangleCount()
+                                                ? &scene_.triangle(r->id)
                                                 : nullptr;
                 if (t) {
                     // A triangle crossing the plane is clipped to each side, so
                     // it joins only the sides its padded region reaches.
-                    const double* pad = pads[r.id].data();
-                    Ref part = r;
-                    if (clipTriangle(*t, pad, lowerCell, part))
+                    const double* pad = pads[r->id].data();
+                    Ref part = *r;
+                    if (clipTriangle(*t, pad, a, s, 0, lowerCell, part))
                         below.push_back(part);
-                    part = r;
-                    if (clipTriangle(*t, pad, upperCell, part))
+                    part = *r;
+                    if (clipTriangle(*t, pad, a, s, 1, upperCell, part))
                         above.push_back(part);
                     continue;
                 }
                 if (lower) {
-                    below.push_back(r);
-                    below.back().hi[a] = std::min(r.hi[a], s);
+                    below.push_back(*r);
+                    below.back().hi[a] = std::min(r->hi[a], floatAbove(s));
                 }
                 if (upper) {
-                    above.push_back(r);
-                    above.back().lo[a] = std::max(r.lo[a], s);
+                    above.push_back(*r);
+                    above.back().lo[a] = std::max(r->lo[a], floatBelow(s));
                 }
             }
         }
@@ -320,15 +352,14 @@ void KDTree::build() {
             Node& leaf = nodes_[task.node];
             leaf.payload = static_cast<uint32_t>(refs_.size());
             leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
-            for (const Ref& r : task.refs)
-                refs_.push_back(r.id);
+            for (const Ref* r = refs; r != refs + n; ++r)
+                refs_.push_back(r->id);
             ++stats_.leaves;
             if (n == 0)
                 ++stats_.emptyLeaves;
             stats_.depth = std::max(stats_.depth, task.depth);
             continue;
         }
-        task.refs = std::vector<Ref>(); // free before the children take their share
 
         const uint32_t first = static_cast<uint32_t>(nodes_.size());
         Node& node = nodes_[task.node];
@@ -339,15 +370,20 @@ void KDTree::build() {
         nodes_.push_back(Node{0.0, 0, kLeaf});
         nodes_.push_back(Node{0.0, 0, kLeaf});
 
+        // The upper child's refs, then the lower's, which is taken first.
         const double share = (task.allowance - 2.0) / entries;
-        Task lower{first, task.cell, {}, task.depth + 1, share * double(below.size())};
-        Task upper{first + 1, task.cell, {}, task.depth + 1, share * double(above.size())};
-        lower.refs = std::move(below);
-        upper.refs = std::move(above);
+        const size_t upperAt = pool.size();
+        pool.insert(pool.end(), above.begin(), above.end());
+        const size_t lowerAt = pool.size();
+        pool.insert(pool.end(), below.begin(), below.end());
+        Task upper{first + 1, task.cell,      upperAt,
+                   lowerAt,   task.depth + 1, share * double(above.size())};
+        Task lower{first,       task.cell,      lowerAt,
+                   pool.size(), task.depth + 1, share * double(below.size())};
         lower.cell.hi[split.axis] = split.position;
         upper.cell.lo[split.axis] = split.position;
-        work.push_back(std::move(upper));
-        work.push_back(std::move(lower));
+        work.push_back(upper);
+        work.push_back(lower);
     }
     stats_.references = refs_.size();
     nodes_.shrink_to_fit();

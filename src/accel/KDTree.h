@@ -3,6 +3,7 @@
 #include "accel/Accelerator.h"
 #include "accel/PreparedScene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,40 @@ public:
     size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
+
+    /// Calls visit(depth, cell, axis, split, entries) for every node, depth
+    /// first from the root at depth 0: cell is lo x, y, z, hi x, y, z; a leaf
+    /// has axis -1 and lists `entries` primitives, an interior node splits its
+    /// cell at `split` on `axis` (entries 0).
+    template <class Visit> void forEachNode(Visit&& visit) const {
+        struct Item {
+            uint32_t node;
+            int depth;
+            double cell[6];
+        };
+        if (nodes_.empty())
+            return;
+        const AABBox& b = scene_.bounds();
+        std::vector<Item> stack{
+            {0, 0, {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]}}};
+        while (!stack.empty()) {
+            const Item item = stack.back();
+            stack.pop_back();
+            const Node& n = nodes_[item.node];
+            if (n.isLeaf()) {
+                visit(item.depth, item.cell, -1, 0.0, n.count());
+                continue;
+            }
+            visit(item.depth, item.cell, n.axis(), n.split, 0u);
+            Item lower{n.payload, item.depth + 1, {}}, upper{n.payload + 1, item.depth + 1, {}};
+            std::copy(item.cell, item.cell + 6, lower.cell);
+            std::copy(item.cell, item.cell + 6, upper.cell);
+            lower.cell[3 + n.axis()] = n.split;
+            upper.cell[n.axis()] = n.split;
+            stack.push_back(upper);
+            stack.push_back(lower);
+        }
+    }
 
 private:
     /// 16 bytes. An interior node's children are adjacent, the one below the

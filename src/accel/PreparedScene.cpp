@@ -108,6 +108,9 @@ struct PreparedScene::Part {
 };
 
 void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
+    part.triangles.reserve(end - begin);
+    part.triangleBoxes.reserve(end - begin);
+    part.prepared.reserve(end - begin);
     for (uint32_t i = begin; i < end; ++i) {
         const Surface& s = *list_.surfaces[i];
         surfaces_[i] = &s;
@@ -158,11 +161,15 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
     const unsigned threads = std::max(1u, list.buildThreads);
     surfaces_.resize(n);
     inclusive_.resize(n);
-    std::vector<Part> parts(64);
-    const size_t chunks = parallelChunks(n, kGrain, threads, [&](size_t k, size_t b, size_t e) {
-        classify(uint32_t(b), uint32_t(e), parts[k]);
-    });
-    parts.resize(chunks);
+    // One thread files into one part, several each into a part of their own,
+    // joined in list order below: the same result.
+    std::vector<Part> parts(threads > 1 ? 64 : 1);
+    if (threads > 1)
+        parts.resize(parallelChunks(n, kGrain, threads, [&](size_t k, size_t b, size_t e) {
+            classify(uint32_t(b), uint32_t(e), parts[k]);
+        }));
+    else
+        classify(0, n, parts[0]);
 
     bool anyTriangle = false;
     size_t triangleCount = 0, objectCount = 0;
@@ -174,27 +181,40 @@ PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
     }
     small_ = !anyTriangle && n <= kSmallScene;
 
-    // Concatenated in list order, each part at its offset.
-    triangles_.resize(triangleCount);
-    position_.resize(triangleCount + objectCount);
-    boxes_.resize(position_.size());
-    std::vector<size_t> triangleAt(parts.size() + 1, 0), objectAt(parts.size() + 1, triangleCount);
-    for (size_t k = 0; k < parts.size(); ++k) {
-        triangleAt[k + 1] = triangleAt[k] + parts[k].triangles.size();
-        objectAt[k + 1] = objectAt[k] + parts[k].objects.size();
-    }
-    parallelChunks(parts.size(), 1, threads, [&](size_t, size_t b, size_t e) {
-        for (size_t k = b; k < e; ++k) {
-            Part& p = parts[k];
-            std::copy(p.prepared.begin(), p.prepared.end(), triangles_.data() + triangleAt[k]);
-            std::copy(p.triangles.begin(), p.triangles.end(), position_.begin() + triangleAt[k]);
-            std::copy(p.triangleBoxes.begin(), p.triangleBoxes.end(),
-                      boxes_.begin() + triangleAt[k]);
-            std::copy(p.objects.begin(), p.objects.end(), position_.begin() + objectAt[k]);
-            std::copy(p.objectBoxes.begin(), p.objectBoxes.end(), boxes_.begin() + objectAt[k]);
-            p = Part();
+    if (parts.size() == 1) {
+        // Taken over as they are.
+        Part& p = parts[0];
+        triangles_ = std::move(p.prepared);
+        position_ = std::move(p.triangles);
+        boxes_ = std::move(p.triangleBoxes);
+        position_.insert(position_.end(), p.objects.begin(), p.objects.end());
+        boxes_.insert(boxes_.end(), p.objectBoxes.begin(), p.objectBoxes.end());
+    } else {
+        // Concatenated in list order, each part at its offset.
+        triangles_.resize(triangleCount);
+        position_.resize(triangleCount + objectCount);
+        boxes_.resize(position_.size());
+        std::vector<size_t> triangleAt(parts.size() + 1, 0),
+            objectAt(parts.size() + 1, triangleCount);
+        for (size_t k = 0; k < parts.size(); ++k) {
+            triangleAt[k + 1] = triangleAt[k] + parts[k].triangles.size();
+            objectAt[k + 1] = objectAt[k] + parts[k].objects.size();
         }
-    });
+        parallelChunks(parts.size(), 1, threads, [&](size_t, size_t b, size_t e) {
+            for (size_t k = b; k < e; ++k) {
+                Part& p = parts[k];
+                std::copy(p.prepared.begin(), p.prepared.end(), triangles_.begin() + triangleAt[k]);
+                std::copy(p.triangles.begin(), p.triangles.end(),
+                          position_.begin() + triangleAt[k]);
+                std::copy(p.triangleBoxes.begin(), p.triangleBoxes.end(),
+                          boxes_.begin() + triangleAt[k]);
+                std::copy(p.objects.begin(), p.objects.end(), position_.begin() + objectAt[k]);
+                std::copy(p.objectBoxes.begin(), p.objectBoxes.end(), boxes_.begin() + objectAt[k]);
+                p = Part();
+            }
+        });
+    }
+    parts = {};
 
     for (const AABBox& b : boxes_)
         magnitude_ = std::max(magnitude_, largestMagnitude(b));
@@ -250,6 +270,7 @@ bool PreparedScene::clip(const Ray& ray, double tmin, double tmax, double* inv, 
 
 size_t PreparedScene::memoryBytes() const {
     return sizeof(*this) + surfaces_.capacity() * sizeof(const Surface*) + inclusive_.capacity() +
-           unbounded_.capacity() * sizeof(uint32_t) + triangles_.memoryBytes() +
+           unbounded_.capacity() * sizeof(uint32_t) +
+           triangles_.capacity() * sizeof(PreparedTriangle) +
            position_.capacity() * sizeof(uint32_t) + boxes_.capacity() * sizeof(AABBox);
 }

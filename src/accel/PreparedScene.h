@@ -1,7 +1,7 @@
 #pragma once
 
-#include "accel/AlignedArray.h"
 #include "geometry/AABBox.h"
+#include "geometry/NumericConstants.h"
 #include "geometry/Ray.h"
 #include "scene/PreparedTriangle.h"
 
@@ -47,7 +47,7 @@ public:
     static constexpr size_t kSmallScene = 16;
     /// Ray-dependent rounding per unit of |origin.x| + |origin.y| + |origin.z|:
     /// a few units of 2^-53 for the triangle test, the solvers' slop for others.
-    static constexpr double kTriangleRayPad = 64.0 * 0x1p-53;
+    static constexpr double kTriangleRayPad = 64.0 * kUnitRoundoff;
     static constexpr double kObjectRayPad = 2e-7;
 
     explicit PreparedScene(const SurfaceList& list);
@@ -71,9 +71,6 @@ public:
     const Triangle& triangleSurface(uint32_t id) const;
     /// Position in the container's list of primitive `id`.
     uint32_t position(uint32_t id) const { return position_[id]; }
-    const Surface& surface(uint32_t position) const { return *surfaces_[position]; }
-    bool inclusive(uint32_t position) const { return inclusive_[position] != 0; }
-    bool hasUnbounded() const { return !unbounded_.empty(); }
 
     /// For a triangle, how far its box reaches beyond its corners on each axis:
     /// every hit it reports lies within that distance of the bare triangle.
@@ -144,7 +141,7 @@ private:
     std::vector<const Surface*> surfaces_; ///< by list position
     std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
     std::vector<uint32_t> unbounded_;      ///< list positions, increasing
-    AlignedArray<PreparedTriangle> triangles_;
+    std::vector<PreparedTriangle> triangles_;
     std::vector<uint32_t> position_; ///< by primitive id
     std::vector<AABBox> boxes_;      ///< by primitive id
     AABBox bounds_;

@@ -14,6 +14,11 @@ namespace {
 
 // Cells along the longest side per cube root of the surface count.
 constexpr double kDensity = 2.0;
+// Triangles of meshes lie on surfaces, which a grid of n cells per side meets
+// in about n^2 of its n^3 cells: to keep the triangles per occupied cell from
+// growing with the mesh, a mesh's grid gets about kSurfaceDensity·N^(1/2)
+// cells along the longest side (within the cell budget), not N^(1/3).
+constexpr double kSurfaceDensity = 0.35;
 
 // At most this many cells and this many entries per surface (plus a little
 // for tiny scenes); a denser grid is coarsened, and the surfaces that would
@@ -76,10 +81,13 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), scene_(*l
         longest = std::max(longest, extent[a]);
     }
 
-    // Resolution: cubic cells, about kDensity·N^(1/3) along the longest side,
+    // Resolution: cubic cells, about kDensity·N^(1/3) along the longest side
+    // (or the surface rule above for meshes),
     // coarsened until the cell budget holds.
     const double cellBudget = std::max(kMinBudget, kCellsPerSurface * count);
     double along = kDensity * std::cbrt(double(count));
+    if (2 * size_t(scene_.triangleCount()) >= count)
+        along = std::max(along, kSurfaceDensity * std::sqrt(double(count)));
     while (true) {
         double cells = 1.0;
         for (int a = 0; a < 3; ++a) {

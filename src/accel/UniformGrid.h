@@ -9,8 +9,9 @@
 /// A uniform grid over the scene's surface boxes, walked cell by cell along the
 /// ray with the 3D digital differential analyser.
 ///
-/// The longest side of the box gets about 2·N^(1/3) cells and the other sides
-/// cells of the same size, within a budget of cells and entries linear in N.
+/// The longest side of the box gets about 2·N^(1/3) cells (a mesh, whose
+/// triangles lie on surfaces, 0.35·N^(1/2)) and the other sides cells of the
+/// same size, within a budget of cells and entries linear in N.
 /// A triangle is filed only in the cells its padded region meets; a surface
 /// spanning a large share of the grid, or more entries than the budget
 /// allows, is tested for every ray instead, like the surfaces without a finite
@@ -34,6 +35,28 @@ public:
     size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
+
+    /// Calls visit(box, entries) for every cell that lists primitives; box is
+    /// lo x, y, z, hi x, y, z.
+    template <class Visit> void forEachOccupiedCell(Visit&& visit) const {
+        if (cellStart_.empty())
+            return;
+        for (int z = 0; z < n_[2]; ++z)
+            for (int y = 0; y < n_[1]; ++y)
+                for (int x = 0; x < n_[0]; ++x) {
+                    const size_t c = (size_t(z) * n_[1] + y) * n_[0] + x;
+                    const uint32_t entries = cellStart_[c + 1] - cellStart_[c];
+                    if (!entries)
+                        continue;
+                    const int k[3] = {x, y, z};
+                    double box[6];
+                    for (int a = 0; a < 3; ++a) {
+                        box[a] = bounds_.min[a] + k[a] * cellSize_[a];
+                        box[3 + a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a];
+                    }
+                    visit(box, entries);
+                }
+    }
 
 private:
     /// Cell range [lo, hi] covered by a box, per axis.

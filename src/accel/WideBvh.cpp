@@ -2,9 +2,13 @@
 
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
+#include "accel/HitSearch.h"
+#include "accel/ParallelFor.h"
+#include "accel/WideBvhWalk.h" // after every header it relies on
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -24,8 +28,8 @@ struct BinaryRef {
     const BvhNode& get() const { return tree->nodes[node]; }
     bool isLeaf() const { return get().count != 0; }
     double area() const {
-        const double* b = get().bounds;
-        const double x = b[3] - b[0], y = b[4] - b[1], z = b[5] - b[2];
+        const float* b = get().bounds;
+        const double x = double(b[3]) - b[0], y = double(b[4]) - b[1], z = double(b[5]) - b[2];
         return x * y + y * z + z * x;
     }
     BinaryRef first() const { return {tree, node + 1, objects}; }
@@ -70,6 +74,11 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         int count;
     };
     std::vector<Work> work;
+    // Triangle leaves to fill: first block, first position in the order, count.
+    struct Leaf {
+        uint32_t block, first, count;
+    };
+    std::vector<Leaf> leaves;
     nodes.emplace_back();
     work.push_back({0, {top[0], top[1 % 2]}, tops});
     while (!work.empty()) {
@@ -106,8 +115,8 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
             }
             const BvhNode& b = c[k].get();
             for (int a = 0; a < 3; ++a) {
-                n.bounds[a][k] = floatBelow(b.bounds[a]);
-                n.bounds[3 + a][k] = floatAbove(b.bounds[3 + a]);
+                n.bounds[a][k] = b.bounds[a];
+                n.bounds[3 + a][k] = b.bounds[3 + a];
             }
             if (!c[k].isLeaf()) {
                 const uint32_t child = uint32_t(nodes.size());
@@ -127,20 +136,32 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
             }
             n.child[k] = nextBlock;
             n.info[k] = (((b.count + 3) / 4) << 2) | kTriangleLeaf;
-            for (uint32_t i = 0; i < b.count; i += 4, ++nextBlock) {
-                TriangleBlock& block = blocks_[nextBlock];
-                const uint32_t lanes = std::min(4u, b.count - i);
-                for (uint32_t lane = 0; lane < lanes; ++lane) {
-                    const uint32_t id = order[b.index + i + lane];
-                    block.set(int(lane), scene.triangle(id));
-                    blockIds_[4 * size_t(nextBlock) + lane] = id;
-                }
-                blockLanes_[nextBlock] = uint8_t(lanes);
-            }
+            leaves.push_back({nextBlock, b.index, b.count});
+            nextBlock += (b.count + 3) / 4;
         }
     }
     nodes_.resize(nodes.size());
     std::copy(nodes.begin(), nodes.end(), nodes_.data());
+
+    // The blocks, leaf by leaf, on every thread: each reads its triangles from
+    // wherever the prepared scene holds them.
+    const std::vector<uint32_t>& order = triangleTree.order;
+    parallelChunks(leaves.size(), 1024, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t l = begin; l < end; ++l) {
+            const Leaf& leaf = leaves[l];
+            for (uint32_t i = 0; i < leaf.count; i += 4) {
+                const uint32_t b = leaf.block + i / 4;
+                TriangleBlock& block = blocks_[b];
+                const uint32_t lanes = std::min(4u, leaf.count - i);
+                for (uint32_t lane = 0; lane < lanes; ++lane) {
+                    const uint32_t id = order[leaf.first + i + lane];
+                    block.set(int(lane), scene.triangle(id));
+                    blockIds_[4 * size_t(b) + lane] = id;
+                }
+                blockLanes_[b] = uint8_t(lanes);
+            }
+        }
+    });
 }
 
 size_t WideBvh::memoryBytes() const {
@@ -148,3 +169,29 @@ size_t WideBvh::memoryBytes() const {
            blockIds_.capacity() * sizeof(uint32_t) + blockLanes_.capacity() +
            objects_.capacity() * sizeof(uint32_t);
 }
+
+namespace {
+struct Sse2Kernels {
+    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
+        return WideKernels::boxesSse2(node, ray, t0, t1, entry);
+    }
+    static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
+                         TriangleHit* hits) {
+        return WideKernels::trianglesSse2(block, ray, tmin, tmax, hits);
+    }
+};
+} // namespace
+
+template <class Search> void WideBvh::walk(const Ray& ray, Search& search) const {
+    if (nodes_.empty())
+        return;
+    if (WideKernels::avx2())
+        walkWideAvx2(*this, ray, search);
+    else
+        walkWide<Sse2Kernels>(*this, ray, search);
+}
+
+template void WideBvh::walk(const Ray&, NearestHit<false>&) const;
+template void WideBvh::walk(const Ray&, NearestHit<true>&) const;
+template void WideBvh::walk(const Ray&, AnyHit<false>&) const;
+template void WideBvh::walk(const Ray&, AnyHit<true>&) const;

@@ -28,22 +28,21 @@ public:
     /// What a child of a node is: the low two bits of its `info`; above them a
     /// leaf's number of triangle blocks or of other surfaces.
     static constexpr uint32_t kInterior = 0, kTriangleLeaf = 1, kObjectLeaf = 2, kEmpty = 3;
+    /// Children waiting on the walk's stack: at most three per level of the
+    /// binary tree (whose depth is bounded) plus one.
+    static constexpr unsigned kStackSize = 3 * 80 + 4;
 
     explicit WideBvh(const PreparedScene& scene);
 
     /// Offers the search every primitive whose leaf box the ray meets, nearer
-    /// leaves first (not the unbounded surfaces: those are the caller's).
-    template <class Search> void walk(const Ray& ray, Search& search) const {
-        if (nodes_.empty())
-            return;
-        if (WideKernels::avx2())
-            walkWith<true>(ray, search);
-        else
-            walkWith<false>(ray, search);
-    }
+    /// leaves first (not the unbounded surfaces: those are the caller's). Runs
+    /// the AVX2 form of the walk when the processor has it.
+    template <class Search> void walk(const Ray& ray, Search& search) const;
 
-    /// Calls visit(depth, box, info) for every child of every node, depth first
-    /// from the root's children at depth 1; box is lo x, y, z, hi x, y, z.
+    /// Calls visit(depth, box, child, info) for every child of every node,
+    /// depth first from the root's children at depth 1; box is lo x, y, z, hi
+    /// x, y, z; child and info as the node holds them (a leaf's first block or
+    /// object and, above the kind, its count).
     template <class Visit> void forEachChild(Visit&& visit) const {
         struct Item {
             uint32_t node;
@@ -61,25 +60,24 @@ public:
                     continue;
                 const float box[6] = {n.bounds[0][k], n.bounds[1][k], n.bounds[2][k],
                                       n.bounds[3][k], n.bounds[4][k], n.bounds[5][k]};
-                visit(item.depth, box, n.info[k]);
+                visit(item.depth, box, n.child[k], n.info[k]);
                 if ((n.info[k] & 3u) == kInterior)
                     stack.push_back({n.child[k], item.depth + 1});
             }
         }
     }
 
-    size_t nodeCount() const { return nodes_.size(); }
+    /// What the walk reads, read-only.
+    const PreparedScene& scene() const { return scene_; }
+    const AlignedArray<WideNode>& nodes() const { return nodes_; }
+    const AlignedArray<TriangleBlock>& blocks() const { return blocks_; }
+    /// Primitive id of lane k of block b: blockIds()[4 b + k].
+    const std::vector<uint32_t>& blockIds() const { return blockIds_; }
+    const std::vector<uint8_t>& blockLanes() const { return blockLanes_; }
+    const std::vector<uint32_t>& objects() const { return objects_; }
     size_t memoryBytes() const;
 
 private:
-    /// Binary nodes waiting on the stack can number three per level of the
-    /// binary tree (whose depth is bounded) plus one.
-    static constexpr unsigned kStackSize = 3 * 80 + 4;
-
-    template <bool kAvx2, class Search> void walkWith(const Ray& ray, Search& search) const;
-    template <bool kAvx2, class Search>
-    void leaf(uint32_t child, uint32_t info, const Ray& ray, Search& search) const;
-
     const PreparedScene& scene_;
     AlignedArray<WideNode> nodes_;
     AlignedArray<TriangleBlock> blocks_;
@@ -88,90 +86,6 @@ private:
     std::vector<uint32_t> objects_;   ///< primitive ids of the object leaves, in leaf order
 };
 
-template <bool kAvx2, class Search>
-void WideBvh::leaf(uint32_t child, uint32_t info, const Ray& ray, Search& search) const {
-    const uint32_t count = info >> 2;
-    if ((info & 3u) == kTriangleLeaf) {
-        for (uint32_t b = child; b < child + count; ++b) {
-            TriangleHit hits[4];
-            int mask = kAvx2 ? WideKernels::trianglesAvx2(blocks_[b], ray, search.tmin(),
-                                                          search.bound(), hits)
-                             : WideKernels::trianglesSse2(blocks_[b], ray, search.tmin(),
-                                                          search.bound(), hits);
-            search.tally.primitives(blockLanes_[b]);
-            while (mask) {
-                const int k = std::countr_zero(unsigned(mask));
-                mask &= mask - 1;
-                const uint32_t id = blockIds_[4 * size_t(b) + size_t(k)];
-                search.offer(hits[k], scene_.position(id), scene_.triangleSurface(id),
-                             scene_.triangle(id).n);
-                if (search.done())
-                    return;
-            }
-        }
-        return;
-    }
-    for (uint32_t k = child; k < child + count && !search.done(); ++k)
-        scene_.test(objects_[k], ray, search);
-}
-
-template <bool kAvx2, class Search> void WideBvh::walkWith(const Ray& ray, Search& search) const {
-    const BoxRay boxRay(ray);
-    struct Pending {
-        uint32_t child;
-        uint32_t info;
-        double entry;
-    };
-    Pending stack[kStackSize];
-    unsigned size = 0;
-    uint32_t node = 0;
-    for (;;) {
-        const WideNode& n = nodes_[node];
-        double entry[4];
-        int mask = kAvx2 ? WideKernels::boxesAvx2(n, boxRay, search.tmin(), search.bound(), entry)
-                         : WideKernels::boxesSse2(n, boxRay, search.tmin(), search.bound(), entry);
-        search.tally.node();
-        search.tally.boxes(
-            4u - unsigned((n.info[0] & 3u) == kEmpty) - unsigned((n.info[1] & 3u) == kEmpty) -
-            unsigned((n.info[2] & 3u) == kEmpty) - unsigned((n.info[3] & 3u) == kEmpty));
-        // The children met, nearest first (insertion into at most four).
-        Pending met[4];
-        int count = 0;
-        while (mask) {
-            const int k = std::countr_zero(unsigned(mask));
-            mask &= mask - 1;
-            int at = count++;
-            while (at > 0 && met[at - 1].entry > entry[k]) {
-                met[at] = met[at - 1];
-                --at;
-            }
-            met[at] = {n.child[k], n.info[k], entry[k]};
-        }
-        for (int i = count - 1; i >= 1; --i)
-            stack[size++] = met[i];
-        if (count > 0) {
-            if ((met[0].info & 3u) == kInterior) {
-                node = met[0].child;
-                continue;
-            }
-            leaf<kAvx2>(met[0].child, met[0].info, ray, search);
-            if (search.done())
-                return;
-        }
-        // The next waiting child still worth visiting.
-        for (;;) {
-            if (size == 0)
-                return;
-            const Pending& p = stack[--size];
-            if (!(p.entry <= search.bound()))
-                continue;
-            if ((p.info & 3u) == kInterior) {
-                node = p.child;
-                break;
-            }
-            leaf<kAvx2>(p.child, p.info, ray, search);
-            if (search.done())
-                return;
-        }
-    }
-}
+/// The walk compiled for AVX2 (WideKernelsAvx2.cpp), called only when the
+/// processor has it.
+template <class Search> void walkWideAvx2(const WideBvh& bvh, const Ray& ray, Search& search);

@@ -1,13 +1,24 @@
-// The AVX2 forms of the four-wide tests, compiled for that target alone and
-// called only when the processor has it (WideKernels::avx2). The same
-// operations as the SSE2 forms, four lanes at a time; no fused multiply-add.
+// The AVX2 forms of the four-wide tests and of the hierarchy's walk built on
+// them, compiled for that target alone and called only when the processor
+// has it (WideKernels::avx2). The same operations as the SSE2 forms, four
+// lanes at a time; the target has no fused multiply-add, and the build
+// contracts nothing (-ffp-contract=off).
 
+#include "accel/HitSearch.h"
+#include "accel/PreparedScene.h"
+#include "accel/WideBvh.h"
 #include "accel/WideKernels.h"
 
+#include <bit>
 #include <immintrin.h>
 
-__attribute__((target("avx2"))) int WideKernels::boxesAvx2(const WideNode& node, const BoxRay& ray,
-                                                           double t0, double t1, double* entry) {
+// Everything from here to the pop is compiled for AVX2.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+
+inline int boxes4(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
     __m256d lo = _mm256_set1_pd(t0), hi = _mm256_set1_pd(t1);
     for (int a = 0; a < 3; ++a) {
         const __m256d o = _mm256_set1_pd(ray.origin[a]);
@@ -21,9 +32,8 @@ __attribute__((target("avx2"))) int WideKernels::boxesAvx2(const WideNode& node,
     return _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_LE_OQ));
 }
 
-__attribute__((target("avx2"))) int WideKernels::trianglesAvx2(const TriangleBlock& b,
-                                                               const Ray& ray, double tmin,
-                                                               double tmax, TriangleHit* hits) {
+inline int triangles4(const TriangleBlock& b, const Ray& ray, double tmin, double tmax,
+                      TriangleHit* hits) {
     const __m256d zero = _mm256_setzero_pd();
     __m256d o[3], dir[3];
     for (int a = 0; a < 3; ++a) {
@@ -73,3 +83,45 @@ __attribute__((target("avx2"))) int WideKernels::trianglesAvx2(const TriangleBlo
     }
     return mask;
 }
+
+} // namespace
+
+// The walk, with the tests above inlined into it, in this file's own copy
+// (anonymous namespace), reached through walkWideAvx2, an ordinary function.
+#include "accel/WideBvhWalk.h"
+
+namespace {
+struct Avx2Kernels {
+    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
+        return boxes4(node, ray, t0, t1, entry);
+    }
+    static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
+                         TriangleHit* hits) {
+        return triangles4(block, ray, tmin, tmax, hits);
+    }
+};
+
+template <class Search> void walkAvx2(const WideBvh& bvh, const Ray& ray, Search& search) {
+    walkWide<Avx2Kernels>(bvh, ray, search);
+}
+} // namespace
+
+int WideKernels::boxesAvx2(const WideNode& node, const BoxRay& ray, double t0, double t1,
+                           double* entry) {
+    return boxes4(node, ray, t0, t1, entry);
+}
+
+int WideKernels::trianglesAvx2(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
+                               TriangleHit* hits) {
+    return triangles4(block, ray, tmin, tmax, hits);
+}
+#pragma GCC pop_options
+
+template <class Search> void walkWideAvx2(const WideBvh& bvh, const Ray& ray, Search& search) {
+    walkAvx2(bvh, ray, search);
+}
+
+template void walkWideAvx2(const WideBvh&, const Ray&, NearestHit<false>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, NearestHit<true>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, AnyHit<false>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, AnyHit<true>&);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ public:
 
     /// 1-based number of the line last returned.
     long lineNumber() const { return lineNumber_; }
+
+    /// Whether the line [b, e) starts with `keyword` (of length n) followed by a
+    /// space or a tab, as exporters write either.
+    static bool isKeyword(const char* b, const char* e, const char* keyword, std::size_t n) {
+        return static_cast<std::size_t>(e - b) > n && std::memcmp(b, keyword, n) == 0 &&
+               (b[n] == ' ' || b[n] == '\t');
+    }
 
     /// The mesh and material readers' loop: every line that is neither blank
     /// nor a comment ('#' first) goes to `read(begin, end)`, every over-long one

@@ -7,7 +7,7 @@
 /// (line end included), so a sink that prints it changes nothing of the output.
 struct Message {
     enum class Kind {
-        Progress, ///< " reading FILE": the error stream
+        Progress, ///< " reading FILE", and echoes of warnings given before: the error stream
         Summary,  ///< a mesh's counts and box: standard output
         Warning,  ///< a fault in the input that loading works around: the error stream
         Report,   ///< the failure report of an unreadable scene file: standard output

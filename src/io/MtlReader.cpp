@@ -15,10 +15,6 @@
 
 namespace {
 
-bool startsWith(const char* b, const char* e, const char* prefix, std::size_t n) {
-    return static_cast<std::size_t>(e - b) >= n && std::memcmp(b, prefix, n) == 0;
-}
-
 /// Reads up to `count` floats into `fields`, stopping at the first that cannot
 /// be read: the fields after it keep their values.
 void readFields(const char* p, const char* e, double* const* fields, int count) {
@@ -35,19 +31,13 @@ void readColor(const char* p, const char* e, Color3& c) {
     readFields(p, e, fields, 3);
 }
 
-/// Reads one number into all three channels, or leaves the colour alone.
-void readGrey(const char* p, const char* e, Color3& c) {
-    float v = 0.0f;
-    if (NumberParser::parseFloat(p, e, v))
-        c = Color3(v, v, v);
-}
-
 } // namespace
 
 MtlReader::MtlReader(const char* fileName, std::vector<Shader*>* shaders,
-                     std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options)
-    : fileName_(fileName), shaders_(shaders), names_(names),
-      sink_(MessageSink::orConsole(options.sink)) {}
+                     std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options,
+                     const char* namedIn, long namedAtLine)
+    : fileName_(fileName), mtl_(options.mtl), shaders_(shaders), names_(names), namedIn_(namedIn),
+      namedAtLine_(namedAtLine), sink_(MessageSink::orConsole(options.sink)) {}
 
 void MtlReader::lineWarning(const std::string& body) {
     sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
@@ -55,9 +45,13 @@ void MtlReader::lineWarning(const std::string& body) {
 
 void MtlReader::read() {
     std::ifstream in;
-    if (!InputFile::open(in, fileName_))
-        sink_.send(Message::plain(Message::Kind::Warning, fileName_,
-                                  std::string("could not read ") + fileName_));
+    if (!InputFile::open(in, fileName_)) {
+        // Placed where the library is named, which is where it can be mended.
+        Message m = Message::plain(Message::Kind::Warning, namedIn_ ? namedIn_ : fileName_,
+                                   std::string("could not read ") + fileName_);
+        m.line = namedIn_ ? namedAtLine_ : 0;
+        sink_.send(m);
+    }
     sink_.send(Message::plain(Message::Kind::Progress, fileName_,
                               std::string(" reading Materials ") + fileName_));
 
@@ -68,33 +62,51 @@ void MtlReader::read() {
                        [this](const std::string& why) { lineWarning(why); });
     lines_ = nullptr;
     completeMaterial();
+    warnAboutGlass();
 }
 
 void MtlReader::readLine(const char* b, const char* e) {
-    if (startsWith(b, e, "newmtl ", 7)) {
+    if (LineReader::isKeyword(b, e, "newmtl", 6)) {
         startMaterial(b + 7, e);
         return;
     }
     if (!current_)
         return; // value lines before the first material change nothing
     PhongShader& m = *current_;
-    if (startsWith(b, e, "Ns ", 3)) {
+    if (LineReader::isKeyword(b, e, "Ns", 2)) {
         double* fields[1] = {&m.shininess};
         readFields(b + 3, e, fields, 1);
-    } else if (startsWith(b, e, "Ka ", 3)) {
+    } else if (LineReader::isKeyword(b, e, "Ka", 2)) {
         readColor(b + 3, e, m.ambient);
-    } else if (startsWith(b, e, "Kd ", 3)) {
+    } else if (LineReader::isKeyword(b, e, "Kd", 2)) {
         readColor(b + 3, e, m.diffuse);
-    } else if (startsWith(b, e, "Ks ", 3)) {
+    } else if (LineReader::isKeyword(b, e, "Ks", 2)) {
         readColor(b + 3, e, m.specular);
-    } else if (startsWith(b, e, "Ni ", 3)) {
+    } else if (LineReader::isKeyword(b, e, "Ni", 2)) {
         double* fields[1] = {&m.refractiveIndex};
         readFields(b + 3, e, fields, 1);
-    } else if (startsWith(b, e, "Tr ", 3)) {
-        readGrey(b + 3, e, m.refractive);
-    } else if (startsWith(b, e, "d ", 2)) {
-        readGrey(b + 2, e, m.refractive);
+    } else if (LineReader::isKeyword(b, e, "Tr", 2)) {
+        readTransparency(b + 3, e, false);
+    } else if (LineReader::isKeyword(b, e, "d", 1)) {
+        readTransparency(b + 2, e, true);
     }
+}
+
+void MtlReader::readTransparency(const char* p, const char* e, bool isD) {
+    float v = 0.0f;
+    if (!NumberParser::parseFloat(p, e, v))
+        return; // a value that cannot be read changes nothing
+    Transparency& t = transparency_;
+    t.lastWasD = isD;
+    if (isD) {
+        t.opacitySet = true;
+        t.opacity = v;
+    } else {
+        t.transparencySet = true;
+        t.transparency = v;
+    }
+    if (mtl_ == MeshReadOptions::Mtl::Classic)
+        current_->refractive = Color3(v, v, v);
 }
 
 void MtlReader::startMaterial(const char* p, const char* e) {
@@ -105,6 +117,8 @@ void MtlReader::startMaterial(const char* p, const char* e) {
     // The defaults give ambient, specular, refractive (0, 0, 0), index 1, and a
     // defined black diffuse colour and shininess 0.
     current_ = new PhongShader();
+    transparency_ = Transparency();
+    transparency_.line = lines_ ? lines_->lineNumber() : 0;
     names_->emplace_back();
     TriangleSoup::MaterialNode& node = names_->back();
     // Names keep at most 1023 characters (usemtl compares as many).
@@ -121,13 +135,57 @@ void MtlReader::startMaterial(const char* p, const char* e) {
 void MtlReader::completeMaterial() {
     if (!current_)
         return;
+    if (mtl_ == MeshReadOptions::Mtl::Classic)
+        completeClassic();
+    else
+        completeStandard();
+    shaders_->push_back(current_);
+    current_ = nullptr;
+}
+
+void MtlReader::completeClassic() {
     // A material that states an index of refraction (NaN included) but no
     // transparency is taken as fully transparent.
     PhongShader& m = *current_;
-    if (!(m.refractiveIndex == 1.0) && m.refractive == Color3(0.0, 0.0, 0.0))
+    const char* reason = nullptr;
+    if (!(m.refractiveIndex == 1.0) && m.refractive == Color3(0.0, 0.0, 0.0)) {
         m.refractive = Color3(1.0, 1.0, 1.0);
-    shaders_->push_back(current_);
-    current_ = nullptr;
+        reason = "an Ni without transparency";
+    } else if (transparency_.lastWasD && m.refractive == Color3(1.0, 1.0, 1.0)) {
+        reason = "d 1";
+    }
+    if (!reason)
+        return;
+    if (glass_.empty())
+        firstGlassLine_ = transparency_.line;
+    glass_.push_back("'" + std::string(names_->back().name) + "' (" + reason + ")");
+}
+
+void MtlReader::completeStandard() {
+    PhongShader& m = *current_;
+    const Transparency& t = transparency_;
+    const double weight =
+        t.opacitySet ? 1.0 - t.opacity : (t.transparencySet ? t.transparency : 0.0);
+    m.refractive = Color3(weight, weight, weight);
+    // An opaque material refracts nothing, whatever index it states.
+    if (weight == 0.0)
+        m.refractiveIndex = 1.0;
+}
+
+void MtlReader::warnAboutGlass() {
+    if (glass_.empty())
+        return;
+    std::string names;
+    constexpr std::size_t kNamed = 3;
+    for (std::size_t k = 0; k < glass_.size() && k < kNamed; ++k)
+        names += (k ? ", " : "") + glass_[k];
+    if (glass_.size() > kNamed)
+        names += " and " + std::to_string(glass_.size() - kNamed) + " more";
+    sink_.send(Message::atLine(
+        fileName_, firstGlassLine_,
+        "the classic MTL reading makes " + names +
+            " fully transparent; if this library writes d as opacity (d 1 = opaque), as "
+            "exporters do, give its meshfile element mtl=\"standard\""));
 }
 
 void TriangleSoup::loadMaterials(const char* fileName, std::vector<Shader*>* shaders,

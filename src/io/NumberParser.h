@@ -7,10 +7,11 @@
 #include <limits>
 #include <system_error>
 
-/// Reads numbers from a character range the way the C scanf conversions "%f",
-/// "%d" and "%s" do (leading white space skipped, optional sign, the longest
-/// valid prefix consumed), without locale, allocation or NUL termination.
-/// On success the cursor moves past the number; on failure it is left alone.
+/// Reads numbers from a character range the way glibc's scanf conversions
+/// "%f", "%d" and "%s" read them in the "C" locale (leading white space
+/// skipped, then the characters the conversion's scanner accepts), without
+/// locale, allocation or NUL termination. On success the cursor moves past
+/// what the conversion consumed; on failure it is left alone.
 class NumberParser {
 public:
     /// The white-space set of isspace in the "C" locale.
@@ -24,33 +25,58 @@ public:
         return p;
     }
 
-    /// "%f": a decimal or hexadecimal float, "inf", "infinity" or "nan", rounded
-    /// once to single precision. Out-of-range values become ±infinity or ±0 as
-    /// strtof gives them.
+    /// "%f". glibc's scanner takes an optional sign, then either a word ("nan";
+    /// "inf", or "infinity" once an 'i' follows "inf", any case) or the longest
+    /// run of digits with one point and an exponent ("e", or "p" after "0x" with
+    /// hexadecimal digits), where the exponent letter needs a digit before it
+    /// and may stand without digits or with only a sign after it. All of the run
+    /// is consumed, and the value is that of its longest prefix strtof can
+    /// read, rounded once to single precision: "1e" and "1e+" read as 1,
+    /// "0x." as 0, "nan(1)" as a NaN followed by "(1)". It fails for a sign or a
+    /// "0x" alone, for "." and for an unfinished "infinity". Out-of-range values
+    /// become ±infinity or ±0 as strtof gives them.
     static bool parseFloat(const char*& cursor, const char* end, float& out) {
         const char* p = skipSpace(cursor, end);
         bool negative = false;
         if (p != end && (*p == '+' || *p == '-')) {
             negative = *p == '-';
             ++p;
-            // from_chars would accept a second minus sign; scanf does not.
-            if (p != end && (*p == '+' || *p == '-'))
-                return false;
-        }
-        std::chars_format format = std::chars_format::general;
-        const char* digits = p;
-        if (end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isHexStart(p[2])) {
-            format = std::chars_format::hex;
-            digits = p + 2;
         }
         float value = 0.0f;
-        const std::from_chars_result r = std::from_chars(digits, end, value, format);
-        if (r.ec == std::errc::invalid_argument)
-            return false;
-        if (r.ec == std::errc::result_out_of_range)
-            value = outOfRange(digits, r.ptr, format);
+        const char* run = p;
+        if (p != end && (lower(*p) == 'n' || lower(*p) == 'i')) {
+            run = scanWord(p, end);
+            if (!run)
+                return false;
+            std::from_chars(p, run, value); // "nan", "inf", "infinity": always read
+        } else if (end - p >= 2 && p[0] == '0' && lower(p[1]) == 'x') {
+            run = scanHexDigits(p + 2, end);
+            if (run == p + 2)
+                return false; // "0x" with nothing the scanner takes after it
+            // Without a hexadecimal digit ("0x.") strtof reads only the 0.
+            if (!convert(p + 2, run, std::chars_format::hex, value))
+                value = 0.0f;
+        } else {
+            // from_chars takes exactly the scanner's digits, point and exponent,
+            // except an exponent letter without digits (with or without its
+            // sign), which the scanner takes too and strtof leaves unread. It
+            // would take a sign after the sign; the scanner does not.
+            if (p != end && *p == '-')
+                return false;
+            const std::from_chars_result r = std::from_chars(p, end, value);
+            if (r.ec == std::errc::invalid_argument)
+                return false; // nothing, or a point without digits
+            if (r.ec == std::errc::result_out_of_range)
+                value = outOfRange(p, r.ptr, std::chars_format::general);
+            run = r.ptr;
+            if (run != end && lower(*run) == 'e' && !endsInExponent(p, run)) {
+                ++run;
+                if (run != end && (*run == '+' || *run == '-'))
+                    ++run;
+            }
+        }
         out = negative ? -value : value;
-        cursor = r.ptr;
+        cursor = run;
         return true;
     }
 
@@ -92,9 +118,71 @@ public:
     }
 
 private:
-    static bool isHexStart(char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-               c == '.';
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isHexDigit(char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+    /// The end of "nan", "inf" or "infinity" (any case) starting at `p`, or null
+    /// where the scanner gives up: after "inf" an 'i' commits it to "infinity".
+    static const char* scanWord(const char* p, const char* end) {
+        auto follows = [&p, end](const char* word) {
+            for (; *word; ++word, ++p)
+                if (p == end || lower(*p) != *word)
+                    return false;
+            return true;
+        };
+        if (lower(*p) == 'n')
+            return follows("nan") ? p : nullptr;
+        if (!follows("inf"))
+            return nullptr;
+        if (p == end || lower(*p) != 'i')
+            return p;
+        return follows("inity") ? p : nullptr;
+    }
+
+    /// Whether the decimal number [begin, end) ends with an exponent: digits
+    /// after an 'e' and perhaps a sign.
+    static bool endsInExponent(const char* begin, const char* end) {
+        const char* q = end;
+        while (q != begin && isDigit(q[-1]))
+            --q;
+        if (q != begin && (q[-1] == '+' || q[-1] == '-'))
+            --q;
+        return q != end && q != begin && lower(q[-1]) == 'e';
+    }
+
+    /// The end of the run glibc's scanner accepts for a hexadecimal number's
+    /// digits from `p` (after its "0x"): hexadecimal digits with one point,
+    /// then, after a digit, a "p" exponent with a sign at once and decimal digits.
+    static const char* scanHexDigits(const char* p, const char* end) {
+        bool digit = false, point = false, inExponent = false;
+        for (; p != end; ++p) {
+            const char c = *p;
+            if (isDigit(c) || (!inExponent && isHexDigit(c))) {
+                digit = true;
+            } else if (inExponent && (c == '+' || c == '-') && lower(p[-1]) == 'p') {
+                // a sign straight after the exponent letter
+            } else if (digit && !inExponent && lower(c) == 'p') {
+                inExponent = point = true;
+            } else if (!point && c == '.') {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        return p;
+    }
+
+    /// strtof of the longest readable prefix of [begin, end); false when there
+    /// is none.
+    static bool convert(const char* begin, const char* end, std::chars_format format,
+                        float& value) {
+        const std::from_chars_result r = std::from_chars(begin, end, value, format);
+        if (r.ec == std::errc::invalid_argument)
+            return false;
+        if (r.ec == std::errc::result_out_of_range)
+            value = outOfRange(begin, r.ptr, format);
+        return true;
     }
 
     // A float overflow or underflow (of the unsigned text). Within double range

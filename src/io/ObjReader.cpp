@@ -6,6 +6,7 @@
 #include "io/LineReader.h"
 #include "io/Message.h"
 #include "io/MessageSink.h"
+#include "io/MtlReader.h"
 #include "io/NumberParser.h"
 #include "scene/Triangle.h"
 
@@ -16,91 +17,6 @@
 #include <sstream>
 
 namespace {
-
-/// One accepted spelling of a face line, in the order they are tried.
-struct FaceForm {
-    const char* pattern; ///< scanf-style: literals, white space and %d only
-    int corners;
-    int numbersPerCorner;
-    int normalSlot;       ///< position of the normal index within a corner, -1: none
-    bool countsAsCreated; ///< counted as "normals created" in the summary
-};
-
-constexpr FaceForm kFaceForms[10] = {
-    {"f %d//%d//%d %d//%d//%d %d//%d//%d %d//%d//%d", 4, 3, 2, false},
-    {"f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d", 4, 3, 2, false},
-    {"f %d//%d//%d %d//%d//%d %d//%d//%d", 3, 3, 2, false},
-    {"f %d/%d/%d %d/%d/%d %d/%d/%d", 3, 3, 2, false},
-    {"f %d//%d %d//%d %d//%d %d//%d", 4, 2, 1, true},
-    {"f %d/%d %d/%d %d/%d %d/%d", 4, 2, -1, true},
-    {"f %d//%d %d//%d %d//%d", 3, 2, 1, true},
-    {"f %d/%d %d/%d %d/%d", 3, 2, -1, true},
-    {"f %d %d %d %d", 4, 1, -1, false},
-    {"f %d %d %d", 3, 1, -1, false},
-};
-
-// Which forms can still match once the first corner's index has been read:
-// every pattern starts "f %d", and the character after that number must equal
-// the pattern's next literal ('/' never matches a white-space directive, and
-// %d never starts at '/'). Each group lists its forms in table order as pairs
-// of a four-corner form and the three-corner form that follows it, whose
-// pattern is a prefix of the four-corner one: one scan against the longer
-// pattern answers both, since matching proceeds left to right. This gives the
-// same answer as trying all ten in order, at a fraction of the cost.
-constexpr int kFormsAfterDoubleSlash[4] = {0, 2, 4, 6};
-constexpr int kFormsAfterSlash[4] = {1, 3, 5, 7};
-constexpr int kFormsAfterSpace[2] = {8, 9};
-
-bool startsWith(const char* b, const char* e, const char* prefix, std::size_t n) {
-    return static_cast<std::size_t>(e - b) >= n && std::memcmp(b, prefix, n) == 0;
-}
-
-/// Matches `pattern` against [p, end) with scanf's rules for the directives the
-/// face table uses; returns how many integers were stored into `out`.
-int scanInts(const char* p, const char* end, const char* pattern, int* out) {
-    int n = 0;
-    for (const char* f = pattern; *f;) {
-        if (*f == ' ') {
-            p = NumberParser::skipSpace(p, end);
-            ++f;
-        } else if (*f == '%') {
-            if (!NumberParser::parseInt(p, end, out[n]))
-                return n;
-            ++n;
-            f += 2;
-        } else {
-            if (p == end || *p != *f)
-                return n;
-            ++p;
-            ++f;
-        }
-    }
-    return n;
-}
-
-/// The first form that reads all its numbers from the face line, or -1.
-int matchFace(const char* b, const char* e, int* numbers) {
-    const char* p = b + 1;
-    int first = 0;
-    if (!NumberParser::parseInt(p, e, first))
-        return -1;
-    const int* forms = kFormsAfterSpace;
-    int count = 2;
-    if (p != e && *p == '/') {
-        forms = (p + 1 != e && p[1] == '/') ? kFormsAfterDoubleSlash : kFormsAfterSlash;
-        count = 4;
-    }
-    for (int i = 0; i < count; i += 2) {
-        const FaceForm& quad = kFaceForms[forms[i]];
-        const FaceForm& triangle = kFaceForms[forms[i + 1]];
-        const int read = scanInts(b, e, quad.pattern, numbers);
-        if (read == quad.corners * quad.numbersPerCorner)
-            return forms[i];
-        if (read >= triangle.corners * triangle.numbersPerCorner)
-            return forms[i + 1];
-    }
-    return -1;
-}
 
 /// OBJ index to 0-based: 1..total counts from the start of the file, -1 is the
 /// last element read so far (`readSoFar`). False for 0 and anything out of range.
@@ -196,6 +112,13 @@ void ObjReader::lineWarning(const std::string& body) {
     sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
 }
 
+void ObjReader::lineNote(const std::string& body) {
+    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body);
+    m.kind = Message::Kind::Note;
+    m.text.clear();
+    sink_.send(m);
+}
+
 void ObjReader::read(std::istream& in) {
     const std::istream::pos_type start = in.tellg();
     sink_.send(
@@ -224,21 +147,21 @@ void ObjReader::sizePass(std::istream& in) {
     while (reader.next(b, e)) {
         if (b == e || *b == '#')
             continue;
-        if (startsWith(b, e, "v ", 2)) {
+        if (LineReader::isKeyword(b, e, "v", 1)) {
             if (countVector(b + 2, e, first, v)) {
                 if (!isFinite(v))
                     sizes_.nonFiniteVertices.push_back(sizes_.vertices);
                 ++sizes_.vertices;
             }
-        } else if (startsWith(b, e, "vn ", 3)) {
+        } else if (LineReader::isKeyword(b, e, "vn", 2)) {
             if (countVector(b + 3, e, first, v)) {
                 if (!isFinite(v))
                     sizes_.nonFiniteNormals.push_back(sizes_.normals);
                 ++sizes_.normals;
             }
-        } else if (startsWith(b, e, "f ", 2)) {
-            // Only a reservation: a quad's second triangle, if any, is left to
-            // the array's growth rather than counted here word by word.
+        } else if (LineReader::isKeyword(b, e, "f", 1)) {
+            // Only a reservation: a polygon's further triangles, if any, are
+            // left to the array's growth rather than counted here word by word.
             ++sizes_.triangles;
         }
     }
@@ -253,23 +176,34 @@ void ObjReader::readingPass(std::istream& in) {
 }
 
 void ObjReader::readLine(const char* b, const char* e) {
-    if (startsWith(b, e, "mtllib ", 7))
+    if (LineReader::isKeyword(b, e, "mtllib", 6))
         readLibraries(b + 7, e);
-    else if (startsWith(b, e, "usemtl ", 7))
+    else if (LineReader::isKeyword(b, e, "usemtl", 6))
         readUsemtl(b + 7, e);
-    else if (startsWith(b, e, "v ", 2))
+    else if (LineReader::isKeyword(b, e, "v", 1))
         readVertex(b + 2, e);
-    else if (startsWith(b, e, "vn ", 3))
+    else if (LineReader::isKeyword(b, e, "vn", 2))
         readNormal(b + 3, e);
-    else if (startsWith(b, e, "f ", 2))
-        readFace(b, e);
+    else if (LineReader::isKeyword(b, e, "f", 1))
+        readFace(b + 2, e);
 }
 
 void ObjReader::readLibraries(const char* p, const char* e) {
+    // Every library the line names, in order; a '#' starts a comment, as
+    // some exporters append one.
     const char *wb, *we;
-    if (NumberParser::parseWord(p, e, wb, we)) {
-        const std::string path = libraryPath(fileName_, std::string(wb, we));
-        TriangleSoup::loadMaterials(path.c_str(), shaders_, &names_, options_);
+    while (NumberParser::parseWord(p, e, wb, we) && *wb != '#') {
+        // A backslash before a space keeps the space in the name, as exporters
+        // write names with spaces ("my\ lib.mtl").
+        std::string name(wb, we);
+        while (name.back() == '\\' && p != e && *p == ' ' && p + 1 != e &&
+               !NumberParser::isSpace(p[1]) && NumberParser::parseWord(p, e, wb, we)) {
+            name.back() = ' ';
+            name.append(wb, we);
+        }
+        const std::string path = libraryPath(fileName_, name);
+        MtlReader(path.c_str(), shaders_, &names_, options_, fileName_, lines_->lineNumber())
+            .read();
     }
 }
 
@@ -281,8 +215,10 @@ void ObjReader::readUsemtl(const char* p, const char* e) {
         hasPending_ = false;
     }
     const char *wb, *we;
-    if (!NumberParser::parseWord(p, e, wb, we))
+    if (!NumberParser::parseWord(p, e, wb, we)) {
+        lineNote("usemtl names no material; the faces after it keep the material they had");
         return;
+    }
     // Stored names keep at most 1023 characters; compare as many.
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
     for (const TriangleSoup::MaterialNode& node : names_) {
@@ -292,6 +228,9 @@ void ObjReader::readUsemtl(const char* p, const char* e) {
             return;
         }
     }
+    lineNote("usemtl '" + std::string(wb, we) +
+             "' names no material of the libraries read so far; the faces after it keep the "
+             "material they had");
 }
 
 void ObjReader::readVertex(const char* p, const char* e) {
@@ -315,52 +254,131 @@ void ObjReader::readNormal(const char* p, const char* e) {
     mesh_.normals.push_back(n);
 }
 
-void ObjReader::readFace(const char* b, const char* e) {
-    int numbers[12];
-    const int formIndex = matchFace(b, e, numbers);
-    if (formIndex < 0) {
+namespace {
+
+/// The index in a corner's slot: it stands right after its slash, a digit or
+/// a sign and a digit; anything else leaves the slot empty.
+bool readSlot(const char*& p, const char* e, int& value) {
+    const char* digit = p != e && (*p == '+' || *p == '-') ? p + 1 : p;
+    if (digit == e || *digit < '0' || *digit > '9')
+        return false;
+    return NumberParser::parseInt(p, e, value);
+}
+
+/// Whether `separator` (one or two slashes) stands at p.
+bool slashes(const char* p, const char* e, std::size_t separator) {
+    return static_cast<std::size_t>(e - p) >= separator && p[0] == '/' &&
+           (separator == 1 || p[1] == '/');
+}
+
+} // namespace
+
+bool ObjReader::readCorner(const char*& p, const char* e, Corner& corner, bool& last) {
+    const char* q = p;
+    if (!NumberParser::parseInt(q, e, corner.vertex))
+        return false;
+    corner.hasNormal = false;
+    corner.twoNumbers = false;
+    if (q != e && *q == '/') {
+        // v/t, v/t/n, or v//n and the old v//t//n: slashes of one kind in a
+        // corner, each slot's number straight after its slashes or left out.
+        const std::size_t separator = q + 1 != e && q[1] == '/' ? 2 : 1;
+        q += separator;
+        int second = 0, third = 0;
+        const bool hasSecond = readSlot(q, e, second);
+        bool thirdSlot = false, hasThird = false;
+        if (slashes(q, e, separator)) {
+            q += separator;
+            thirdSlot = true;
+            hasThird = readSlot(q, e, third);
+        }
+        corner.twoNumbers = hasSecond && !hasThird;
+        if (thirdSlot || separator == 1) {
+            corner.hasNormal = hasThird; // v/t/n, v//t//n: the texture index is ignored
+            corner.normal = third;
+        } else {
+            corner.hasNormal = hasSecond; // v//n
+            corner.normal = second;
+        }
+    }
+    // Text right after a corner ends the face there, as a scanf pattern would.
+    last = q != e && !NumberParser::isSpace(*q);
+    p = q;
+    return true;
+}
+
+void ObjReader::readFace(const char* p, const char* e) {
+    // Corners one after the other, each by its own form, until the text is no
+    // corner any more; what follows the last one is ignored. A face needs three.
+    corners_.clear();
+    Corner corner;
+    bool last = false;
+    while (!last && readCorner(p, e, corner, last))
+        corners_.push_back(corner);
+    if (corners_.size() < 3) {
         lineWarning("face skipped: no known face form");
         return;
     }
-    const FaceForm& form = kFaceForms[formIndex];
-    int vi[4] = {}, ni[4] = {};
-    const int readV = static_cast<int>(mesh_.vertices.size());
-    const int readN = static_cast<int>(mesh_.normals.size());
-    for (int c = 0; c < form.corners; ++c) {
-        const int* corner = numbers + c * form.numbersPerCorner;
-        if (!resolveIndex(corner[0], readV, sizes_.vertices, vi[c])) {
-            lineWarning("face skipped: vertex index " + std::to_string(corner[0]) +
-                        " out of range");
-            return;
+    if (!resolveVertices())
+        return;
+    resolveNormals();
+
+    // A fan from the first corner: A-B-C, A-C-D, A-D-E, ...; each triangle
+    // keeps the corners' order (and so the winding). A triangle has vertex
+    // normals only when all three of its corners name a good one.
+    for (std::size_t k = 1; k + 1 < corners_.size(); ++k) {
+        const Corner* c[3] = {&corners_[0], &corners_[k], &corners_[k + 1]};
+        const bool normals = c[0]->hasNormal && c[1]->hasNormal && c[2]->hasNormal;
+        int vi[3], ni[3];
+        for (int j = 0; j < 3; ++j) {
+            vi[j] = c[j]->vertex;
+            ni[j] = normals ? c[j]->normal : -1;
         }
-        if (contains(sizes_.nonFiniteVertices, vi[c])) {
-            lineWarning("face skipped: vertex " + std::to_string(vi[c] + 1) + " is not finite");
-            return;
-        }
-        if (form.normalSlot < 0) {
-            ni[c] = -1;
-            continue;
-        }
-        if (!resolveIndex(corner[form.normalSlot], readN, sizes_.normals, ni[c])) {
-            lineWarning("face skipped: normal index " + std::to_string(corner[form.normalSlot]) +
-                        " out of range");
-            return;
-        }
-        if (contains(sizes_.nonFiniteNormals, ni[c])) {
-            lineWarning("face skipped: normal " + std::to_string(ni[c] + 1) + " is not finite");
-            return;
-        }
+        mesh_.addTriangle(vi, ni);
     }
-    mesh_.addTriangle(vi, ni);
-    if (form.corners == 4) {
-        // Split along the diagonal from the first to the third corner,
-        // keeping the corners' order (and so the winding).
-        const int vi2[3] = {vi[0], vi[2], vi[3]};
-        const int ni2[3] = {ni[0], ni[2], ni[3]};
-        mesh_.addTriangle(vi2, ni2);
-    }
-    if (form.countsAsCreated)
+    // Faces whose first corner has two numbers (v//n or v/t) are what the
+    // summary has always counted as "normals created".
+    if (corners_[0].twoNumbers)
         ++normalsCreated_;
+}
+
+bool ObjReader::resolveVertices() {
+    const int readSoFar = static_cast<int>(mesh_.vertices.size());
+    for (Corner& c : corners_) {
+        const int written = c.vertex;
+        if (!resolveIndex(written, readSoFar, sizes_.vertices, c.vertex)) {
+            lineWarning("face skipped: vertex index " + std::to_string(written) + " out of range");
+            return false;
+        }
+        if (contains(sizes_.nonFiniteVertices, c.vertex)) {
+            lineWarning("face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite");
+            return false;
+        }
+    }
+    return true;
+}
+
+void ObjReader::resolveNormals() {
+    // The vertices are good: a bad normal index costs the triangles at that
+    // corner their vertex normals, not their geometry. One message a face.
+    const int readSoFar = static_cast<int>(mesh_.normals.size());
+    std::string problem;
+    for (Corner& c : corners_) {
+        if (!c.hasNormal)
+            continue;
+        const int written = c.normal;
+        if (!resolveIndex(written, readSoFar, sizes_.normals, c.normal)) {
+            if (problem.empty())
+                problem = "normal index " + std::to_string(written) + " out of range";
+            c.hasNormal = false;
+        } else if (contains(sizes_.nonFiniteNormals, c.normal)) {
+            if (problem.empty())
+                problem = "normal " + std::to_string(c.normal + 1) + " is not finite";
+            c.hasNormal = false;
+        }
+    }
+    if (!problem.empty())
+        lineWarning("face kept without vertex normals: " + problem);
 }
 
 void ObjReader::closeRun() {
@@ -403,8 +421,16 @@ void ObjReader::printSummary() {
       << "normals created: " << normalsCreated_ << "\n"
       << "faces:           " << mesh_.triangles.size() << "\n";
     const AABBox& box = mesh_.boundingBox;
-    s << "min:   " << box.min[0] << " " << box.min[1] << " " << box.min[2] << "\n"
-      << "max:   " << box.max[0] << " " << box.max[1] << " " << box.max[2] << "\n";
+    if (box.min[0] <= box.max[0]) {
+        s << "min:   " << box.min[0] << " " << box.min[1] << " " << box.min[2] << "\n"
+          << "max:   " << box.max[0] << " " << box.max[1] << " " << box.max[2] << "\n";
+    } else {
+        // No finite vertex: the box is still the empty one, whose float limits
+        // would read as coordinates.
+        const char* why = mesh_.vertices.empty() ? "none (empty mesh)" : "none (no finite vertex)";
+        s << "min:   " << why << "\n"
+          << "max:   " << why << "\n";
+    }
     Message m = Message::plain(Message::Kind::Summary, fileName_, "");
     m.text = s.str();
     sink_.send(m);
@@ -416,8 +442,9 @@ TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
     std::ifstream in;
     if (!InputFile::open(in, fileName))
         MessageSink::orConsole(options.sink)
-            .send(Message::plain(Message::Kind::Warning, fileName,
-                                 std::string("could not read ") + fileName));
+            .send(Message::plain(options.unreadableReported ? Message::Kind::Progress
+                                                            : Message::Kind::Warning,
+                                 fileName, std::string("could not read ") + fileName));
     // An unopened stream reads as empty, so the passes still print their lines
     // and the summary reports an empty mesh.
     reader.read(in);

@@ -37,6 +37,21 @@ public:
         std::vector<int> nonFiniteNormals;
     };
 
+    /// One corner of a face as written: its vertex index and, for the forms
+    /// that have one, its normal index (file numbering until resolved).
+    struct Corner {
+        int vertex = 0;
+        int normal = -1;
+        bool hasNormal = false;  ///< v//n, v/t/n, v//t//n with the normal slot filled
+        bool twoNumbers = false; ///< v//n or v/t: counted as "normals created"
+    };
+    /// Reads the corner at `p` (white space before it skipped): a vertex index,
+    /// then "/t", "/t/n", "//n" or "//t//n" with each slot's index right after
+    /// its slashes or left out ("1//" is vertex 1 alone). False when no vertex
+    /// index stands there. On success `p` moves past the corner, and `last`
+    /// tells that text follows it directly, which ends the face.
+    static bool readCorner(const char*& p, const char* e, Corner& corner, bool& last);
+
 private:
     void sizePass(std::istream& in);
     void readingPass(std::istream& in);
@@ -45,7 +60,13 @@ private:
     void readUsemtl(const char* p, const char* e);
     void readVertex(const char* p, const char* e);
     void readNormal(const char* p, const char* e);
-    void readFace(const char* b, const char* e);
+    void readFace(const char* p, const char* e);
+    /// The corners' vertex indices to 0-based; false (after one message) when
+    /// one is out of range or names a vertex that is not finite.
+    bool resolveVertices();
+    /// The same for the normal indices; a corner whose normal is bad loses it
+    /// (one message for the face).
+    void resolveNormals();
     /// The last pending material run joins the mesh.
     void closeRun();
     /// Drops every face when the second pass saw other counts than the first.
@@ -54,6 +75,8 @@ private:
 
     /// A message about the line being read: "FILE:LINE: BODY".
     void lineWarning(const std::string& body);
+    /// A doubt about the line being read that the console does not print.
+    void lineNote(const std::string& body);
 
     TriangleSoup& mesh_;
     const char* fileName_;
@@ -66,5 +89,6 @@ private:
     ActMaterial pending_;
     bool hasPending_ = false;
     long normalsCreated_ = 0;
+    std::vector<Corner> corners_;       ///< of the face being read, kept to save allocations
     const LineReader* lines_ = nullptr; ///< the reading pass's, for line numbers
 };

@@ -270,7 +270,8 @@ SceneLoadStatus SceneLoader::loadText(std::string text, const char* name) {
 }
 
 SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path) {
-    const XmlNode root = document.root();
+    root_ = document.root();
+    const XmlNode& root = root_;
     if (root.isEmpty()) {
         const XmlDocument::Failure& f = document.failure();
         return SceneLoadStatus{false, document.report(), path, f.line, f.column};
@@ -428,7 +429,21 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
     // the file's libraries have grown the table.
     MeshReadOptions options;
     options.sink = &sink_;
-    auto* mesh = new TriangleSoup(meshPath(filename, path_).c_str(), &shaders_, options);
+    // Optional: which meaning the libraries' transparency lines have.
+    if (const char* mtl = m.getAttribute("mtl")) {
+        if (std::strcmp(mtl, "standard") == 0)
+            options.mtl = MeshReadOptions::Mtl::Standard;
+        else if (std::strcmp(mtl, "classic") != 0)
+            warn(where,
+                 std::string("attribute 'mtl' = '") + mtl + "' is neither 'standard' nor 'classic'",
+                 "the classic reading applies");
+    }
+    const std::string file = meshPath(filename, path_);
+    if (!InputFile::canOpen(file.c_str())) {
+        warn(where, "mesh file '" + file + "' cannot be read", "the mesh is empty");
+        options.unreadableReported = true;
+    }
+    auto* mesh = new TriangleSoup(file.c_str(), &shaders_, options);
     if (unitize != 0)
         mesh->unitizeMax();
     mesh->scale(scale);
@@ -445,6 +460,18 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
                                                              "every usemtl run",
              "the mesh is skipped");
         return;
+    }
+    if (!mesh->defaultShader) {
+        // Harmless here, since every triangle has a library material, but a
+        // reference that resolves to nothing all the same.
+        Message note;
+        note.kind = Message::Kind::Note;
+        note.body = where.element + ": " + noMaterial("materialId", id, shaders_.size()) +
+                    "; no triangle of the mesh needs it, so nothing is missed";
+        note.file = where.file;
+        note.line = where.line;
+        note.column = where.column;
+        sink_.send(note);
     }
     scene_.addSurface(mesh, "meshfile");
 }

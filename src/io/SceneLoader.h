@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/XmlNode.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,6 @@ class Raytracer;
 class Shader;
 class SurfaceList;
 class XmlDocument;
-class XmlNode;
 
 /// Outcome of loading a scene file. On a parse failure `report` holds the full
 /// failure report text and `file`, `line`, `column` where it places the fault
@@ -40,6 +41,10 @@ public:
     /// and reports, and relative mesh names are also looked for in its folder.
     SceneLoadStatus loadText(std::string text, const char* name);
 
+    /// The `scene` element of the last successful load (an empty node before
+    /// one), for a check of what the loader passed over.
+    const XmlNode& root() const { return root_; }
+
 private:
     /// Where an element stands and what it is, for messages.
     struct Where;
@@ -58,6 +63,7 @@ private:
     std::vector<Shader*>& shaders_;
     MessageSink& sink_;
     const char* path_ = "";
+    XmlNode root_;
 };
 
 /// Loads the scene file at `path` (see SceneLoader).

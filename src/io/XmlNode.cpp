@@ -49,7 +49,7 @@ XmlNode XmlNode::getChildNode(const char* name, int i) const {
 const char* XmlNode::getAttribute(const char* name) const {
     for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
         if (namesEqual(a.name(), name))
-            return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
+            return attributeValue(a);
     return nullptr;
 }
 
@@ -100,4 +100,19 @@ void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) co
     *line = positions[k].line;
     *column = positions[k].column;
     XmlDocument::advancePosition(text, k * kStride, end, line, column);
+}
+
+const char* XmlNode::attributeValue(const pugi::xml_attribute& a) {
+    return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
+}
+
+void XmlNode::attributePosition(const Attribute& attribute, int* line, int* column) const {
+    *line = *column = 0;
+    if (!file_)
+        return;
+    // The tree was parsed in place, so a name points into the copy it was built
+    // from; its offset there, less the marks before it, is where the user wrote it.
+    const std::ptrdiff_t at = attribute.name - file_->treeText.data();
+    if (at >= 0 && static_cast<std::size_t>(at) < file_->treeText.size())
+        file_->lineColumn(file_->textOffset(at), line, column);
 }

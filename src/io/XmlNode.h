@@ -63,11 +63,39 @@ public:
     /// an empty node); for messages that point the user at an element.
     void sourcePosition(int* line, int* column) const;
 
+    /// Calls `visit(child)` for every child element in document order, until it
+    /// returns false.
+    template <class Visit> void forEachChild(Visit&& visit) const {
+        for (pugi::xml_node c = node_.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && !visit(XmlNode(file_, c)))
+                return;
+    }
+
+    /// An attribute as written: its name and its value (null when written
+    /// without one).
+    struct Attribute {
+        const char* name;
+        const char* value;
+    };
+    /// Calls `visit(attribute)` for every attribute in document order, until it
+    /// returns false.
+    template <class Visit> void forEachAttribute(Visit&& visit) const {
+        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+            if (!visit(Attribute{a.name(), attributeValue(a)}))
+                return;
+    }
+    /// 1-based line and column in the file of the name of an attribute that
+    /// forEachAttribute gave (0, 0 for anything else).
+    void attributePosition(const Attribute& attribute, int* line, int* column) const;
+
     /// ASCII-only case-insensitive comparison; locale independent on purpose, so
     /// "CAMERA" matches "camera" in every locale and nothing else is folded.
     static bool namesEqual(const char* a, const char* b);
 
 private:
+    /// The value as the loader sees it: null for a valueless attribute.
+    static const char* attributeValue(const pugi::xml_attribute& a);
+
     std::shared_ptr<const XmlParsedFile> file_;
     pugi::xml_node node_;
     // The last child found by getChildNode and its index among the children of

@@ -2,6 +2,8 @@
 
 #include "geometry/Ray.h"
 
+#include <cmath>
+
 /// Maps pixels to primary rays. Public data: the loader and the preview read and
 /// write the fields directly; whoever changes position, lookAt or up calls MakeONB.
 class PinholeCamera {
@@ -19,6 +21,18 @@ public:
         w = normalize(lookAt - position);
         u = normalize(cross(w, up));
         v = cross(u, w);
+    }
+
+    /// Fits the window to a width x height image, centred; only its width
+    /// survives. Every render starts with it, and the preview frames the window
+    /// so fitted from the moment a scene opens.
+    void fitWindow(int width, int height) {
+        const double wWin = std::fabs(window[2] - window[0]);
+        const double hWin = wWin / (double(width) / double(height));
+        window[0] = -0.5 * wWin;
+        window[1] = -0.5 * hWin;
+        window[2] = 0.5 * wWin;
+        window[3] = 0.5 * hWin;
     }
 
     /// Ray through column i, row j (row 0 at the top). Samples are one window step

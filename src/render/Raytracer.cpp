@@ -227,13 +227,7 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
     const int height = image->height();
     report.begin(width, "Ray Tracing Progress");
 
-    // Fit the window to the image's aspect ratio, centred; only its width survives.
-    const double wWin = std::fabs(camera.window[2] - camera.window[0]);
-    const double hWin = wWin / (double(width) / double(height));
-    camera.window[0] = -0.5 * wWin;
-    camera.window[1] = -0.5 * hWin;
-    camera.window[2] = 0.5 * wWin;
-    camera.window[3] = 0.5 * hWin;
+    camera.fitWindow(width, height);
 
     stats_ = RenderStats();
     const auto buildStart = std::chrono::steady_clock::now();

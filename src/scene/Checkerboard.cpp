@@ -1,5 +1,6 @@
 #include "scene/Checkerboard.h"
 
+#include "scene/PreviewGrid.h"
 #include "scene/PreviewMaterial.h"
 #include "scene/Shader.h"
 
@@ -47,123 +48,110 @@ bool Checkerboard::intersect(const Ray& ray, double tmin, double tmax, TracingCo
     return true;
 }
 
-Checkerboard::PreviewGeometry Checkerboard::buildPreviewGeometry() const {
-    PreviewGeometry g;
+bool Checkerboard::previewFrame(PreviewFrame& f) const {
     Vec3 a, n, b;
     if (xRaster <= 0 || yRaster <= 0 || !previewAxes(a, n, b))
-        return g;
-    // A hit h on the plane lies in square floor(xRaster * h.d1), floor(yRaster *
-    // h.d2) with d1, d2 the axes; only their in-plane parts matter. Find in-plane
-    // steps e1, e2 that advance exactly one square along one axis and none along
-    // the other: P * E = diag(1 / xRaster, 1 / yRaster) in the (a, b) basis.
+        return false;
     const Vec3 d1 = pos1 - pos, d2 = pos2 - pos;
-    const double p11 = dot(d1, a), p12 = dot(d1, b);
-    const double p21 = dot(d2, a), p22 = dot(d2, b);
-    const double det = p11 * p22 - p12 * p21;
-    // Axes (nearly) parallel within the plane give stripes of unbounded width,
-    // or squares too thin to draw: no field.
-    const double scale = (p11 * p11 + p12 * p12) * (p21 * p21 + p22 * p22);
-    if (!(det * det > 1e-12 * scale) || !std::isfinite(det))
-        return g;
-    const double sx = 1.0 / double(xRaster), sy = 1.0 / double(yRaster);
-    const Vec3 e1 = (p22 * sx / det) * a + (-p21 * sx / det) * b;
-    const Vec3 e2 = (-p12 * sy / det) * a + (p11 * sy / det) * b;
-    // Corners in counter-clockwise order seen from the side the normal points to.
-    const bool ccw = dot(cross(e1, e2), normal) > 0.0;
-    auto quad = [&](std::vector<float>& out, double k0, double l0, double k1, double l1) {
-        const double ks[4] = {k0, k1, k1, k0};
-        const double ls[4] = {l0, l0, l1, l1};
-        for (int c = 0; c < 4; ++c) {
-            const int i = ccw ? c : 3 - c;
-            const Vec3 p = pos + ks[i] * e1 + ls[i] * e2;
-            out.push_back(float(p[0]));
-            out.push_back(float(p[1]));
-            out.push_back(float(p[2]));
-        }
-    };
-    const int half = kPreviewSquares / 2;
-    g.first.reserve(size_t(kPreviewSquares) * kPreviewSquares * 6);
-    g.second.reserve(size_t(kPreviewSquares) * kPreviewSquares * 6);
-    for (int k = -half; k < half; ++k)
-        for (int l = -half; l < half; ++l)
-            quad(((k + l) & 1) == 0 ? g.first : g.second, k, l, k + 1, l + 1);
-    // The surround reaches as far as the plain plane's square does (10000 units
-    // along each step direction), so the board still fills the view.
-    const double kOut = std::max(double(half), 10000.0 / length(e1));
-    const double lOut = std::max(double(half), 10000.0 / length(e2));
-    if (kOut > half || lOut > half) {
-        quad(g.surround, -kOut, half, kOut, lOut);
-        quad(g.surround, -kOut, -lOut, kOut, -half);
-        quad(g.surround, half, -half, kOut, half);
-        quad(g.surround, -kOut, -half, -half, half);
-    }
-    return g;
+    f.normal = n;
+    f.axis1 = d1 - dot(d1, n) * n;
+    f.axis2 = d2 - dot(d2, n) * n;
+    f.g11 = dot(f.axis1, f.axis1);
+    f.g12 = dot(f.axis1, f.axis2);
+    f.g22 = dot(f.axis2, f.axis2);
+    // Axes (nearly) parallel within the plane span no area, only a line.
+    const double det = f.g11 * f.g22 - f.g12 * f.g12;
+    return det > 1e-12 * f.g11 * f.g22 && std::isfinite(det);
 }
 
-namespace {
-void drawQuads(const std::vector<float>& vertices) {
-    if (vertices.empty())
-        return;
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glDrawArrays(GL_QUADS, 0, GLsizei(vertices.size() / 3));
+bool Checkerboard::hasPreview() const {
+    PreviewFrame f;
+    return previewFrame(f);
 }
 
-// The surround shows the pattern as seen from afar: the mean of both materials,
-// read back from OpenGL after each has set itself (materials are only known
-// through their shadeGL).
-void shadeMeanGL(const Shader* s1, const Shader* s2) {
-    if (!s1 || !s2) {
-        if (s1)
-            s1->shadeGL();
-        return;
-    }
-    const GLenum params[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_SHININESS};
-    GLfloat first[4][4] = {}, second[4][4] = {};
-    s1->shadeGL();
-    for (int p = 0; p < 4; ++p)
-        glGetMaterialfv(GL_FRONT, params[p], first[p]);
-    s2->shadeGL();
-    for (int p = 0; p < 4; ++p)
-        glGetMaterialfv(GL_FRONT, params[p], second[p]);
-    for (int p = 0; p < 4; ++p) {
-        GLfloat mean[4];
-        for (int c = 0; c < 4; ++c)
-            mean[c] = 0.5f * (first[p][c] + second[p][c]);
-        glMaterialfv(GL_FRONT, params[p], mean);
-    }
+const PreviewGrid& Checkerboard::previewBlocks() {
+    static const PreviewGrid blocks(kPreviewBlocks, 0.25);
+    return blocks;
 }
-} // namespace
 
 void Checkerboard::renderGL() const {
-    if (!cache_.valid || cache_.pos != pos || cache_.normal != normal || cache_.pos1 != pos1 ||
-        cache_.pos2 != pos2 || cache_.xRaster != xRaster || cache_.yRaster != yRaster) {
-        cache_.geometry = buildPreviewGeometry();
-        cache_.pos = pos;
-        cache_.normal = normal;
-        cache_.pos1 = pos1;
-        cache_.pos2 = pos2;
-        cache_.xRaster = xRaster;
-        cache_.yRaster = yRaster;
-        cache_.valid = true;
-    }
-    glPushAttrib(GL_ENABLE_BIT);
+    const PreviewGrid& blocks = previewBlocks();
+    // Alpha 1 on the squares of even index sum: with repetition every two
+    // texels and nearest sampling, texture coordinate k / 2 picks square k.
+    static const GLubyte parity[4] = {255, 0, 0, 255};
+    PreviewFrame f;
+    if (!previewFrame(f))
+        return;
+    glPushMatrix();
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     // Seen from both sides, like the traced plane (see Plane::renderGL).
     glDisable(GL_CULL_FACE);
     // The highlight alone: the squares set their materials below.
     shadePreviewGL(selected, nullptr);
+    // The frame maps block coordinates (s, t) onto the plane; the normal (0, 0,
+    // 1) becomes, through the frame, the one perpendicular to both axes on the
+    // side of the board's normal.
+    const GLfloat frame[16] = {float(f.axis1[0]),  float(f.axis1[1]),  float(f.axis1[2]),  0.0f,
+                               float(f.axis2[0]),  float(f.axis2[1]),  float(f.axis2[2]),  0.0f,
+                               float(f.normal[0]), float(f.normal[1]), float(f.normal[2]), 0.0f,
+                               float(pos[0]),      float(pos[1]),      float(pos[2]),      1.0f};
+    glMultMatrixf(frame);
+    glNormal3f(0.0f, 0.0f, 1.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
+
+    // The parity texture, 4 bytes, in the default texture object: the scene
+    // has no hook to release an object of its own with the context.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, parity);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_TEXTURE_2D);
+    // A fragment keeps the texel's alpha times the lit alpha (the material's
+    // diffuse alpha, 1): only the squares of the pass's parity survive.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+
+    // Square indices as the tracer counts them: k = xRaster (h . pos1 - pos) and
+    // l = yRaster (h . pos2 - pos) for h = s axis1 + t axis2, halved for the
+    // texture; the second material's squares are those one square along.
+    const float kx = 0.5f * float(xRaster), ly = 0.5f * float(yRaster);
+    GLfloat squares[16] = {kx * float(f.g11),
+                           ly * float(f.g12),
+                           0.0f,
+                           0.0f,
+                           kx * float(f.g12),
+                           ly * float(f.g22),
+                           0.0f,
+                           0.0f,
+                           0.0f,
+                           0.0f,
+                           1.0f,
+                           0.0f,
+                           0.0f,
+                           0.0f,
+                           0.0f,
+                           1.0f};
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
     // The squares' materials replace a selection highlight, as they always have.
-    if (shader)
-        shader->shadeGL();
-    drawQuads(cache_.geometry.first);
-    if (shader2)
-        shader2->shadeGL();
-    drawQuads(cache_.geometry.second);
-    shadeMeanGL(shader, shader2);
-    drawQuads(cache_.geometry.surround);
+    for (int pass = 0; pass < 2; ++pass) {
+        const Shader* material = pass == 0 ? shader : shader2;
+        if (material)
+            material->shadeGL();
+        squares[12] = pass == 0 ? 0.0f : 0.5f;
+        glLoadMatrixf(squares);
+        glMatrixMode(GL_MODELVIEW);
+        blocks.drawGL(true);
+        glMatrixMode(GL_TEXTURE);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     glPopClientAttrib();
     glPopAttrib();
+    glPopMatrix();
 }

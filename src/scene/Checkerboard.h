@@ -2,8 +2,6 @@
 
 #include "scene/Plane.h"
 
-#include <vector>
-
 /// An infinite plane painted with two materials in squares. The axes pos1 - pos
 /// and pos2 - pos fix the pattern's directions and square sizes; the normal is
 /// their cross product as it comes (not of unit length in general).
@@ -27,29 +25,25 @@ public:
     /// Material of the square containing the plane point `hit` (shared with tests).
     const Shader* materialAt(const Vec3& hit) const;
 
-    /// Squares per side of the preview's field of traced squares, centred on `pos`;
-    /// the rest of the plane is drawn as four large quads in the mean material.
-    static constexpr int kPreviewSquares = 64;
+    /// Blocks of the axes the preview spans each way from `pos`: it shows the
+    /// traced pattern over the 200 x 200 blocks pos + s (pos1 - pos) + t (pos2 - pos),
+    /// -100 <= s, t <= 100 (the axes' parts in the plane, should the board have
+    /// been turned), and nothing beyond.
+    static constexpr double kPreviewBlocks = 100.0;
 
-    /// The preview's quads in world coordinates, four corners of three floats
-    /// each: squares of the first material, of the second, and the surround.
-    struct PreviewGeometry {
-        std::vector<float> first, second, surround;
-    };
-    /// Builds the preview field: squares (k, l) of the traced pattern, cell (0, 0)
-    /// starting at `pos`, k and l in [-kPreviewSquares / 2, kPreviewSquares / 2).
-    /// Empty when the pattern has no area (zero normal, parallel axes, densities
-    /// of 0 or below).
-    PreviewGeometry buildPreviewGeometry() const;
+    /// Whether the preview draws anything: the pattern needs densities above 0
+    /// and two axes that span the plane.
+    bool hasPreview() const;
+    /// The preview's blocks in block coordinates (s, t), shared by every board.
+    static const PreviewGrid& previewBlocks();
 
 private:
-    // The preview geometry of the last drawing and what it was built from, so a
-    // repaint re-sends two vertex arrays instead of recomputing every square.
-    struct PreviewCache {
-        bool valid = false;
-        Vec3 pos, normal, pos1, pos2;
-        int xRaster = 0, yRaster = 0;
-        PreviewGeometry geometry;
+    /// The axes' parts in the plane (the board may have been turned away from
+    /// them), the unit normal, and the pattern's metric G = (d_i . d_j') that
+    /// turns block coordinates into square indices.
+    struct PreviewFrame {
+        Vec3 axis1, axis2, normal;
+        double g11 = 0.0, g12 = 0.0, g22 = 0.0;
     };
-    mutable PreviewCache cache_;
+    bool previewFrame(PreviewFrame& frame) const;
 };

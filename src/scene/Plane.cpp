@@ -2,6 +2,7 @@
 
 #include "geometry/GeometryUtils.h"
 #include "geometry/NumericConstants.h"
+#include "scene/PreviewGrid.h"
 #include "scene/PreviewMaterial.h"
 
 #include <GL/gl.h>
@@ -83,15 +84,24 @@ bool Plane::applyFrameGL() const {
     Vec3 a, n, b;
     if (!previewAxes(a, n, b))
         return false;
-    const GLfloat m[16] = {float(a[0]),   float(a[1]),   float(a[2]),   0.0f,
+    // b x a = n: counter-clockwise in the frame's x-y plane seen from +z is
+    // counter-clockwise seen from the side the normal points to.
+    const GLfloat m[16] = {float(b[0]),   float(b[1]),   float(b[2]),   0.0f,
+                           float(a[0]),   float(a[1]),   float(a[2]),   0.0f,
                            float(n[0]),   float(n[1]),   float(n[2]),   0.0f,
-                           float(b[0]),   float(b[1]),   float(b[2]),   0.0f,
                            float(pos[0]), float(pos[1]), float(pos[2]), 1.0f};
     glMultMatrixf(m);
     return true;
 }
 
+const PreviewGrid& Plane::previewSquare() {
+    // 10000 units each way from `pos`, finest where the scene usually is.
+    static const PreviewGrid square(10000.0, 0.25);
+    return square;
+}
+
 void Plane::renderGL() const {
+    const PreviewGrid& square = previewSquare();
     glPushMatrix();
     // The tracer sees a plane from both sides, so the preview does not cull it;
     // lighting stays one-sided, which shades the far side by the same normal
@@ -100,13 +110,10 @@ void Plane::renderGL() const {
     glDisable(GL_CULL_FACE);
     shadePreviewGL(selected, shader);
     if (applyFrameGL()) {
-        glBegin(GL_QUADS);
-        glNormal3f(float(normal[0]), float(normal[1]), float(normal[2]));
-        glVertex3f(-10000.0f, 0.0f, -10000.0f);
-        glVertex3f(-10000.0f, 0.0f, 10000.0f);
-        glVertex3f(10000.0f, 0.0f, 10000.0f);
-        glVertex3f(10000.0f, 0.0f, -10000.0f);
-        glEnd();
+        // The normal in the frame's own terms: the frame turns it into the
+        // traced normal (handing it the world normal would turn it twice).
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        square.drawGL(false);
     }
     glPopAttrib();
     glPopMatrix();

@@ -2,6 +2,8 @@
 
 #include "scene/Surface.h"
 
+class PreviewGrid;
+
 /// Infinite two-sided plane through `pos` with unit `normal`. Its box is the
 /// inverted all-space box, so any box grown by it covers all space.
 class Plane : public Surface {
@@ -24,17 +26,20 @@ public:
 
     void constructONB(const Vec3& n, Vec3& u, Vec3& v, Vec3& w) const;
 
+    /// In-plane unit axes a, b of the preview with a x n = b (n the unit normal);
+    /// a is (1, 0, 0) for the normal (0, 1, 0). False for a zero normal, which
+    /// has no plane to draw.
+    bool previewAxes(Vec3& a, Vec3& n, Vec3& b) const;
+    /// The preview's square in the frame of applyFrameGL, shared by every plane.
+    static const PreviewGrid& previewSquare();
+
 protected:
     /// The plane test: on a hit strictly inside (tmin, tmax), writes t, the hit
     /// point and the normal, the record but for the material.
     bool hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
-    /// In-plane unit axes a, b of the preview with a x n = b (n the unit normal),
-    /// so that counter-clockwise seen from +y of the frame is counter-clockwise
-    /// seen from the side the normal points to; a is (1, 0, 0) for the normal
-    /// (0, 1, 0). False for a zero normal, which has no plane to draw.
-    bool previewAxes(Vec3& a, Vec3& n, Vec3& b) const;
-    /// Multiplies the modelview matrix by the frame whose x, y, z axes are a, the
-    /// unit normal and b, with its origin at `pos`: the frame's plane y = 0 is the
-    /// traced plane for every orientation. False (nothing applied) for a zero normal.
+    /// Multiplies the modelview matrix by the frame whose x, y, z axes are b, a
+    /// and the unit normal, with its origin at `pos`: the frame's plane z = 0 is
+    /// the traced plane for every orientation, and its z axis the normal. False
+    /// (nothing applied) for a zero normal.
     bool applyFrameGL() const;
 };

@@ -16,4 +16,11 @@ void PointLight::renderGL(int glLight) const {
     glLightfv(GLenum(glLight), GL_AMBIENT, col);
     glLightfv(GLenum(glLight), GL_DIFFUSE, col);
     glLightfv(GLenum(glLight), GL_POSITION, p);
+    // The traced light falls off as 1 / distance (see shadowFeeler); OpenGL's
+    // attenuation 1 / (constant + linear d + quadratic d^2) does the same with
+    // the linear term alone, so the preview's floor is not lit at full colour
+    // however far away the light is.
+    glLightf(GLenum(glLight), GL_CONSTANT_ATTENUATION, 0.0f);
+    glLightf(GLenum(glLight), GL_LINEAR_ATTENUATION, 1.0f);
+    glLightf(GLenum(glLight), GL_QUADRATIC_ATTENUATION, 0.0f);
 }

@@ -1,7 +1,9 @@
 #include "scene/Torus.h"
 
 #include "geometry/NumericConstants.h"
+#include "scene/PreviewMaterial.h"
 
+#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 
@@ -169,4 +171,44 @@ bool Torus::intersect(const Ray& ray, double tmin, double tmax, TracingContext& 
 AABBox Torus::getAABB() const {
     const Vec3 h(c + a, c, c + a);
     return AABBox(position - h, position + h);
+}
+
+void Torus::renderGL() const {
+    // Steps around the ring and around the tube: smooth at preview sizes.
+    constexpr int kRing = 64, kTube = 32;
+    if (preview_.positions.empty() || preview_.a != a || preview_.c != c) {
+        preview_ = PreviewMesh{a, c, {}, {}};
+        const double ring = std::fabs(a), tube = std::fabs(c);
+        auto corner = [&](int i, int j) {
+            const double theta = 2.0 * kPi * i / kRing, phi = 2.0 * kPi * j / kTube;
+            const Vec3 out(std::cos(phi) * std::cos(theta), std::sin(phi),
+                           std::cos(phi) * std::sin(theta));
+            const Vec3 centre(ring * std::cos(theta), 0.0, ring * std::sin(theta));
+            const Vec3 p = centre + tube * out;
+            preview_.positions.insert(preview_.positions.end(),
+                                      {float(p[0]), float(p[1]), float(p[2])});
+            preview_.normals.insert(preview_.normals.end(),
+                                    {float(out[0]), float(out[1]), float(out[2])});
+        };
+        // Along the tube first, then along the ring: counter-clockwise seen
+        // from outside, as back-face culling wants.
+        for (int i = 0; i < kRing; ++i)
+            for (int j = 0; j < kTube; ++j) {
+                corner(i, j);
+                corner(i, j + 1);
+                corner(i + 1, j + 1);
+                corner(i + 1, j);
+            }
+    }
+    glPushMatrix();
+    shadePreviewGL(selected, shader);
+    glTranslatef(float(position[0]), float(position[1]), float(position[2]));
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, preview_.positions.data());
+    glNormalPointer(GL_FLOAT, 0, preview_.normals.data());
+    glDrawArrays(GL_QUADS, 0, GLsizei(preview_.positions.size() / 3));
+    glPopClientAttrib();
+    glPopMatrix();
 }

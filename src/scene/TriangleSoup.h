@@ -20,9 +20,18 @@ struct ActMaterial {
 };
 
 /// How a mesh file is read: where the reader's messages go (null: the console,
-/// summary on standard output and messages on the error stream).
+/// summary on standard output and messages on the error stream), and what its
+/// material libraries' transparency lines mean.
 struct MeshReadOptions {
+    enum class Mtl {
+        Classic,  ///< d and Tr both give the refractive weight; an Ni alone makes glass
+        Standard, ///< d is opacity, Tr transparency; Ni only for a transparent material
+    };
     MessageSink* sink = nullptr;
+    Mtl mtl = Mtl::Classic;
+    /// The caller has already warned, with its own place, that the file cannot
+    /// be opened: the reader's "could not read" line then only echoes that.
+    bool unreadableReported = false;
 };
 
 /// A triangle mesh: vertex positions and normals stored once and shared by

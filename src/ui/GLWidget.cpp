@@ -2,7 +2,10 @@
 
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
+#include "scene/Triangle.h"
 #include "ui/PaintNow.h"
+#include "ui/SelectionOutline.h"
+#include "ui/SurfaceKind.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -103,8 +106,14 @@ void GLWidget::repaintNow() {
 void GLWidget::setScene(Raytracer* rt, SurfaceList* sc) {
     raytracer = rt;
     scene = sc;
-    // The surfaces of the previous scene are gone.
+    // The surfaces of the previous scene are gone: what clearScene forgets.
+    clearScene();
+}
+
+void GLWidget::clearScene() {
     selectedSurface = nullptr;
+    glRays.reset();
+    announceSelection();
     if (!scene || !raytracer)
         return;
     setCameraView();
@@ -167,6 +176,12 @@ void GLWidget::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     raytracer->renderLightsGL();
     scene->renderGL();
+    if (validSelection())
+        // A square of a quarter of the camera distance marks a plane's point
+        // without hiding the scene around it.
+        SelectionOutline::drawGL(*selectedSurface,
+                                 SelectionOutline::contrastingColour(raytracer->backgroundColor),
+                                 0.25 * double(cameraDistance));
     if (glRays && rayMode) {
         drawRays();
         // Each pixel's rays stay in view for a tenth of a second.
@@ -348,7 +363,27 @@ void GLWidget::selectNextObject() {
     emit xTranslationChanged(0);
     emit yTranslationChanged(0);
     emit zTranslationChanged(0);
+    announceSelection();
     repaintNow();
+}
+
+void GLWidget::announceSelection() {
+    int index = 0, count = 0;
+    const TriangleSoup* lastMesh = nullptr;
+    if (scene)
+        for (const auto& s : scene->surfaces) {
+            // The triangles of one mesh stand together and count as one object.
+            const auto* triangle = dynamic_cast<const Triangle*>(s.get());
+            if (!triangle || triangle->mesh != lastMesh)
+                ++count;
+            lastMesh = triangle ? triangle->mesh : nullptr;
+            if (s.get() == selectedSurface && index == 0)
+                index = count;
+        }
+    if (index == 0)
+        emit selectionChanged(QString(), 0, count);
+    else
+        emit selectionChanged(SurfaceKind::name(*selectedSurface), index, count);
 }
 
 void GLWidget::keyPressEvent(QKeyEvent* event) {

@@ -48,6 +48,9 @@ public slots:
     void reset();
     void setRayMode(int mode);
     void startRaytracing(QImage* textureImage);
+    /// The scene has been emptied: the selection is forgotten and the preview
+    /// shows the empty scene at once (if it has been handed one).
+    void clearScene();
 
 signals:
     void xTranslationChanged(int value);
@@ -56,6 +59,9 @@ signals:
     void xRotationChanged(int angle);
     void yRotationChanged(int angle);
     void zRotationChanged(int angle);
+    /// The selection has changed: its kind and its place among the scene's
+    /// objects (1-based; a mesh counts once), or an empty kind and 0 for none.
+    void selectionChanged(const QString& kind, int index, int count);
 
 protected:
     void initializeGL() override;
@@ -97,6 +103,8 @@ private:
     /// the scene.
     bool canMove() const;
     void setTranslation(int axis, int trans);
+    /// Tells selectionChanged what is selected now.
+    void announceSelection();
     void releaseTexture();
     /// Repaints at once: the frame is on screen when this returns.
     void repaintNow();

@@ -2,13 +2,17 @@
 
 #include "scene/SurfaceList.h"
 #include "ui/GLWidget.h"
+#include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
+#include "ui/RecentScenes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,12 +21,40 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// The store the window's settings live in, named as it always was.
+const char* const kOrganisation = "Raytracing";
+const char* const kApplication = "Application Example";
+
+/// A line edit at least wide enough to show five digits, by the measure the
+/// line edit itself uses for its size hint.
+void fitFiveDigits(QLineEdit* edit) {
+    const QFontMetrics fm(edit->font());
+    // QLineEdit keeps 2 pixels on either side of its text, and a cursor.
+    const int text = fm.horizontalAdvance(QStringLiteral("88888")) + 2 * 2 + 1;
+    const QMargins margins = edit->textMargins();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QSize size = edit->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(text + margins.left() + margins.right(), fm.height()),
+        edit);
+    edit->setMinimumWidth(size.width());
+}
+} // namespace
 
 MainWindow::MainWindow() {
     createStatusBar();
@@ -31,10 +63,21 @@ MainWindow::MainWindow() {
     createActions();
     createMenus();
     readsettings();
+    connectAdditions();
+    setAcceptDrops(true);
 }
 
 void MainWindow::createStatusBar() {
     statusBar()->showMessage(tr("Ready"));
+    // A message that times out or is cleared (a status tip, say) gives way to
+    // "Ready" again instead of an empty bar.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->showMessage(tr("Ready"));
+    });
+    selectionLabel = new QLabel;
+    selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
+    statusBar()->addPermanentWidget(selectionLabel);
 }
 
 QSlider* MainWindow::createSlider(int min, int max) {
@@ -52,14 +95,24 @@ void MainWindow::createSliders() {
     const char* names[6] = {"xSlider",    "ySlider",    "zSlider",
                             "xRotSlider", "yRotSlider", "zRotSlider"};
     const char* labels[6] = {"x", "y", "z", "x-Rot", "y-Rot", "z-Rot"};
+    const QString tips[6] = {tr("Move along x"),
+                             tr("Move along y"),
+                             tr("Move along z"),
+                             tr("Rotate about x (degrees)"),
+                             tr("Rotate about y (degrees)"),
+                             tr("Rotate about z (degrees)")};
     for (int k = 0; k < 6; ++k) {
         const bool rotation = k >= 3;
         QSlider* s = rotation ? createSlider(0, 360) : createSlider(-100, 100);
         // Set before any connection exists, so the values reach no slot.
         s->setValue(rotation ? 180 : 0);
         s->setObjectName(QLatin1String(names[k]));
-        // A child of the slider, in no layout: it shows over the slider's corner.
-        new QLabel(QLatin1String(labels[k]), s);
+        // A child of the slider, in no layout: it shows over the slider's corner,
+        // and the slider is made wide enough for the whole of it.
+        auto* label = new QLabel(QLatin1String(labels[k]), s);
+        label->adjustSize();
+        s->setMinimumWidth(std::max(s->minimumSizeHint().width(), label->width()));
+        s->setToolTip(tips[k]);
         *sliders[k] = s;
     }
 }
@@ -110,6 +163,10 @@ void MainWindow::createMainFrame() {
     setRecursionDepthButton = button("Set Recursion Depth", "setRecursionDepthButton");
     imageSizeEdit = lineEdit("imageSizeEdit");
     recursionDepthEdit = lineEdit("recursionDepthEdit");
+    fitFiveDigits(imageSizeEdit);
+    fitFiveDigits(recursionDepthEdit);
+    for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit})
+        edit->installEventFilter(this);
     showRaysCheckBox = new QCheckBox;
     showRaysCheckBox->setObjectName(QStringLiteral("showRaysCheckBox"));
     timingCheckBox = new QCheckBox;
@@ -137,7 +194,7 @@ void MainWindow::createMainFrame() {
     grid->addWidget(acceleratorComboBox, 4, 0);
     actionsBox->setLayout(grid);
 
-    auto* interactionBox = new QGroupBox(tr("Interaction"));
+    interactionBox = new QGroupBox(tr("Interaction"));
     auto* interactionLayout = new QHBoxLayout;
     interactionLayout->addWidget(moveBox, 1);
     interactionLayout->addWidget(actionsBox, 1);
@@ -149,6 +206,11 @@ void MainWindow::createMainFrame() {
     frameLayout->addWidget(interactionBox, 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
+
+    // Below the central frame, out of view until an open has something to say.
+    messagesPanel = new MessagesPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, messagesPanel);
+    messagesPanel->hide();
 }
 
 void MainWindow::createActions() {
@@ -168,6 +230,11 @@ void MainWindow::createActions() {
     renderAct->setShortcut(QKeySequence(tr("Ctrl+X")));
     aboutAct = action(tr("&About"), tr("Show the application's About box"), "aboutAct");
     aboutQtAct = action(tr("About &Qt"), tr("Show the Qt library's About box"), "aboutQtAct");
+    reloadAct =
+        action(tr("&Reload Scene"), tr("Open the scene file opened last again"), "reloadAct");
+    reloadAct->setShortcut(QKeySequence(tr("F5")));
+    reloadAct->setEnabled(false);
+    recent = new RecentScenes(QLatin1String(kOrganisation), QLatin1String(kApplication), this);
 
     // The complete wiring, in this order; all direct. The two slots with a
     // default path are reached through lambdas, which call the form without a
@@ -214,6 +281,8 @@ void MainWindow::createMenus() {
     fileMenu = menuBar()->addMenu(tr("&Load/Save File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     fileMenu->addAction(openAct);
+    fileMenu->addAction(reloadAct);
+    fileMenu->addMenu(recent->menu());
     fileMenu->addSeparator();
     fileMenu->addAction(saveAct);
     fileMenu->addSeparator();
@@ -232,11 +301,124 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::readsettings() {
-    QSettings settings(QStringLiteral("Raytracing"), QStringLiteral("Application Example"));
+    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
     const QPoint pos = settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint();
     const QSize size = settings.value(QStringLiteral("size"), QSize(800, 800)).toSize();
     resize(size);
     move(pos);
+    raytracingArea->setDialogFolder(settings.value(QStringLiteral("lastFolder")).toString());
+}
+
+void MainWindow::writeSettings() {
+    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
+    settings.setValue(QStringLiteral("pos"), pos());
+    settings.setValue(QStringLiteral("size"), size());
+    settings.setValue(QStringLiteral("lastFolder"), raytracingArea->dialogFolder());
+}
+
+void MainWindow::connectAdditions() {
+    connect(imageSizeEdit, &QLineEdit::returnPressed, this, &MainWindow::setImageSize);
+    connect(recursionDepthEdit, &QLineEdit::returnPressed, this, &MainWindow::setRecursionDepth);
+    connect(reloadAct, &QAction::triggered, this, &MainWindow::reloadScene);
+    connect(recent, &RecentScenes::chosen, this, &MainWindow::openSceneFile);
+    connect(raytracingArea, &RaytracingArea::sceneClearedGL, glWidget, &GLWidget::clearScene);
+    // After the preview has forgotten the selection, so the sliders reach nothing.
+    connect(raytracingArea, &RaytracingArea::sceneClearedGL, this, &MainWindow::resetSliders);
+    connect(raytracingArea, &RaytracingArea::setGLScene, this, &MainWindow::resetSliders);
+    connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
+    connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
+    connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
+}
+
+void MainWindow::resetSliders() {
+    for (QSlider* s : {xSlider, ySlider, zSlider})
+        s->setValue(0);
+    for (QSlider* s : {xRotSlider, yRotSlider, zRotSlider})
+        s->setValue(180);
+}
+
+void MainWindow::setTracing(bool tracing) {
+    // The controls only: disabling the views too would repaint the preview in
+    // the middle of the trace, which the tracer's event pumping then waits for.
+    QWidget* controls = interactionBox;
+    if (tracing) {
+        focusBeforeTrace = QApplication::focusWidget();
+        controls->setEnabled(false);
+        return;
+    }
+    controls->setEnabled(true);
+    if (focusBeforeTrace && isAncestorOf(focusBeforeTrace))
+        focusBeforeTrace->setFocus();
+    focusBeforeTrace = nullptr;
+}
+
+void MainWindow::showSelection(const QString& kind, int index, int count) {
+    selectionLabel->setText(
+        index > 0 ? tr("Selected: %1 (object %2 of %3)").arg(kind).arg(index).arg(count)
+                  : QString());
+}
+
+void MainWindow::openSceneFile(const QString& path) {
+    raytracingArea->openScene(path);
+}
+
+void MainWindow::reloadScene() {
+    const QString path = raytracingArea->sceneFile();
+    if (!path.isEmpty())
+        raytracingArea->openScene(path);
+}
+
+void MainWindow::sceneFileRead(const QString& path, bool ok) {
+    const bool panelWasHidden = messagesPanel->isHidden();
+    messagesPanel->showMessages(path, raytracingArea->openMessages());
+    // A few lines high when it first comes into view; the views keep the rest.
+    if (panelWasHidden && !messagesPanel->isHidden())
+        resizeDocks({messagesPanel}, {6 * fontMetrics().height()}, Qt::Vertical);
+    // A file that cannot be read is no longer offered; reload still tries it.
+    recent->noteRead(path, ok);
+    reloadAct->setEnabled(true);
+}
+
+QStringList MainWindow::recentScenes() const {
+    return recent->files();
+}
+
+QString MainWindow::droppedScene(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            return url.toLocalFile();
+    return QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!raytracingArea->isTracing() && !droppedScene(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedScene(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has been answered: the program the file came from
+    // waits for the answer, and opening may show a message box.
+    QTimer::singleShot(0, this, [this, path] { openSceneFile(path); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && renderAct) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (renderAct->shortcut().matches(QKeySequence(key->keyCombination())) ==
+            QKeySequence::ExactMatch) {
+            // Left unaccepted, the key goes to the window's shortcut.
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::about() {
@@ -275,5 +457,6 @@ void MainWindow::setRecursionDepth() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (raytracingArea->isTracing())
         raytracingArea->abortRender();
+    writeSettings();
     QMainWindow::closeEvent(event);
 }

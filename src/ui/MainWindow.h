@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QSlider;
 class GLWidget;
+class MessagesPanel;
+class RecentScenes;
 class RaytracingArea;
 
 /// The main window: the preview and the image view side by side, the six
@@ -24,19 +30,32 @@ public:
 
     RaytracingArea* view() const { return raytracingArea; }
     GLWidget* preview() const { return glWidget; }
+    /// Opens the scene file at `path` (one given on the command line, dropped on
+    /// the window or chosen from the recent scenes).
+    void openSceneFile(const QString& path);
+    /// The scene files opened last, newest first, as the file menu lists them.
+    QStringList recentScenes() const;
 
 public slots:
     void about();
     void setImageSize();
     void setRecursionDepth();
+    /// Opens the scene file chosen last again (after it was edited, say).
+    void reloadScene();
 
 signals:
     void updateImageSizeRT(int size);
     void updateRecursionDepthRT(int depth);
 
 protected:
-    /// Closing proceeds as usual; a running trace is ended first.
+    /// Closing proceeds as usual; a running trace is ended first, and the
+    /// window's place and size are written to the settings store.
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    /// Keeps the Raytrace shortcut for the window in widgets that would take
+    /// its keys for themselves (Ctrl+X is Cut in a text field).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createStatusBar();
@@ -45,7 +64,22 @@ private:
     void createActions();
     void createMenus();
     void readsettings();
+    void writeSettings();
+    /// Wiring beyond the window's 31 connections: Enter in the fields, reload
+    /// and recent scenes, the selection in the status bar, sliders back at rest
+    /// for a new scene, controls held still during a trace.
+    void connectAdditions();
     QSlider* createSlider(int min, int max);
+    /// Puts the sliders back where they start (no object is selected then).
+    void resetSliders();
+    /// The controls below the views act on nothing while a trace runs.
+    void setTracing(bool tracing);
+    void showSelection(const QString& kind, int index, int count);
+    /// A scene file has been read, or failed to: the messages panel and the
+    /// recent list follow.
+    void sceneFileRead(const QString& path, bool ok);
+    /// The scene file among dropped data: the first local file ending in .xml.
+    static QString droppedScene(const QMimeData* data);
     /// The field's value when it is a whole number in 1..maximum; 0 when it is
     /// to be ignored (silently below 1, with a status message above maximum).
     int boundedValue(const QLineEdit* edit, int maximum, const QString& what);
@@ -76,4 +110,11 @@ private:
     QLineEdit* recursionDepthEdit = nullptr;
     QPushButton* setRecursionDepthButton = nullptr;
     QComboBox* acceleratorComboBox = nullptr;
+
+    QAction* reloadAct = nullptr;
+    RecentScenes* recent = nullptr;
+    QWidget* interactionBox = nullptr;
+    QLabel* selectionLabel = nullptr;
+    MessagesPanel* messagesPanel = nullptr;
+    QPointer<QWidget> focusBeforeTrace;
 };

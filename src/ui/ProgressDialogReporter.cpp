@@ -3,15 +3,15 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
-ProgressDialogReporter::ProgressDialogReporter() = default;
+ProgressDialogReporter::ProgressDialogReporter(QWidget* window) : window_(window) {}
 
 ProgressDialogReporter::~ProgressDialogReporter() = default;
 
 void ProgressDialogReporter::begin(int maximum, const char* label) {
-    dialog_ = std::make_unique<QProgressDialog>();
+    dialog_ = std::make_unique<QProgressDialog>(window_);
     dialog_->setLabelText(QString::fromUtf8(label));
     dialog_->setRange(0, maximum);
-    dialog_->setModal(true);
+    dialog_->setModal(false);
 }
 
 void ProgressDialogReporter::setValue(int value) {

@@ -5,14 +5,18 @@
 #include <memory>
 
 class QProgressDialog;
+class QWidget;
 
-/// Reports a render through a modal progress dialog without parent: range 0 to
-/// the image width, one value per column, cancelled by its button, the GUI kept
-/// alive by processing pending events once per column. A caller may also end the
-/// render early through abort() (the window is closing).
+/// Reports a render through a progress dialog: range 0 to the image width, one
+/// value per column, cancelled by its button, the GUI kept alive by processing
+/// pending events once per column. The dialog is not modal, so the window it
+/// stays in front of still takes its close button (a modal dialog would block
+/// it); the window itself keeps its controls from acting meanwhile. A caller may
+/// also end the render early through abort() (the window is closing).
 class ProgressDialogReporter : public RenderProgress {
 public:
-    ProgressDialogReporter();
+    /// The dialog stays in front of `window`'s window, if given.
+    explicit ProgressDialogReporter(QWidget* window = nullptr);
     ~ProgressDialogReporter() override;
 
     void begin(int maximum, const char* label) override;
@@ -28,6 +32,7 @@ public:
     QProgressDialog* dialog() const { return dialog_.get(); }
 
 private:
+    QWidget* window_ = nullptr;
     std::unique_ptr<QProgressDialog> dialog_;
     bool aborted_ = false;
 };

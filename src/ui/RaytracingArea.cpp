@@ -1,13 +1,17 @@
 #include "ui/RaytracingArea.h"
 
+#include "io/MessageLog.h"
+#include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
+#include "ui/TraceClock.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -15,13 +19,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
       surfaceList(std::make_unique<SurfaceList>()),
-      shaders(std::make_unique<std::vector<Shader*>>()) {
+      shaders(std::make_unique<std::vector<Shader*>>()), clock(std::make_unique<TraceClock>()) {
     PinholeCamera& camera = raytracer->camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -73,29 +75,51 @@ void RaytracingArea::abortRender() {
         progress->abort();
 }
 
+void RaytracingArea::setClock(std::unique_ptr<TraceClock> c) {
+    clock = std::move(c);
+}
+
 void RaytracingArea::openScene(const QString& path) {
     if (refuseWhileTracing())
         return;
-    // The scene is emptied before the dialog, so a cancelled dialog leaves it empty.
+    // The scene is emptied before the dialog, so a cancelled dialog leaves it
+    // empty; neither view may go on showing what is gone.
     emptyScene();
+    lastMessages.clear();
+    fillWhite();
+    paintNow(this);
+    emit sceneClearedGL();
     QString file = path;
     if (file.isNull())
-        file = QFileDialog::getOpenFileName(this, tr("Open Scene"), QString(),
+        file = QFileDialog::getOpenFileName(this, tr("Open Scene"), lastFolder,
                                             QStringLiteral("Scene Files (*.xml)"));
     if (file.isEmpty())
         return;
+    const QFileInfo info(file);
+    scenePath = info.absoluteFilePath();
+    lastFolder = info.absolutePath();
     // The file system's own encoding, so names outside Latin-1 open too.
     const QByteArray name = QFile::encodeName(file);
-    const SceneLoadStatus status = loadScene(name.constData(), *raytracer, *surfaceList, *shaders);
+    // Loaded as the loader loads it, the console showing what it says as ever;
+    // the check adds what does not come out as written, for the window.
+    const SceneCheck::Result checked =
+        SceneCheck::checkFile(name.constData(), *raytracer, *surfaceList, *shaders);
+    const SceneLoadStatus& status = checked.status;
+    lastMessages = checked.findings;
     if (!status.ok) {
-        std::fputs(status.report.c_str(), stdout);
-        std::fflush(stdout);
+        MessageLog report(&MessageSink::console());
+        sendReport(status, &report);
+        lastMessages.insert(lastMessages.end(), report.messages().begin(), report.messages().end());
         // Carry on with an empty scene rather than half of one.
         emptyScene();
         QMessageBox::warning(this, tr("Open Scene"), QString::fromStdString(status.report));
+        emit sceneFileRead(scenePath, false);
         return;
     }
+    // The preview frames the window the trace will use, from the first frame.
+    raytracer->camera.fitWindow(imageWidth, imageHeight);
     emit setGLScene(raytracer.get(), surfaceList.get());
+    emit sceneFileRead(scenePath, true);
 }
 
 void RaytracingArea::saveImage(const QString& path) {
@@ -103,10 +127,11 @@ void RaytracingArea::saveImage(const QString& path) {
         return;
     QString file = path;
     if (file.isNull())
-        file = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(),
+        file = QFileDialog::getSaveFileName(this, tr("Save Image"), lastFolder,
                                             QStringLiteral("Image Files (*.png)"));
     if (file.isEmpty())
         return;
+    lastFolder = QFileInfo(file).absolutePath();
     if (!image->save(file, "png"))
         QMessageBox::warning(this, tr("Save Image"), tr("The image file could not be saved."),
                              QMessageBox::Cancel);
@@ -117,14 +142,20 @@ void RaytracingArea::render() {
         return;
     tracing = true;
     fillWhite();
+    emit tracingChanged(true);
+    // On screen before the trace starts, so that this frame (the whitened image,
+    // the window's controls at rest) is no part of it.
+    paintNow(this);
     const RenderingMode mode = timingMode;
-    std::clock_t start = 0;
-    if (mode == RENDER_TIMED)
-        start = std::clock();
-    else
+    qint64 wallStart = 0, processorStart = 0;
+    if (mode == RENDER_TIMED) {
+        wallStart = clock->wallUsec();
+        processorStart = clock->processorUsec();
+    } else {
         emit startRaytracingGL(image.get());
+    }
 
-    ProgressDialogReporter reporter;
+    ProgressDialogReporter reporter(window());
     progress = &reporter;
     const QScreen* s = screen();
     refreshNs = qint64(1e9 / (s && s->refreshRate() > 0.0 ? s->refreshRate() : 60.0));
@@ -134,13 +165,9 @@ void RaytracingArea::render() {
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
+    const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
+    const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
-    // A trace ended by closing the window shows no box over a window that is gone.
-    if (mode == RENDER_TIMED && !reporter.aborted()) {
-        const std::clock_t ticks = std::clock() - start;
-        const long long msec = static_cast<long long>(ticks) * 1000 / CLOCKS_PER_SEC;
-        QMessageBox::about(this, tr("Timings"), tr("Time for Raytracing: %1 msec").arg(msec));
-    }
     // The preview's frame for the camera view also shows the finished image
     // when it is marked first; the view paints itself only if no frame came.
     update();
@@ -148,7 +175,23 @@ void RaytracingArea::render() {
     emit resetGL();
     if (!paintedSince)
         presentNow();
+    // The box comes over the finished image; a trace ended by closing the window
+    // shows none over a window that is gone. Columns are the unit of work, so a
+    // narrow image keeps some of the tracer's threads idle.
+    emit tracingChanged(false);
+    if (mode == RENDER_TIMED && !reporter.aborted())
+        showTimings(wallUsed, processorUsed,
+                    std::min(raytracer->threadCount(), unsigned(std::max(image->width(), 1))));
     tracing = false;
+}
+
+void RaytracingArea::showTimings(qint64 wallUsec, qint64 processorUsec, unsigned int threads) {
+    const qint64 wall = wallUsec / 1000, processor = processorUsec / 1000;
+    const QString second =
+        threads == 1 ? tr("Processor time: %1 msec on 1 thread").arg(processor)
+                     : tr("Processor time: %1 msec on %2 threads").arg(processor).arg(threads);
+    QMessageBox::about(this, tr("Timings"),
+                       tr("Time for Raytracing: %1 msec").arg(wall) + QLatin1Char('\n') + second);
 }
 
 void RaytracingArea::renderImage(RayArray* glRays) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/Message.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
 
@@ -13,6 +14,7 @@
 class ProgressDialogReporter;
 class Shader;
 class SurfaceList;
+class TraceClock;
 
 /// The ray-traced image view. Owns, for its whole life, the tracer (camera,
 /// background, lights), the scene container, the material table and the image;
@@ -40,6 +42,19 @@ public:
     /// Ends a running trace after the current column, without the timing box
     /// (the window is closing); nothing while idle.
     void abortRender();
+    /// The clocks a timed trace reads (the process's own unless replaced).
+    void setClock(std::unique_ptr<TraceClock> clock);
+    /// Absolute path of the scene file chosen last, whether it could be read or
+    /// not; empty before any.
+    QString sceneFile() const { return scenePath; }
+    /// What the last open found: the loader's and readers' warnings and notes
+    /// and the scene check's findings, by place, then the report of a file that
+    /// could not be read.
+    const std::vector<Message>& openMessages() const { return lastMessages; }
+    /// The folder the open and save dialogs start in: that of the file chosen
+    /// last in either.
+    QString dialogFolder() const { return lastFolder; }
+    void setDialogFolder(const QString& folder) { lastFolder = folder; }
 
     /// Largest image side and recursion depth the view accepts: a 16384-pixel
     /// square image already takes 1 GiB.
@@ -62,6 +77,14 @@ signals:
     void renderRaysGL(RayArray* glRays);
     void resetGL();
     void startRaytracingGL(QImage* textureImage);
+    /// The scene has been emptied (an open has begun): the preview shows no
+    /// surface of it any more.
+    void sceneClearedGL();
+    /// A scene file has been read (`ok`) or has failed to read, after the views
+    /// have shown the outcome.
+    void sceneFileRead(const QString& path, bool ok);
+    /// A trace begins (true) or has ended (false; before its timing box).
+    void tracingChanged(bool tracing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +95,9 @@ private:
     /// While a trace runs, refuses a request with a status-bar message.
     bool refuseWhileTracing();
     void fillWhite();
+    /// The box of a timed trace: the elapsed time in the words of the box,
+    /// then the processor time summed over the threads that traced.
+    void showTimings(qint64 wallUsec, qint64 processorUsec, unsigned int threads);
     /// Puts the image on screen before returning and schedules the next frame.
     void presentNow();
     /// A frame during a trace follows the previous one by at least this many
@@ -96,4 +122,8 @@ private:
     qint64 nextFrameNs = 0;    ///< on traceClock, when the view may next reach the screen
     qint64 frameCostNs = 0;    ///< what the view's last frame during a trace cost
     bool paintedSince = false; ///< paintEvent ran since this was last cleared
+    std::unique_ptr<TraceClock> clock;
+    QString scenePath;
+    QString lastFolder;
+    std::vector<Message> lastMessages;
 };

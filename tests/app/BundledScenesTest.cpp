@@ -149,6 +149,11 @@ TEST_F(BundledScenes, DocumentedExampleRendersWithoutWarnings) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, kAllowed)) << line;
     EXPECT_NE(r.err.find(" reading Materials meshes/vase.mtl"), std::string::npos) << r.err;
+
+    // The document says the check finds nothing in it, its checkerboard lit side up.
+    const Result checked = rtrender({"--check", "example.xml"});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "");
 }
 
 // The refraction scene's comment names two pixels: at the first the ray inside

@@ -44,6 +44,41 @@ const std::string kColourScene =
     "<lights><light type='pointLight' position='3 3 0' color='1 1 1'/></lights>\n"
     "</scene>\n";
 
+// A scene with one finding of each kind the check looks for, each at a known
+// line and column.
+const std::string kFaultyScene =
+    "<scene>\n"
+    "<camera pos='0 2 8' dir='0 0 0' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
+    "<materials><material id='0' type='phong' ambient='0 0 0' specular='0 0 0' "
+    "refractive='0 0 0' refractiveIndex='1' diffuse='1 1 1' shininess='1'/></materials>\n"
+    "<geometery/>\n"
+    "<geometry>\n"
+    "  <surface type='shpere'><sphere center='0 0 0' radius='1' materialId='0'/></surface>\n"
+    "  <surface type='sphere'><sphere center='0 0 0' radius='1' materialId='4'/></surface>\n"
+    "  <surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0' "
+    "unitize='0' filename='gone.obj'/></surface>\n"
+    "  <surface type='checkerboard'><checkerboard pos='0 0 0' pos1='1 0 0' pos2='0 0 1' "
+    "materialId1='0' materialId2='0' xRaster='1' yRaster='1'/></surface>\n"
+    "</geometry>\n"
+    "<lights><light type='pointlight' position='0 5 0' color='1 1 1'/></lights>\n"
+    "</scene>\n";
+
+const std::vector<std::string> kFaultySceneFindings = {
+    "faulty.xml:4:1: element 'geometery' is not read (did you mean 'geometry'?); it is ignored "
+    "with everything in it.",
+    "faulty.xml:6:12: surface 1 (shpere): type 'shpere' names no surface kind (did you mean "
+    "'sphere'?); the surface is skipped.",
+    "faulty.xml:7:3: surface 2 (sphere): attribute 'materialId' = 4 names no material (the "
+    "table has ids 0 to 0); the surface is skipped.",
+    "faulty.xml:8:3: surface 3 (meshfile): mesh file 'gone.obj' cannot be read; the mesh is "
+    "empty.",
+    "faulty.xml:9:3: surface 4 (checkerboard): its lit side faces away from the camera: the "
+    "normal (pos1 - pos) x (pos2 - pos) = (0, -1, 0) points away from the eye at (0, 2, 8), so "
+    "lights on the camera's side leave it in its ambient colour; exchange pos1 and pos2.",
+    "faulty.xml:11:16: light 1 (pointlight): type 'pointlight' names no light type (did you "
+    "mean 'pointLight'?); the light is skipped.",
+};
+
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 std::string bundledScene(const char* name) {
@@ -652,6 +687,60 @@ TEST_F(Rtrender, DoubleDashEndsTheOptions) {
     write("-odd.xml", "<scene/>");
     const Result r = rtrender({"-q", "-s", "4", "--", "-odd.xml"});
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// --check prints the findings alone on standard output, each FILE:LINE:COLUMN,
+// and exits 4; a clean scene exits 0. Loading itself still passes the faults
+// over: without --strict the same scene renders.
+TEST_F(Rtrender, CheckListsEachFindingWithItsPlaceAndExits4) {
+    write("faulty.xml", kFaultyScene);
+    const Result r = rtrender({"--check", "faulty.xml"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(lines(r.out), kFaultySceneFindings);
+    EXPECT_EQ(r.err, "faulty.xml: 6 findings\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "render.png")) << "a check renders nothing";
+
+    const Result quiet = rtrender({"-q", "--check", "faulty.xml"});
+    EXPECT_EQ(quiet.status, 4);
+    EXPECT_EQ(lines(quiet.out), kFaultySceneFindings);
+    EXPECT_EQ(quiet.err, "");
+
+    for (const char* name : {"demo.xml", "mesh.xml", "torus.xml", "refraction.xml"}) {
+        SCOPED_TRACE(name);
+        const Result clean = rtrender({"--check", bundledScene(name)});
+        EXPECT_EQ(clean.status, 0) << clean.out;
+        EXPECT_EQ(clean.out, "");
+        EXPECT_EQ(clean.err, bundledScene(name) + ": no findings\n");
+    }
+
+    write("broken.xml", "<scene>");
+    const Result broken = rtrender({"--check", "broken.xml"});
+    EXPECT_EQ(broken.status, 255);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_NE(broken.err.find("XML Parsing error inside file 'broken.xml'"), std::string::npos);
+
+    const Result rendered = rtrender({"-q", "-s", "4", "-o", "faulty.png", "faulty.xml"});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+}
+
+TEST_F(Rtrender, StrictRefusesToRenderASceneWithFindings) {
+    write("faulty.xml", kFaultyScene);
+    const Result r = rtrender({"--strict", "-s", "4", "-o", "strict.png", "faulty.xml"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "strict.png"));
+    std::vector<std::string> expected = kFaultySceneFindings;
+    expected.push_back("rtrender: 6 findings in faulty.xml; nothing rendered (--strict)");
+    // The reader's lines for the missing mesh come first, as it is read.
+    std::vector<std::string> err = lines(r.err);
+    ASSERT_GE(err.size(), expected.size()) << r.err;
+    err.erase(err.begin(), err.end() - std::ptrdiff_t(expected.size()));
+    EXPECT_EQ(err, expected);
+
+    const Result clean =
+        rtrender({"--strict", "-q", "-s", "4", "-o", "clean.png", bundledScene("demo.xml")});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "clean.png"));
 }
 
 #endif // RT_RTRENDER_PATH

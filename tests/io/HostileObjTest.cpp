@@ -96,12 +96,13 @@ private:
     std::size_t peak_ = 0;
 };
 
+// An empty mesh says so rather than printing the empty box's float limits.
 const std::string kEmptySummary = "vertices:        0\n"
                                   "normals:         0\n"
                                   "normals created: 0\n"
                                   "faces:           0\n"
-                                  "min:   3.40282e+38 3.40282e+38 3.40282e+38\n"
-                                  "max:   -3.40282e+38 -3.40282e+38 -3.40282e+38\n";
+                                  "min:   none (empty mesh)\n"
+                                  "max:   none (empty mesh)\n";
 
 } // namespace
 
@@ -111,6 +112,7 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
     struct Case {
         const char* face;
         const char* message; ///< what the line's message must say
+        bool kept = false;   ///< good vertices, bad normals: kept without normals
     };
     const std::vector<Case> cases = {
         {"f 0 1 2", "vertex index 0 out of range"},
@@ -124,9 +126,9 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
         {"f 1 2 99999999999999999999999999999", "vertex index 2147483647 out of range"},
         {"f -2147483648 1 2", "vertex index -2147483648 out of range"},
         {"f -2147483649 1 2", "vertex index -2147483648 out of range"},
-        {"f 1//1 2//2147483648 3//1", "normal index 2147483647 out of range"},
-        {"f 1//1 2//0 3//1", "normal index 0 out of range"},
-        {"f 1//-2 2//1 3//1", "normal index -2 out of range"},
+        {"f 1//1 2//2147483648 3//1", "normal index 2147483647 out of range", true},
+        {"f 1//1 2//0 3//1", "normal index 0 out of range", true},
+        {"f 1//-2 2//1 3//1", "normal index -2 out of range", true},
         {"f 1", "no known face form"},
         {"f 1 2", "no known face form"},
         {"f 1//1 2//1", "no known face form"},
@@ -134,7 +136,8 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
         {"f a b c", "no known face form"},
         {"f 1 b 3", "no known face form"},
         {"f 1/x 2/y 3/z", "no known face form"},
-        {"f 1// 2// 3//", "no known face form"},
+        // ("1// 2// 3//" is three vertex-only corners: empty slots name nothing.)
+        {"f 1/// 2/// 3///", "no known face form"},
         {"f --1 2 3", "no known face form"},
     };
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\n";
@@ -144,16 +147,23 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
     const std::string path = write("indices.obj", text);
     auto mesh = load(path);
 
-    ASSERT_EQ(mesh->triangles.size(), 1u);
-    EXPECT_EQ(mesh->triangles[0]->vertexIndices[2], 2);
-    const std::vector<std::string> messages = linesWith(err, "face skipped");
+    // The three faces with good vertices and bad normals are kept, without
+    // vertex normals, then the good face.
+    ASSERT_EQ(mesh->triangles.size(), 4u);
+    for (const Triangle* t : mesh->triangles) {
+        EXPECT_EQ(t->vertexIndices[2], 2);
+        EXPECT_EQ(t->normalIndices[0], -1);
+    }
+    const std::vector<std::string> messages = linesWith(err, "face ");
     ASSERT_EQ(messages.size(), cases.size()) << err;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string expected =
-            path + ":" + std::to_string(5 + i) + ": face skipped: " + cases[i].message;
+            path + ":" + std::to_string(5 + i) +
+            (cases[i].kept ? ": face kept without vertex normals: " : ": face skipped: ") +
+            cases[i].message;
         EXPECT_EQ(messages[i], expected) << cases[i].face;
     }
-    EXPECT_NE(out.find("faces:           1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("faces:           4\n"), std::string::npos) << out;
 }
 
 TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
@@ -168,7 +178,7 @@ TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
                                               "f 1 2 5\n"          // line 9
                                               "f 1 5 6\n"          // good
                                               "f 3 5 6 1\n"        // 11
-                                              "f 1//1 5//2 6//1\n" // 12
+                                              "f 1//1 5//2 6//1\n" // 12: kept
                                               "f 1//1 5//1 6//1\n" // good
                                               "f -5 -2 -1\n");     // 14: -5 is vertex 2
     auto mesh = load(path);
@@ -177,9 +187,12 @@ TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
     EXPECT_EQ(mesh->vertices[4], Vec3(2, 0, 0));
     EXPECT_TRUE(std::isnan(mesh->vertices[1][0]));
     EXPECT_TRUE(std::isinf(mesh->vertices[3][2]));
-    ASSERT_EQ(mesh->triangles.size(), 2u);
+    // A non-finite normal costs its face the vertex normals, not the face.
+    ASSERT_EQ(mesh->triangles.size(), 3u);
     EXPECT_EQ(mesh->triangles[0]->vertexIndices[1], 4);
-    EXPECT_EQ(mesh->triangles[1]->normalIndices[1], 0);
+    EXPECT_EQ(mesh->triangles[1]->vertexIndices[1], 4);
+    EXPECT_EQ(mesh->triangles[1]->normalIndices[1], -1);
+    EXPECT_EQ(mesh->triangles[2]->normalIndices[1], 0);
 
     EXPECT_EQ(linesWith(err, "is not finite; faces using it are skipped"),
               (std::vector<std::string>{
@@ -190,8 +203,10 @@ TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
     EXPECT_EQ(linesWith(err, "face skipped"),
               (std::vector<std::string>{path + ":9: face skipped: vertex 2 is not finite",
                                         path + ":11: face skipped: vertex 3 is not finite",
-                                        path + ":12: face skipped: normal 2 is not finite",
                                         path + ":14: face skipped: vertex 2 is not finite"}));
+    EXPECT_EQ(linesWith(err, "face kept"),
+              (std::vector<std::string>{
+                  path + ":12: face kept without vertex normals: normal 2 is not finite"}));
 
     // The box spans the finite vertices only, so unitizing still means something.
     EXPECT_EQ(mesh->boundingBox.min, Vec3(0, 0, 0));

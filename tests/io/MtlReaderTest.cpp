@@ -1,5 +1,7 @@
+#include "io/Message.h"
 #include "io/ReaderFixture.h"
 #include "render/PhongShader.h"
+#include "support/SharedData.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -84,7 +86,6 @@ TEST_F(MtlReader, LinesThatDoNotStartAtColumnZeroOrBeforeAMaterialAreIgnored) {
          "newmtl m\n"
          " Kd 1 1 1\n"
          "\tKd 1 1 1\n"
-         "Kd\t1 1 1\n"
          "map_Kd tex.png\n"
          "newmtl\n"    // no name: not a new material
          "newmtl   \n" // blank name: likewise
@@ -133,4 +134,115 @@ TEST_F(MtlReader, LongLinesCrLfAndLongNames) {
     EXPECT_EQ(phong(shaders[1])->diffuse, Color3(1, 1, 1));
     EXPECT_EQ(std::string(names.front().name), longName.substr(0, 1023));
     EXPECT_STREQ(names.back().name, "tail");
+}
+
+// The two readings of transparency, tabs after keywords, and the warning the
+// classic reading gives when it has made glass of what exporters mean as
+// opaque. Each row is one library of one material (or two).
+TEST_F(MtlReader, ClassicAndStandardReadingsOfTransparency) {
+    using Mtl = MeshReadOptions::Mtl;
+    struct Case {
+        const char* name;
+        Mtl mtl;
+        std::string lines; ///< after "newmtl m\n"
+        Color3 refractive;
+        double index;
+        const char* warning; ///< the library's warning after "FILE:2: ", or null
+    };
+    const char* const dOne = "the classic MTL reading makes 'm' (d 1) fully transparent; if this "
+                             "library writes d as opacity (d 1 = opaque), as exporters do, give "
+                             "its meshfile element mtl=\"standard\"";
+    const char* const niAlone =
+        "the classic MTL reading makes 'm' (an Ni without transparency) fully transparent; if "
+        "this library writes d as opacity (d 1 = opaque), as exporters do, give its meshfile "
+        "element mtl=\"standard\"";
+    const Case cases[] = {
+        // Classic: d and Tr alike are the refractive weight; an index alone is glass.
+        {"classic d 1", Mtl::Classic, "d 1\n", {1, 1, 1}, 1, dOne},
+        {"classic d 1 and an index", Mtl::Classic, "Ni 1.45\nd 1\n", {1, 1, 1}, 1.45, dOne},
+        {"classic Ni alone", Mtl::Classic, "Ni 1.5\n", {1, 1, 1}, 1.5, niAlone},
+        {"classic Tr 1 is meant as it reads", Mtl::Classic, "Tr 1\n", {1, 1, 1}, 1, nullptr},
+        {"classic d 0.25", Mtl::Classic, "d 0.25\n", {0.25, 0.25, 0.25}, 1, nullptr},
+        {"classic d 1 then Tr 0.5", Mtl::Classic, "d 1\nTr 0.5\n", {0.5, 0.5, 0.5}, 1, nullptr},
+        // Standard: d is opacity, Tr transparency, d first; Ni for transparent ones.
+        {"standard d 1 is opaque", Mtl::Standard, "Ni 1.45\nd 1\n", {0, 0, 0}, 1, nullptr},
+        {"standard d 0.25", Mtl::Standard, "Ni 1.5\nd 0.25\n", {0.75, 0.75, 0.75}, 1.5, nullptr},
+        {"standard Tr 0.5", Mtl::Standard, "Ni 1.5\nTr 0.5\n", {0.5, 0.5, 0.5}, 1.5, nullptr},
+        {"standard d wins over Tr",
+         Mtl::Standard,
+         "Tr 0.5\nd 0.75\n",
+         {0.25, 0.25, 0.25},
+         1,
+         nullptr},
+        {"standard Ni alone is opaque", Mtl::Standard, "Ni 1.5\n", {0, 0, 0}, 1, nullptr},
+        {"standard unreadable d", Mtl::Standard, "d x\nTr 0.5\n", {0.5, 0.5, 0.5}, 1, nullptr},
+        // A tab after a keyword counts as the space in either reading.
+        {"tab after d", Mtl::Standard, "d\t0\nNi\t1.5\n", {1, 1, 1}, 1.5, nullptr},
+        {"tab after Tr", Mtl::Classic, "Tr\t0.5\n", {0.5, 0.5, 0.5}, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("lib.mtl", "newmtl m\n" + c.lines);
+        names.clear();
+        const std::size_t before = shaders.size();
+        MeshReadOptions o = options();
+        o.mtl = c.mtl;
+        TriangleSoup::loadMaterials(path.c_str(), &shaders, &names, o);
+        ASSERT_EQ(shaders.size(), before + 1);
+        const PhongShader* m = phong(shaders.back());
+        EXPECT_EQ(m->refractive, c.refractive);
+        EXPECT_EQ(m->refractiveIndex, double(float(c.index)));
+        const std::vector<Message> warnings = messages.ofKind(Message::Kind::Warning);
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].text, path + ":1: " + c.warning + "\n");
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings[0].text;
+        }
+    }
+}
+
+TEST_F(MtlReader, OneWarningPerLibraryNamesUpToThreeMaterials) {
+    read("newmtl glass\nNi 1.5\nnewmtl plain\nKd 1 1 1\n"
+         "newmtl a\nd 1\nnewmtl b\nd 1\nnewmtl c\nd 1\n");
+    const std::vector<Message> warnings = messages.ofKind(Message::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << err;
+    EXPECT_EQ(warnings[0].line, 1);
+    const std::string start = "the classic MTL reading makes 'glass' (an Ni without "
+                              "transparency), 'a' (d 1), 'b' (d 1) and 1 more fully transparent";
+    EXPECT_EQ(warnings[0].body.rfind(start, 0), 0u) << warnings[0].body;
+}
+
+TEST_F(MtlReader, TabsAfterKeywordsAsExportersWriteThem) {
+    read("newmtl\tpainted\t\t\nKd\t1 0 0\nKa\t0.5 0.5 0.5\nKs\t1 1 1\nNs\t10\n");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_STREQ(names.front().name, "painted");
+    const PhongShader* m = phong(shaders[0]);
+    EXPECT_EQ(m->diffuse, Color3(1, 0, 0));
+    EXPECT_EQ(m->ambient, Color3(0.5, 0.5, 0.5));
+    EXPECT_EQ(m->specular, Color3(1, 1, 1));
+    EXPECT_EQ(m->shininess, 10.0);
+}
+
+// A cube as a common modelling tool exports it: d 1 (opaque) and Ni 1.45.
+TEST_F(MtlReader, ExportedCubeIsGlassOnlyUnderTheClassicReading) {
+    const std::filesystem::path box = sharedDataFile("obj-corpus/trimesh/models/box.mtl");
+    if (box.empty())
+        GTEST_SKIP() << "the shared test meshes are not there";
+    loadMtl(box.string(), names);
+    ASSERT_EQ(shaders.size(), 2u);
+    EXPECT_EQ(phong(shaders[0])->refractive, Color3(1, 1, 1));
+    EXPECT_EQ(messages.ofKind(Message::Kind::Warning).size(), 1u) << err;
+
+    names.clear();
+    MeshReadOptions standard = options();
+    standard.mtl = MeshReadOptions::Mtl::Standard;
+    TriangleSoup::loadMaterials(box.string().c_str(), &shaders, &names, standard);
+    ASSERT_EQ(shaders.size(), 4u);
+    for (std::size_t k = 2; k < 4; ++k) {
+        EXPECT_EQ(phong(shaders[k])->refractive, Color3(0, 0, 0));
+        EXPECT_EQ(phong(shaders[k])->refractiveIndex, 1.0);
+        EXPECT_EQ(phong(shaders[k])->diffuse, Color3(double(0.8f), double(0.8f), double(0.8f)));
+    }
+    EXPECT_TRUE(messages.ofKind(Message::Kind::Warning).empty());
 }

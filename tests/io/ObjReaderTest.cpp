@@ -1,6 +1,8 @@
+#include "io/Message.h"
 #include "io/ReaderFixture.h"
 #include "render/PhongShader.h"
 #include "scene/Triangle.h"
+#include "support/SharedData.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -58,15 +60,18 @@ TEST_F(ObjReader, FaceFormsInTheirOrder) {
     const std::vector<Case> cases = {
         {"f 1 2 3", {{{0, 1, 2}, kNone}}, 0},
         {"f 1 2 3 4", {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}}, 0},
-        {"f 1 2 3 4 5", {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}}, 0},
+        // More corners make a fan from the first: A-B-C, A-C-D, A-D-E.
+        {"f 1 2 3 4 5", {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}, {{0, 3, 4}, kNone}}, 0},
         {"f 1 2 3 # trailing words are ignored", {{{0, 1, 2}, kNone}}, 0},
         {"f 1//1 2//2 3//3", {{{0, 1, 2}, {0, 1, 2}}}, 1},
         {"f 1//1 2//2 3//3 4//1", {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 0}}}, 1},
         {"f 1/7/1 2/8/2 3/9/2", {{{0, 1, 2}, {0, 1, 1}}}, 0},
         {"f 1/7/1 2/8/2 3/9/2 4/1/3", {{{0, 1, 2}, {0, 1, 1}}, {{0, 2, 3}, {0, 1, 2}}}, 0},
         {"f 1//7//1 2//8//2 3//9//3", {{{0, 1, 2}, {0, 1, 2}}}, 0},
+        // Normal 5 does not exist: only the triangle at that corner goes
+        // without vertex normals.
         {"f 1//7//3 2//8//2 3//9//1 4//1//1 5//5//5",
-         {{{0, 1, 2}, {2, 1, 0}}, {{0, 2, 3}, {2, 0, 0}}},
+         {{{0, 1, 2}, {2, 1, 0}}, {{0, 2, 3}, {2, 0, 0}}, {{0, 3, 4}, kNone}},
          0},
         // Texture-only corners: no normals, but counted as "normals created".
         {"f 1/5 2/6 3/7", {{{0, 1, 2}, kNone}}, 1},
@@ -74,8 +79,10 @@ TEST_F(ObjReader, FaceFormsInTheirOrder) {
         // Relative indices count back from the last element read.
         {"f -5 -4 -1", {{{0, 1, 4}, kNone}}, 0},
         {"f -1//-1 -2//-2 -3//-3", {{{4, 3, 2}, {2, 1, 0}}}, 1},
-        // Not a face line at all: the keyword must be followed by a space.
-        {"f\t1 2 3", {}, 0},
+        // A tab after the keyword counts as the space.
+        {"f\t1 2 3", {{{0, 1, 2}, kNone}}, 0},
+        // Not a face line at all: the keyword must be followed by white space.
+        {"f1 2 3", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -120,8 +127,8 @@ TEST_F(ObjReader, UnopenableFileGivesAnEmptyMeshAndTheFullReport) {
                    "normals:         0\n"
                    "normals created: 0\n"
                    "faces:           0\n"
-                   "min:   3.40282e+38 3.40282e+38 3.40282e+38\n"
-                   "max:   -3.40282e+38 -3.40282e+38 -3.40282e+38\n");
+                   "min:   none (empty mesh)\n"
+                   "max:   none (empty mesh)\n");
     EXPECT_TRUE(mesh->triangles.empty());
     EXPECT_TRUE(mesh->vertices.empty());
 }
@@ -133,10 +140,11 @@ TEST_F(ObjReader, NumbersAreSinglePrecisionAndMissingComponentsAreZero) {
                          "v -2.5e1 +3 0x1p-2\n"
                          "v 4 5 6 7\n"
                          "v nothing\n"
-                         "v\t1 2 3\n"
+                         "v\t1 2 3\n" // a tab counts as the space
                          "vn 0 1\n"
                          "vn 0.1 0.2 0.3\n");
-    ASSERT_EQ(mesh->vertices.size(), 5u);
+    ASSERT_EQ(mesh->vertices.size(), 6u);
+    EXPECT_EQ(mesh->vertices[5], Vec3(1, 2, 3));
     EXPECT_EQ(mesh->vertices[0][0], 0.10000000149011612);
     EXPECT_EQ(mesh->vertices[1], Vec3(1, 0, 0));
     EXPECT_EQ(mesh->vertices[2], Vec3(1, 2, 0));
@@ -217,21 +225,23 @@ TEST_F(ObjReader, BadFacesAreSkippedWithOneMessageEach) {
                                               "f -4 1 2\n"             // 7: before the first
                                               "f 1//2 2//1 3//1\n"     // 8: normal beyond
                                               "f 1 2\n"                // 9: too few corners
-                                              "f 1/2 3 2\n"            // 10: mixed separators
+                                              "f 1/2 3 x\n"            // 10: not a corner
                                               "f a b c\n"              // 11: not numbers
                                               "f 1 2 99999999999 4\n"  // 12: saturated, beyond
                                               "f 1 2 3\n"              // good
                                               "f 1 2 3 0\n"            // 14: bad fourth corner
                                               "f 1//1 2//1 -3//-1\n"); // good
     auto mesh = load(path);
+    // Line 8 has good vertices: it is kept without vertex normals.
     ASSERT_EQ(indicesOf(*mesh),
-              (std::vector<TriangleIndices>{{{0, 1, 2}, kNone}, {{0, 1, 0}, {0, 0, 0}}}));
-    EXPECT_EQ(mesh->triangles[1]->triangleIndex, 1);
+              (std::vector<TriangleIndices>{
+                  {{0, 1, 2}, kNone}, {{0, 1, 2}, kNone}, {{0, 1, 0}, {0, 0, 0}}}));
+    EXPECT_EQ(mesh->triangles[2]->triangleIndex, 2);
     std::istringstream lines(err);
     std::string line;
     std::vector<std::string> messages;
     while (std::getline(lines, line))
-        if (line.find("skipped") != std::string::npos)
+        if (line.find("skipped") != std::string::npos || line.find("kept") != std::string::npos)
             messages.push_back(line);
     const std::vector<int> badLines = {5, 6, 7, 8, 9, 10, 11, 12, 14};
     ASSERT_EQ(messages.size(), badLines.size()) << err;
@@ -267,8 +277,11 @@ TEST_F(ObjReader, LongLinesAreReadInFull) {
                          "usemtl red\n" +
                          longFace + "\n");
     EXPECT_EQ(mesh->vertices.size(), 4u);
-    EXPECT_EQ(indicesOf(*mesh),
-              (std::vector<TriangleIndices>{{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}}));
+    // The face's 204 corners make a fan of 202 triangles, all from corner 1.
+    std::vector<TriangleIndices> fan = {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}, {{0, 3, 0}, kNone}};
+    for (int i = 0; i < 199; ++i)
+        fan.push_back({{0, 0, 0}, kNone});
+    EXPECT_EQ(indicesOf(*mesh), fan);
     ASSERT_EQ(shaders.size(), 1u);
     EXPECT_EQ(mesh->getShader(1), shaders[0]);
 }
@@ -290,4 +303,174 @@ TEST_F(ObjReader, StreamEntryReadsLikeTheFile) {
     EXPECT_EQ(mesh->triangles.size(), 1u);
     EXPECT_EQ(err, " reading inline.obj\n reading inline.obj\n");
     EXPECT_EQ(countOf(out, "vertices:        "), "3");
+}
+
+// What real exporters write and the reader once lost: faces of more corners,
+// several libraries on one line, tabs after keywords, corners of mixed forms,
+// faces with good vertices and bad normals. Each row gives the file, the
+// triangles it must make and the messages it must give (file:line: prefix
+// left out).
+TEST_F(ObjReader, ExportersFilesAreReadWithoutLosingGeometry) {
+    write("a.mtl", "newmtl red\nKd 1 0 0\n");
+    write("b.mtl", "newmtl blue\nKd 0 0 1\n");
+    write("my lib.mtl", "newmtl green\nKd 0 1 0\n");
+    const std::string four = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nv 2 2 0\n"
+                             "vn 0 0 1\nvn 0 1 0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<TriangleIndices> triangles;
+        std::vector<std::string> messages;  ///< the error stream's lines after the progress
+        std::vector<std::string> materials; ///< diffuse colour of each triangle's material
+    };
+    const Case cases[] = {
+        {"hexagon with normals: a fan from the first corner",
+         four + "f 1//1 2//2 3//1 4//2 5//1 6//2\n",
+         {{{0, 1, 2}, {0, 1, 0}},
+          {{0, 2, 3}, {0, 0, 1}},
+          {{0, 3, 4}, {0, 1, 0}},
+          {{0, 4, 5}, {0, 0, 1}}},
+         {},
+         {}},
+        {"every library on an mtllib line, in order",
+         "mtllib a.mtl b.mtl\n" + four + "usemtl blue\nf 1 2 3\nusemtl red\nf 1 3 4\n",
+         {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}},
+         {},
+         {"0 0 1", "1 0 0"}},
+        {"a library name with an escaped space, then a comment",
+         "mtllib my\\ lib.mtl # from the exporter\n" + four + "usemtl green\nf 1 2 3\n",
+         {{{0, 1, 2}, kNone}},
+         {},
+         {"0 1 0"}},
+        {"tabs after every keyword",
+         "mtllib\ta.mtl\nv\t0 0 0\nv\t1 0 0\nv\t0 1 0\nvn\t0 0 1\nusemtl\tred\n"
+         "f\t1//1 2//1 3//1\n",
+         {{{0, 1, 2}, {0, 0, 0}}},
+         {},
+         {"1 0 0"}},
+        {"the last corner in another form",
+         four + "f 1/1/1 2/2/2 3/3/1 4\n",
+         {{{0, 1, 2}, {0, 1, 0}}, {{0, 2, 3}, kNone}},
+         {},
+         {}},
+        {"every corner in its own form",
+         four + "f 1//1 2/5 3//2 4/6/1\n",
+         {{{0, 1, 2}, kNone}, {{0, 2, 3}, {0, 1, 0}}},
+         {},
+         {}},
+        {"empty slots name nothing",
+         four + "f 1// 2// 3// 4//\nf 2/2/ 3/3/ 4/4/\n",
+         {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}, {{1, 2, 3}, kNone}},
+         {},
+         {}},
+        {"a corner that cannot be read skips the face",
+         four + "f 1/1/1 2/x 3\n",
+         {},
+         {"face skipped: no known face form"},
+         {}},
+        {"good vertices, bad normal index: kept without vertex normals, one message",
+         four + "f 1//1 2//7 3//1 4//9\n",
+         {{{0, 1, 2}, kNone}, {{0, 2, 3}, kNone}},
+         {"face kept without vertex normals: normal index 7 out of range"},
+         {}},
+        {"a bad normal costs only the triangles at its corner",
+         four + "f 1//1 2//2 3//1 4//0\n",
+         {{{0, 1, 2}, {0, 1, 0}}, {{0, 2, 3}, kNone}},
+         {"face kept without vertex normals: normal index 0 out of range"},
+         {}},
+        {"a bad vertex index still skips the face",
+         four + "f 1//1 2//7 3//1 9//1\n",
+         {},
+         {"face skipped: vertex index 9 out of range"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = shaders.size();
+        auto mesh = loadText(c.text);
+        EXPECT_EQ(indicesOf(*mesh), c.triangles);
+        std::vector<std::string> messages;
+        for (const Message& m : this->messages.ofKind(Message::Kind::Warning))
+            messages.push_back(m.body);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(countOf(out, "faces:           "), std::to_string(c.triangles.size()));
+        for (std::size_t k = 0; k < c.materials.size(); ++k) {
+            const auto* s = dynamic_cast<const PhongShader*>(mesh->getShader(int(k)));
+            ASSERT_NE(s, nullptr) << "triangle " << k;
+            std::ostringstream diffuse;
+            diffuse << s->diffuse.r << " " << s->diffuse.g << " " << s->diffuse.b;
+            EXPECT_EQ(diffuse.str(), c.materials[k]) << "triangle " << k;
+        }
+        for (std::size_t k = before; k < shaders.size(); ++k)
+            delete shaders[k];
+        shaders.resize(before);
+    }
+}
+
+TEST_F(ObjReader, EmptyMeshesSayTheyAreEmpty) {
+    auto none = loadText("# only a comment\nf 1 2 3\n");
+    EXPECT_EQ(out.substr(out.find("min:")), "min:   none (empty mesh)\nmax:   none (empty mesh)\n");
+    auto unbounded = loadText("v nan 0 0\nv 0 inf 0\n");
+    EXPECT_EQ(out.substr(out.find("min:")),
+              "min:   none (no finite vertex)\nmax:   none (no finite vertex)\n");
+    // Vertices without faces still have their box.
+    auto points = loadText("v 1 2 3\nv -1 0 0\n");
+    EXPECT_EQ(out.substr(out.find("min:")), "min:   -1 0 0\nmax:   1 2 3\n");
+}
+
+// Public test meshes of exporters and loaders, each of which the reader once
+// read with triangles missing: the triangle counts are those of a fan over
+// every polygon.
+TEST_F(ObjReader, PublicTestMeshesKeepEveryTriangle) {
+    struct Case {
+        const char* file;
+        std::size_t triangles;
+        std::size_t keptWithoutNormals; ///< "face kept without vertex normals" messages
+    };
+    const Case cases[] = {
+        // 32 quads whose normal indices name normals the file does not have.
+        {"obj-corpus/tinyobjloader/models/catmark_torus_creases0.obj", 64, 32},
+        // A pentagon, a heptagon and an octagon; a decagon.
+        {"obj-corpus/tinyobjloader/models/issue-319-002.obj", 14, 0},
+        {"obj-corpus/tinyobjloader/models/issue-319-003.obj", 8, 0},
+        {"obj-corpus/trimesh/models/polygonfaces.obj", 3, 0},
+        {"obj-corpus/tinyobjloader/models/smoothing-group-two-squares.obj", 3, 2},
+        {"obj-corpus/trimesh/models/face_in_group_name_mid_file.obj", 2, 1},
+    };
+    int found = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path file = sharedDataFile(c.file);
+        if (file.empty())
+            continue;
+        ++found;
+        auto mesh = load(file.string());
+        EXPECT_EQ(mesh->triangles.size(), c.triangles);
+        std::size_t kept = 0;
+        for (const Message& m : messages.ofKind(Message::Kind::Warning))
+            kept += m.body.rfind("face kept without vertex normals", 0) == 0;
+        EXPECT_EQ(kept, c.keptWithoutNormals);
+    }
+    if (found == 0)
+        GTEST_SKIP() << "the shared test meshes are not there";
+}
+
+TEST_F(ObjReader, PublicTestMeshesFindTheirLibraries) {
+    // 'newmtl<TAB>name<TAB><TAB>' as one exporter writes it.
+    const std::filesystem::path fuze = sharedDataFile("obj-corpus/trimesh/models/fuze.obj");
+    // One mtllib line naming three libraries, only the last of which exists.
+    const std::filesystem::path several =
+        sharedDataFile("obj-corpus/tinyobjloader/models/mtllib-multiple-files-issue-112.obj");
+    if (fuze.empty() || several.empty())
+        GTEST_SKIP() << "the shared test meshes are not there";
+    auto a = load(fuze.string());
+    ASSERT_EQ(a->materials.size(), 1u);
+    EXPECT_EQ(a->materials[0].firstTriangle, 0);
+    EXPECT_EQ(a->getShader(999), shaders.back());
+
+    auto b = load(several.string());
+    EXPECT_NE(err.find("could not read invalid-file-aaa.mtl\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("could not read invalid-file-bbb.mtl\n"), std::string::npos) << err;
+    ASSERT_EQ(b->materials.size(), 1u) << err;
+    EXPECT_EQ(b->getShader(0), shaders.back());
 }

@@ -1,3 +1,4 @@
+#include "io/Message.h"
 #include "io/SceneFixture.h"
 #include "render/PhongShader.h"
 #include "scene/Checkerboard.h"
@@ -697,4 +698,62 @@ TEST_F(SceneLoading, UnparsableFileEmptiesTheSceneAndReturnsTheReport) {
     EXPECT_EQ(status.report, "XML Parsing error inside file '" + other +
                                  "'.\nError: First Tag not found\nAt line 1, column 1.\n"
                                  "First Tag should be 'scene'.\n");
+}
+
+TEST_F(SceneLoading, MeshFileThatCannotBeReadIsReportedWithTheSceneFileAndLine) {
+    const std::string path =
+        loadText("<scene>\n<materials>\n" + phong(0) +
+                 "</materials>\n<geometry>\n"
+                 "  <surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' "
+                 "materialId='0' unitize='0' filename='meshes/nosuch.obj'/></surface>\n"
+                 "</geometry>\n</scene>\n");
+    ASSERT_TRUE(status.ok) << status.report;
+    const std::string file = "meshes/nosuch.obj";
+    // The located warning, then the reader's own lines; the summary says the
+    // mesh is empty.
+    EXPECT_EQ(err, "Warning: " + path + " line 6, column 3: surface 1 (meshfile): mesh file '" +
+                       file + "' cannot be read; the mesh is empty.\ncould not read " + file +
+                       "\n reading " + file + "\n reading " + file + "\n");
+    EXPECT_NE(out.find("min:   none (empty mesh)\n"), std::string::npos) << out;
+    const std::vector<Message> findings = messages.findings();
+    ASSERT_EQ(findings.size(), 1u) << "the reader's line only echoes the warning";
+    EXPECT_EQ(findings[0].located(), path + ":6:3: surface 1 (meshfile): mesh file '" + file +
+                                         "' cannot be read; the mesh is empty.");
+    EXPECT_EQ(scene.triangleSoups.size(), 1u) << "loading goes on with the empty mesh";
+}
+
+TEST_F(SceneLoading, MeshfileMtlAttributeChoosesTheReadingOfItsLibraries) {
+    write("cube.mtl", "newmtl paint\nKd 0.8 0.8 0.8\nNi 1.45\nd 1\n");
+    write("cube.obj", "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl paint\nf 1 2 3\n");
+    struct Case {
+        const char* attribute;
+        Color3 refractive;
+        const char* warning; ///< the start of the one warning's body, or null
+    };
+    const Case cases[] = {
+        {"", {1, 1, 1}, "the classic MTL reading makes 'paint' (d 1) fully transparent"},
+        {" mtl='classic'", {1, 1, 1}, "the classic MTL reading makes 'paint' (d 1)"},
+        {" mtl='standard'", {0, 0, 0}, nullptr},
+        {" mtl='Standard'",
+         {1, 1, 1},
+         "surface 1 (meshfile): attribute 'mtl' = 'Standard' is neither 'standard' nor "
+         "'classic'; the classic reading applies."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        loadText("<scene><materials>" + phong(0) +
+                 "</materials><geometry><surface type='meshfile'><meshfile position='0 0 0' "
+                 "scale='1 1 1' materialId='0' unitize='0' filename='cube.obj'" +
+                 c.attribute + "/></surface></geometry></scene>");
+        ASSERT_TRUE(status.ok) << status.report;
+        ASSERT_EQ(shaders.size(), 2u);
+        EXPECT_EQ(dynamic_cast<const PhongShader&>(*shaders[1]).refractive, c.refractive);
+        const std::vector<Message> warnings = messages.ofKind(Message::Kind::Warning);
+        if (c.warning) {
+            ASSERT_FALSE(warnings.empty());
+            EXPECT_EQ(warnings[0].body.rfind(c.warning, 0), 0u) << warnings[0].body;
+        } else {
+            EXPECT_TRUE(warnings.empty()) << err;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "render/Raytracer.h"
 #include "scene/Checkerboard.h"
 #include "scene/Plane.h"
+#include "scene/PreviewGrid.h"
 #include "scene/Sphere.h"
 #include "scene/SuperEllipsoid.h"
 #include "scene/SuperHyperboloid.h"
@@ -22,11 +23,14 @@
 #include <QCheckBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 /// A surface that only records what the preview asks of it.
@@ -71,6 +75,45 @@ protected:
     }
 };
 
+/// A shown preview beside a view that feeds it, as the window connects them.
+struct Pair {
+    RaytracingArea view;
+    GLWidget preview;
+    explicit Pair(int side) {
+        QObject::connect(&view, &RaytracingArea::setGLScene, &preview, &GLWidget::setScene);
+        QObject::connect(&view, &RaytracingArea::resetGL, &preview, &GLWidget::reset);
+        QObject::connect(&view, &RaytracingArea::sceneClearedGL, &preview, &GLWidget::clearScene);
+        preview.resize(side, side);
+        preview.show();
+        view.updateImageSize(side);
+        view.setDisplayMode(2);
+    }
+    bool ready() {
+        return QTest::qWaitForWindowExposed(&preview) &&
+               QTest::qWaitFor([&] { return preview.isValid(); });
+    }
+};
+
+/// Outline yellow (SelectionOutline against a dark background) within rounding.
+bool outlineColoured(QRgb p) {
+    return qRed(p) > 230 && qGreen(p) > 205 && qGreen(p) < 250 && qBlue(p) < 40;
+}
+
+int count(const QImage& image, bool (*test)(QRgb)) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += test(image.pixel(x, y));
+    return n;
+}
+
+QString vec(const Vec3& v) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(v[0], 0, 'g', 12)
+        .arg(v[1], 0, 'g', 12)
+        .arg(v[2], 0, 'g', 12);
+}
+
 enum Kind { Background, First, Second };
 
 /// Background blue, the first material red, the second green; whatever the
@@ -80,6 +123,31 @@ Kind classify(QRgb p) {
     if (b > r && b > g)
         return Background;
     return r >= g ? First : Second;
+}
+
+/// Pixels well inside one traced region (its 3 x 3 neighbourhood alike) and how
+/// many of them the preview shows as the same region: the tracer samples its
+/// window with a slightly wider step than OpenGL, which shifts its picture by
+/// up to a pixel towards the far edges.
+struct Agreement {
+    int inner = 0, objectPixels = 0, agrees = 0;
+};
+Agreement agreement(const QImage& traced, const QImage& drawn) {
+    Agreement a;
+    for (int y = 1; y + 1 < traced.height(); ++y)
+        for (int x = 1; x + 1 < traced.width(); ++x) {
+            const Kind t = classify(traced.pixel(x, y));
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && classify(traced.pixel(x + dx, y + dy)) == t;
+            if (!uniform)
+                continue;
+            ++a.inner;
+            a.objectPixels += t != Background;
+            a.agrees += classify(drawn.pixel(x, y)) == t;
+        }
+    return a;
 }
 } // namespace
 
@@ -252,65 +320,295 @@ private slots:
         QFETCH(QString, surface);
         QFETCH(bool, horizon);
         const int side = 160;
-        RaytracingArea view;
-        GLWidget preview;
-        connect(&view, &RaytracingArea::setGLScene, &preview, &GLWidget::setScene);
-        connect(&view, &RaytracingArea::resetGL, &preview, &GLWidget::reset);
-        preview.resize(side, side);
-        preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        QTRY_VERIFY(preview.isValid());
+        Pair pair(side);
+        QVERIFY(pair.ready());
         const QString materials =
             testscenes::flatMaterial(0, "1 0 0") + testscenes::flatMaterial(1, "0 1 0");
-        view.openScene(testscenes::write(
+        pair.view.openScene(testscenes::write(
             dir_, "plane.xml", testscenes::scene(eye.toLatin1().constData(), materials, surface)));
-        view.updateImageSize(side);
-        view.setDisplayMode(2);
         MessageBoxCloser closer;
-        view.render();
-        const QImage traced = view.currentImage();
-        const QImage drawn = preview.grabFramebuffer();
+        pair.view.render();
+        const QImage traced = pair.view.currentImage();
+        const QImage drawn = pair.preview.grabFramebuffer();
         QCOMPARE(drawn.size(), QSize(side, side));
-
-        // Pixels well inside one traced region (its 3 x 3 neighbourhood alike):
-        // the tracer samples its window with a slightly wider step than OpenGL,
-        // which shifts its picture by up to a pixel towards the far edges.
-        int inner = 0, planePixels = 0, agrees = 0;
-        for (int y = 1; y + 1 < side; ++y)
-            for (int x = 1; x + 1 < side; ++x) {
-                const Kind t = classify(traced.pixel(x, y));
-                bool uniform = true;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        uniform = uniform && classify(traced.pixel(x + dx, y + dy)) == t;
-                if (!uniform)
-                    continue;
-                ++inner;
-                planePixels += t != Background;
-                agrees += classify(drawn.pixel(x, y)) == t;
-            }
+        const Agreement a = agreement(traced, drawn);
         // With the horizon in view the background tells where the plane lies.
         if (horizon)
-            QVERIFY2(planePixels > inner / 10 && planePixels < inner * 9 / 10,
-                     qPrintable(QStringLiteral("%1 of %2").arg(planePixels).arg(inner)));
+            QVERIFY2(a.objectPixels > a.inner / 10 && a.objectPixels < a.inner * 9 / 10,
+                     qPrintable(QStringLiteral("%1 of %2").arg(a.objectPixels).arg(a.inner)));
         else
-            QCOMPARE(planePixels, inner);
+            QCOMPARE(a.objectPixels, a.inner);
         // Near the horizon the preview's far plane (100 focal lengths) cuts a
         // few rows off that the tracer still sees.
-        QVERIFY2(agrees > inner * 96 / 100,
-                 qPrintable(QStringLiteral("%1 of %2").arg(agrees).arg(inner)));
+        QVERIFY2(a.agrees > a.inner * 96 / 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(a.agrees).arg(a.inner)));
     }
 
-    // However dense the pattern, the preview field stays a few thousand squares.
+    void framingBeforeTheFirstTraceEqualsAfter_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("3:2 window") << "-1.5 -1 1.5 1";
+        QTest::newRow("2:3 window") << "-1 -1.5 1 1.5";
+        QTest::newRow("off-centre window") << "-0.5 -1 1.5 1";
+    }
+    // The preview frames the camera window as the trace will fit it to the
+    // image, from the first frame of a scene: the frame before the first trace
+    // is the frame after it, and both show the sphere where the trace does.
+    void framingBeforeTheFirstTraceEqualsAfter() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, window);
+        const int side = 120;
+        Pair pair(side);
+        QVERIFY(pair.ready());
+        pair.view.openScene(
+            testscenes::write(dir_, "framed.xml",
+                              testscenes::scene("0 0 6", testscenes::flatMaterial(0, "1 0 0"),
+                                                testscenes::sphere("1.2 0.6 0", 0.8, 0), QString(),
+                                                window.toLatin1().constData())));
+        const QImage before = pair.preview.grabFramebuffer();
+        MessageBoxCloser closer;
+        pair.view.render();
+        const QImage after = pair.preview.grabFramebuffer();
+        QVERIFY(before == after);
+        const Agreement a = agreement(pair.view.currentImage(), before);
+        QVERIFY(a.objectPixels > 100);
+        QVERIFY2(a.agrees > a.inner * 98 / 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(a.agrees).arg(a.inner)));
+    }
+
+    void lightingOfTiltedPlanes_data() {
+        QTest::addColumn<QString>("kind"); // "plane" or "checkerboard"
+        QTest::addColumn<QString>("normal");
+        QTest::addColumn<QString>("light"); // "directional" or "point"
+        QTest::newRow("plane tilted 30 degrees, directional light") << "plane"
+                                                                    << "0 0.866025403784 0.5"
+                                                                    << "directional";
+        QTest::newRow("plane turned 90 degrees, directional light") << "plane"
+                                                                    << "-1 0 0"
+                                                                    << "directional";
+        QTest::newRow("plane tilted both ways, directional light") << "plane"
+                                                                   << "0.3 1 -0.4"
+                                                                   << "directional";
+        QTest::newRow("plane tilted 30 degrees, point light") << "plane"
+                                                              << "0 0.866025403784 0.5"
+                                                              << "point";
+        QTest::newRow("checkerboard tilted 30 degrees, directional light") << "checkerboard"
+                                                                           << "0 0.866025403784 0.5"
+                                                                           << "directional";
+        QTest::newRow("checkerboard tilted 30 degrees, point light") << "checkerboard"
+                                                                     << "0 0.866025403784 0.5"
+                                                                     << "point";
+    }
+    // Seen along its normal, a tilted plane lit along its normal (or by a point
+    // light standing on it, whose light falls off with distance) has, where the
+    // view's centre meets it, the diffuse colour the tracer gives it.
+    void lightingOfTiltedPlanes() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, kind);
+        QFETCH(QString, normal);
+        QFETCH(QString, light);
+        const QStringList c = normal.split(QLatin1Char(' '));
+        const Vec3 n = normalize(Vec3(c[0].toDouble(), c[1].toDouble(), c[2].toDouble()));
+        QString surface;
+        if (kind == QLatin1String("plane")) {
+            surface = testscenes::plane("0 0 0", normal.toLatin1().constData(), 0);
+        } else {
+            // Axes of unit length in the tilted plane, whose cross product is n;
+            // one material for both squares.
+            const Vec3 helper = std::fabs(n[2]) < 0.9 ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+            const Vec3 d1 = normalize(cross(n, helper));
+            const Vec3 d2 = cross(n, d1);
+            surface = testscenes::checkerboard("0 0 0", vec(d1).toLatin1().constData(),
+                                               vec(d2).toLatin1().constData(), 0, 0, 1, 1);
+        }
+        // A point light 3 units along the normal, of colour 3: 1 where the
+        // view's centre meets the plane, as the directional light gives.
+        const QString lights =
+            light == QLatin1String("point")
+                ? testscenes::pointLight(vec(3.0 * n).toLatin1().constData(), "3 3 3")
+                : testscenes::directionalLight(vec(n).toLatin1().constData(), "1 1 1");
+        const int side = 64;
+        Pair pair(side);
+        QVERIFY(pair.ready());
+        pair.view.openScene(testscenes::write(
+            dir_, "lit.xml",
+            testscenes::scene(vec(4.0 * n).toLatin1().constData(),
+                              testscenes::diffuseMaterial(0, "0.8 0.5 0.3"), surface, lights)));
+        MessageBoxCloser closer;
+        pair.view.render();
+        const QRgb traced = pair.view.currentImage().pixel(side / 2, side / 2);
+        const QRgb drawn = pair.preview.grabFramebuffer().pixel(side / 2, side / 2);
+        const auto close = [](int a, int b) { return std::abs(a - b) <= 6; };
+        // What the tracer gives there: the full diffuse colour.
+        QVERIFY2(close(qRed(traced), 204), qPrintable(QString::number(qRed(traced))));
+        QVERIFY2(close(qRed(traced), qRed(drawn)) && close(qGreen(traced), qGreen(drawn)) &&
+                     close(qBlue(traced), qBlue(drawn)),
+                 qPrintable(QStringLiteral("traced %1, drawn %2")
+                                .arg(traced & 0xffffff, 6, 16, QLatin1Char('0'))
+                                .arg(drawn & 0xffffff, 6, 16, QLatin1Char('0'))));
+    }
+
+    // The board's preview spans 200 x 200 blocks of its axes and no more: seen
+    // from above, it ends where the tracer's rays meet the plane 100 axis
+    // lengths from its point; beyond is background (the traced board goes on).
+    void checkerboardPreviewSpansTwoHundredBlocks() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        const int side = 120;
+        Pair pair(side);
+        QVERIFY(pair.ready());
+        const QString materials =
+            testscenes::flatMaterial(0, "1 0 0") + testscenes::flatMaterial(1, "0 1 0");
+        // Axes 0.02 long: the blocks reach 2 units along each.
+        pair.view.openScene(
+            testscenes::write(dir_, "extent.xml",
+                              testscenes::scene("0 6 3", materials,
+                                                testscenes::checkerboard("0 0 0", "0 0 0.02",
+                                                                         "0.02 0 0", 0, 1, 1, 1))));
+        MessageBoxCloser closer;
+        pair.view.render();
+        const QImage drawn = pair.preview.grabFramebuffer();
+        // The traced board reaches the top of the picture.
+        QVERIFY(classify(pair.view.currentImage().pixel(side / 2, 0)) != Background);
+        // Down the middle column the preview shows the board exactly where the
+        // tracer's rays meet the plane within 2 units of its point (a pixel of
+        // slack at each edge).
+        const PinholeCamera& camera = pair.view.tracer()->camera;
+        std::vector<bool> inside(side);
+        for (int j = 0; j < side; ++j) {
+            const Ray r = camera.generateRay(side / 2, j, side, side);
+            const double t = -r.origin[1] / r.direction[1];
+            const double z = r.origin[2] + t * r.direction[2];
+            inside[std::size_t(j)] = t > 0 && std::fabs(z) <= 2.0;
+        }
+        int edges = 0, boardRows = 0;
+        for (int j = 0; j < side; ++j) {
+            const bool atEdge =
+                (j > 0 && inside[std::size_t(j)] != inside[std::size_t(j - 1)]) ||
+                (j + 1 < side && inside[std::size_t(j)] != inside[std::size_t(j + 1)]);
+            edges += j > 0 && inside[std::size_t(j)] != inside[std::size_t(j - 1)];
+            boardRows += inside[std::size_t(j)];
+            if (atEdge)
+                continue;
+            const bool board = classify(drawn.pixel(side / 2, j)) != Background;
+            QVERIFY2(board == inside[std::size_t(j)], qPrintable(QStringLiteral("row %1").arg(j)));
+        }
+        // Both ends of the board are in view.
+        QCOMPARE(edges, 2);
+        QVERIFY(boardRows > side / 4);
+    }
+
+    // The torus is drawn as the ring the tracer sees, hole included.
+    void torusDrawnAsATorus() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        const int side = 120;
+        Pair pair(side);
+        QVERIFY(pair.ready());
+        pair.view.openScene(
+            testscenes::write(dir_, "torus.xml",
+                              testscenes::scene("0 4 2.5", testscenes::flatMaterial(0, "1 0 0"),
+                                                testscenes::torus("0 0 0", 0.35, 1.2, 0),
+                                                testscenes::pointLight("0 5 5", "1 1 1"))));
+        MessageBoxCloser closer;
+        pair.view.render();
+        const QImage traced = pair.view.currentImage();
+        const QImage drawn = pair.preview.grabFramebuffer();
+        // The hole: background at the centre in both.
+        QCOMPARE(classify(traced.pixel(side / 2, side / 2)), Background);
+        QCOMPARE(classify(drawn.pixel(side / 2, side / 2)), Background);
+        const Agreement a = agreement(traced, drawn);
+        QVERIFY(a.objectPixels > a.inner / 10);
+        QVERIFY2(a.agrees > a.inner * 98 / 100,
+                 qPrintable(QStringLiteral("%1 of %2").arg(a.agrees).arg(a.inner)));
+    }
+
+    void selectionOutline_data() {
+        QTest::addColumn<QString>("surface");
+        QTest::newRow("sphere") << testscenes::sphere("0 0 0", 1, 0);
+        QTest::newRow("checkerboard")
+            << testscenes::checkerboard("0 -1 0", "0 -1 1", "1 -1 0", 0, 0, 1, 1);
+        QTest::newRow("plane") << testscenes::plane("0 -1 0", "0 1 0", 0);
+        QTest::newRow("torus") << testscenes::torus("0 0 0", 0.3, 1, 0);
+        QTest::newRow("super-ellipsoid") << testscenes::superquadric("superEllipsoid", "0 0 0", 0);
+        QTest::newRow("mesh") << testscenes::meshFile("tetra.obj", "0 0 0", 0);
+    }
+    // The selected object is outlined in a colour that stands out against the
+    // background, whatever its highlight does (a checkerboard's does nothing).
+    void selectionOutline() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, surface);
+        testscenes::write(dir_, "tetra.obj", testscenes::tetrahedronObj());
+        Pair pair(120);
+        QVERIFY(pair.ready());
+        pair.view.openScene(testscenes::write(
+            dir_, "outlined.xml",
+            testscenes::scene("0 2 5", testscenes::flatMaterial(0, "1 0 0"), surface,
+                              testscenes::pointLight("0 5 5", "1 1 1"))));
+        QCOMPARE(count(pair.preview.grabFramebuffer(), outlineColoured), 0);
+        pair.preview.selectNextObject();
+        QVERIFY(pair.preview.selection());
+        const int outlined = count(pair.preview.grabFramebuffer(), outlineColoured);
+        QVERIFY2(outlined > 40, qPrintable(QString::number(outlined)));
+    }
+
+    void openingClearsBothViews_data() {
+        QTest::addColumn<QString>("next"); // what the next open gets; null: no file chosen
+        QTest::newRow("unreadable file") << QStringLiteral("<scene><oops");
+        QTest::newRow("cancelled dialog") << QString();
+        QTest::newRow("another scene") << testscenes::scene(
+            "0 0 5", testscenes::flatMaterial(0, "0 1 0"), testscenes::sphere("1 1 0", 0.5, 0));
+    }
+    // Opening a scene empties the old one first; the traced view and the
+    // preview on screen show none of it from then on.
+    void openingClearsBothViews() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, next);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        GLWidget* preview = window.preview();
+        QTRY_VERIFY(preview->isValid());
+        RaytracingArea* view = window.view();
+        view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        view->updateImageSize(40);
+        view->setDisplayMode(2);
+        MessageBoxCloser closer;
+        view->render();
+        auto onScreen = [&](QWidget* w) {
+            const QPoint at = w->mapTo(&window, QPoint(0, 0));
+            return window.screen()
+                ->grabWindow(window.winId(), at.x(), at.y(), w->width(), w->height())
+                .toImage();
+        };
+        // The sphere's red, however dimly lit.
+        const auto red = [](QRgb p) { return qRed(p) > 40 && qGreen(p) < 20 && qBlue(p) < 20; };
+        QVERIFY(count(onScreen(preview), red) > 100);
+        QVERIFY(count(onScreen(view), red) > 100);
+
+        view->openScene(next.isNull() ? QStringLiteral("")
+                                      : testscenes::write(dir_, "next.xml", next));
+        QCOMPARE(count(onScreen(preview), red), 0);
+        QCOMPARE(count(onScreen(view), red), 0);
+        QVERIFY(allPixels(view->currentImage(), qRgb(255, 255, 255)));
+    }
+
+    // However dense the pattern, the preview stays the same few thousand quads
+    // (the pattern is a texture over them); a board without area draws nothing.
     void denseCheckerboardPreviewIsBounded() {
-        Checkerboard board(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), 100000, 50000);
-        const Checkerboard::PreviewGeometry g = board.buildPreviewGeometry();
-        const size_t quads = (g.first.size() + g.second.size()) / 12;
-        QVERIFY(quads > 0);
-        QVERIFY(quads <= 5000);
-        QVERIFY(g.surround.size() / 12 <= 4);
+        const PreviewGrid& blocks = Checkerboard::previewBlocks();
+        QVERIFY(blocks.quadCount() > 0);
+        QVERIFY(blocks.quadCount() <= 5000);
+        QVERIFY(Plane::previewSquare().quadCount() <= 10000);
+        Checkerboard dense(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), 100000, 50000);
+        QVERIFY(dense.hasPreview());
         Checkerboard flat(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), 0, 3);
-        QVERIFY(flat.buildPreviewGeometry().first.empty());
+        QVERIFY(!flat.hasPreview());
+        Checkerboard line(Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 2), 1, 1);
+        QVERIFY(!line.hasPreview());
     }
 
     // During a trace with rays the image lies on the camera's image rectangle,

@@ -4,24 +4,48 @@
 #include "TestScenes.h"
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
+#include "scene/Sphere.h"
+#include "scene/SurfaceList.h"
+#include "ui/CommandLine.h"
 #include "ui/GLWidget.h"
+#include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
+#include "ui/RecentScenes.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+#include <memory>
+#ifdef RT_HAVE_XCB
+#include <QGuiApplication>
+#include <cstring>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 QStringList entryTexts(const QMenu* menu) {
@@ -29,6 +53,19 @@ QStringList entryTexts(const QMenu* menu) {
     for (const QAction* a : menu->actions())
         out << (a->isSeparator() ? QStringLiteral("--") : a->text());
     return out;
+}
+
+/// Shows `window` and makes it the active one, where shortcuts answer.
+bool showActive(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QSlider* slider(MainWindow& w, const char* name) {
+    return w.findChild<QSlider*>(QLatin1String(name));
 }
 
 QGroupBox* groupBox(QWidget* root, const QString& title) {
@@ -57,22 +94,99 @@ QString cell(const QGridLayout* grid, int row, int column) {
     return QStringLiteral("?");
 }
 
-/// Closes `window` the first time the tracer pumps events after `columns` columns.
+#ifdef RT_HAVE_XCB
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+#endif
+
+/// Asks for `window` to close the way a window manager does when its close
+/// button is pressed: a WM_DELETE_WINDOW message through the X server. False
+/// where there is no X connection to send it on.
+bool pressCloseButton(QWidget* window) {
+#ifdef RT_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t* c = x11->connection();
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = internAtom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(c, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
+/// Closes `window` the first time the tracer pumps events after `columns`
+/// columns: by close(), or by its close button with the progress dialog up.
 class CloseDuringTrace : public QObject {
 public:
-    CloseDuringTrace(QWidget* window, int columns) : remaining_(columns) {
-        connect(&timer_, &QTimer::timeout, this, [this, window] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<QProgressDialog*>(w) && --remaining_ == 0)
+    CloseDuringTrace(QWidget* window, int columns, bool button) : remaining_(columns) {
+        connect(&timer_, &QTimer::timeout, this, [this, window, button] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (!dialog || --remaining_ != 0)
+                    continue;
+                if (!button) {
                     window->close();
+                    return;
+                }
+                // The dialog in view, as it is in a trace that takes a while.
+                dialog->show();
+                pressed_ = pressCloseButton(window);
+                // The message comes back through the X server; a window blocked
+                // by a modal dialog never closes.
+                QElapsedTimer waited;
+                waited.start();
+                while (pressed_ && window->isVisible() && waited.elapsed() < 3000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
         });
         timer_.start(0);
     }
+    bool pressed() const { return pressed_; }
 
 private:
     QTimer timer_;
     int remaining_;
+    bool pressed_ = false;
 };
+
+/// Records the folder of each file dialog that opens, and cancels it.
+class FileDialogWatcher : public QObject {
+public:
+    FileDialogWatcher() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                folders << dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList folders;
+
+private:
+    QTimer timer_;
+};
+
+QString settled(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -84,6 +198,11 @@ private slots:
         gl_ = openGLAvailable();
     }
 
+    // Every test starts from an empty settings store.
+    void init() {
+        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
+    }
+
     void menusAndActions() {
         MainWindow window;
         const QList<QAction*> bar = window.menuBar()->actions();
@@ -92,8 +211,10 @@ private slots:
         QCOMPARE(bar[1]->text(), QStringLiteral("&Action"));
         QVERIFY(bar[2]->isSeparator());
         QCOMPARE(bar[3]->text(), QStringLiteral("&Help"));
+        // Reload and the recent scenes join the file menu after "&Open Scene".
         QCOMPARE(entryTexts(bar[0]->menu()),
-                 (QStringList{"&Open Scene", "--", "&Save Image", "--", "E&xit"}));
+                 (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
+                              "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
         QCOMPARE(entryTexts(bar[3]->menu()), (QStringList{"&About", "About &Qt"}));
 
@@ -110,6 +231,7 @@ private slots:
             {"renderAct", "render", "Ctrl+X", "renderclipboard"},
             {"aboutAct", "&About", "", "Show the application's About box"},
             {"aboutQtAct", "About &Qt", "", "Show the Qt library's About box"},
+            {"reloadAct", "&Reload Scene", "F5", "Open the scene file opened last again"},
         };
         for (const Expected& e : expected) {
             auto* a = window.findChild<QAction*>(QLatin1String(e.name));
@@ -295,10 +417,7 @@ private slots:
         if (!gl_)
             QSKIP("no OpenGL context on this platform");
         MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(showActive(window));
         RaytracingArea* view = window.view();
         view->tracer()->backgroundColor = Color3(1.0, 0.0, 0.0);
         QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+X")));
@@ -320,14 +439,18 @@ private slots:
 
     void closingDuringATraceEndsIt_data() {
         QTest::addColumn<int>("displayMode");
-        QTest::newRow("with rays") << 0;
-        QTest::newRow("timed") << 2;
+        QTest::addColumn<bool>("button");
+        QTest::newRow("with rays") << 0 << false;
+        QTest::newRow("timed") << 2 << false;
+        QTest::newRow("with rays, close button") << 0 << true;
+        QTest::newRow("timed, close button") << 2 << true;
     }
     void closingDuringATraceEndsIt() {
         // A shown window holds the OpenGL preview, which needs a context.
         if (!gl_)
             QSKIP("no OpenGL context on this platform");
         QFETCH(int, displayMode);
+        QFETCH(bool, button);
         auto window = std::make_unique<MainWindow>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -337,8 +460,10 @@ private slots:
         view->setDisplayMode(displayMode);
         MessageBoxCloser closer;
         {
-            CloseDuringTrace close(window.get(), 4);
+            CloseDuringTrace close(window.get(), 4, button);
             view->render();
+            if (button && !close.pressed())
+                QSKIP("no X connection to send the window manager's message on");
         }
         QVERIFY(!window->isVisible());
         QVERIFY(!view->isTracing());
@@ -348,6 +473,462 @@ private slots:
         QVERIFY(!columnIs(image, 0, qRgb(255, 255, 255)));
         QVERIFY(columnIs(image, 299, qRgb(255, 255, 255)));
         window.reset();
+    }
+
+    // Controls do nothing while a trace runs (the progress dialog no longer
+    // blocks the window), and come back afterwards.
+    void controlsRestDuringATrace() {
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        view->updateImageSize(16);
+        view->setDisplayMode(2);
+        bool enabledDuring = true, dialogModal = true;
+        QTimer during;
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!view->tracer()->isRendering())
+                return;
+            enabledDuring = groupBox(&window, QStringLiteral("Interaction"))->isEnabled();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(w))
+                    dialogModal = dialog->isModal();
+        });
+        during.start(0);
+        MessageBoxCloser closer;
+        view->render();
+        QVERIFY(!enabledDuring);
+        QVERIFY(!dialogModal);
+        QVERIFY(groupBox(&window, QStringLiteral("Interaction"))->isEnabled());
+    }
+
+    void settingsRoundTrip_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never shown") << false;
+        QTest::newRow("shown") << true;
+    }
+    // Place, size, recent scenes and the dialogs' folder outlive the window.
+    void settingsRoundTrip() {
+        QFETCH(bool, shown);
+        if (shown && !gl_)
+            QSKIP("no OpenGL context on this platform");
+        const QString scene = testscenes::write(dir_, "kept.xml", testscenes::sphereScene());
+        {
+            MainWindow window;
+            window.resize(760, 620);
+            window.move(130, 90);
+            if (shown) {
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+            }
+            window.openSceneFile(scene);
+            window.close();
+        }
+        MainWindow again;
+        QCOMPARE(again.size(), QSize(760, 620));
+        QCOMPARE(again.pos(), QPoint(130, 90));
+        QCOMPARE(again.recentScenes(), QStringList{settled(scene)});
+        QCOMPARE(again.view()->dialogFolder(), QFileInfo(scene).absolutePath());
+    }
+
+    void enterAppliesAField_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::newRow("size, Return") << "imageSizeEdit" << int(Qt::Key_Return);
+        QTest::newRow("size, keypad Enter") << "imageSizeEdit" << int(Qt::Key_Enter);
+        QTest::newRow("depth, Return") << "recursionDepthEdit" << int(Qt::Key_Return);
+    }
+    void enterAppliesAField() {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        MainWindow window;
+        auto* edit = window.findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        QTest::keyClick(edit, Qt::Key(key));
+        if (field == QLatin1String("imageSizeEdit"))
+            QCOMPARE(window.view()->currentImage().size(), QSize(12, 12));
+        else
+            QCOMPARE(window.view()->depth(), 12);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+    }
+
+    void raytraceShortcutWhateverHasFocus_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("image size field") << "imageSizeEdit";
+        QTest::newRow("recursion depth field") << "recursionDepthEdit";
+        QTest::newRow("accelerator choice") << "acceleratorComboBox";
+        QTest::newRow("Raytrace button") << "raytraceButton";
+        QTest::newRow("slider") << "xRotSlider";
+        QTest::newRow("preview") << "glWidget";
+    }
+    void raytraceShortcutWhateverHasFocus() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, focus);
+        MainWindow window;
+        QVERIFY(showActive(window));
+        auto* widget = window.findChild<QWidget*>(focus);
+        QVERIFY(widget);
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (edit) {
+            edit->setText(QStringLiteral("77"));
+            edit->selectAll();
+        }
+        RaytracingArea* view = window.view();
+        view->tracer()->backgroundColor = Color3(1.0, 0.0, 0.0);
+        QTest::keySequence(widget, QKeySequence(QStringLiteral("Ctrl+X")));
+        QVERIFY(allPixels(view->currentImage(), qRgb(255, 0, 0)));
+        // Not taken as Cut.
+        if (edit)
+            QCOMPARE(edit->text(), QStringLiteral("77"));
+    }
+
+    // Five digits fit in the text area of each field, in the window as it opens.
+    void fieldsShowFiveDigits() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const char* name : {"imageSizeEdit", "recursionDepthEdit"}) {
+            auto* edit = window.findChild<QLineEdit*>(QLatin1String(name));
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->rect();
+            option.lineWidth =
+                edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            const QRect contents =
+                edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            const QMargins margins = edit->textMargins();
+            // The line edit keeps 2 pixels free on either side of its text.
+            const int room = contents.width() - margins.left() - margins.right() - 4;
+            const int needed =
+                QFontMetrics(edit->font()).horizontalAdvance(QStringLiteral("88888"));
+            QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(room)
+                                                    .arg(needed)));
+        }
+    }
+
+    // Each slider's label shows whole, and the slider tells what it does.
+    void sliderLabelsShowWhole() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QSlider* s : window.findChildren<QSlider*>()) {
+            auto* label = s->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(label);
+            QVERIFY2(label->width() >= label->sizeHint().width() &&
+                         label->geometry().right() < s->width(),
+                     qPrintable(QStringLiteral("%1: label %2 px wide in a slider of %3 px")
+                                    .arg(label->text())
+                                    .arg(label->sizeHint().width())
+                                    .arg(s->width())));
+            QVERIFY(!s->toolTip().isEmpty());
+        }
+    }
+
+    void readyComesBack() {
+        MainWindow window;
+        QStatusBar* bar = window.statusBar();
+        bar->showMessage(QStringLiteral("Busy"), 30);
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Busy"));
+        QTRY_COMPARE(bar->currentMessage(), QStringLiteral("Ready"));
+        // A status tip shown and left again, as a menu entry does.
+        bar->showMessage(QStringLiteral("Open Scene"));
+        bar->clearMessage();
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Ready"));
+    }
+
+    void droppedFile_data() {
+        QTest::addColumn<QString>("name"); // empty: a remote address
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("scene") << "dropped.xml" << true;
+        QTest::newRow("upper-case ending") << "DROPPED.XML" << true;
+        QTest::newRow("picture") << "dropped.png" << false;
+        QTest::newRow("remote scene") << "" << false;
+    }
+    void droppedFile() {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        MainWindow window;
+        const QString path =
+            name.isEmpty() ? QString() : testscenes::write(dir_, name, testscenes::sphereScene());
+        QMimeData data;
+        data.setUrls({path.isEmpty() ? QUrl(QStringLiteral("https://example.org/scene.xml"))
+                                     : QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QCOMPARE(enter.isAccepted(), opens);
+        if (!opens)
+            return;
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(window.view()->scene()->surfaces.size(), size_t(1));
+        QCOMPARE(window.view()->sceneFile(), settled(path));
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments"); // after the program's name
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("scene"); // relative to the test folder
+        QTest::newRow("relative scene") << QStringList{"cli.xml"} << true << "cli.xml";
+        QTest::newRow("absolute scene") << QStringList{"ABSOLUTE"} << true << "cli.xml";
+        QTest::newRow("no scene") << QStringList{} << true << "";
+        QTest::newRow("two scenes") << QStringList{"cli.xml", "cli.xml"} << false << "";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << false << "";
+    }
+    // `raytracer [SCENE.xml]`: the scene named opens as the program's entry opens it.
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, valid);
+        QFETCH(QString, scene);
+        const QString path = testscenes::write(dir_, "cli.xml", testscenes::sphereScene());
+        arguments.replaceInStrings(QStringLiteral("ABSOLUTE"), path);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        CommandLine commandLine;
+        const bool parsed = commandLine.parse(QStringList{QStringLiteral("raytracer")} + arguments);
+        const QString given = commandLine.scenePath();
+        QDir::setCurrent(before);
+        QCOMPARE(parsed, valid);
+        if (!valid) {
+            QVERIFY(!commandLine.errorText().isEmpty());
+            return;
+        }
+        QCOMPARE(given, scene.isEmpty() ? QString() : settled(dir_.filePath(scene)));
+        MainWindow window;
+        if (!given.isEmpty())
+            window.openSceneFile(given);
+        QCOMPARE(window.view()->scene()->surfaces.size(), size_t(scene.isEmpty() ? 0 : 1));
+    }
+
+#ifdef RT_RAYTRACER
+    void programAnswersHelpAndVersionWithoutADisplay_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("help") << "--help"
+                              << "[SCENE.xml]";
+        QTest::newRow("version") << "--version"
+                                 << "raytracer";
+    }
+    void programAnswersHelpAndVersionWithoutADisplay() {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RT_RAYTRACER), {argument});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.readAllStandardOutput().contains(expected.toUtf8()), qPrintable(argument));
+    }
+#endif
+
+    void reloadReopensTheScene_data() {
+        QTest::addColumn<bool>("failedFirst");
+        QTest::newRow("after an edit") << false;
+        QTest::newRow("after a file that failed to read") << true;
+    }
+    void reloadReopensTheScene() {
+        QFETCH(bool, failedFirst);
+        MainWindow window;
+        auto* reload = window.findChild<QAction*>(QStringLiteral("reloadAct"));
+        QVERIFY(reload && !reload->isEnabled());
+        const QString path = testscenes::write(dir_, "edited.xml",
+                                               failedFirst ? QStringLiteral("<scene><oops")
+                                                           : testscenes::sphereScene());
+        MessageBoxCloser closer;
+        window.openSceneFile(path);
+        QCOMPARE(window.view()->scene()->surfaces.size(), size_t(failedFirst ? 0 : 1));
+        QVERIFY(reload->isEnabled());
+        testscenes::write(dir_, "edited.xml",
+                          testscenes::scene("0 0 5", testscenes::flatMaterial(0, "0 1 0"),
+                                            testscenes::sphere("0 0 0", 1, 0) +
+                                                testscenes::sphere("2 0 0", 1, 0)));
+        reload->trigger();
+        QCOMPARE(window.view()->scene()->surfaces.size(), size_t(2));
+        QCOMPARE(window.view()->sceneFile(), settled(path));
+    }
+
+    void reloadByItsShortcut() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        QVERIFY(showActive(window));
+        window.openSceneFile(testscenes::write(dir_, "f5.xml", testscenes::sphereScene()));
+        auto* sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
+        QVERIFY(sphere);
+        sphere->center = Vec3(9, 9, 9);
+        QTest::keyClick(&window, Qt::Key_F5);
+        sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
+        QCOMPARE(sphere->center[0], 0.0);
+    }
+
+    void recentScenes() {
+        MainWindow window;
+        MessageBoxCloser closer;
+        const QString a = testscenes::write(dir_, "a.xml", testscenes::sphereScene());
+        const QString b = testscenes::write(dir_, "b.xml", testscenes::sphereScene());
+        const QString broken = testscenes::write(dir_, "broken.xml", QStringLiteral("<scene"));
+        window.openSceneFile(a);
+        window.openSceneFile(b);
+        window.openSceneFile(a);
+        window.openSceneFile(broken);
+        QCOMPARE(window.recentScenes(), (QStringList{settled(a), settled(b)}));
+        auto* menu = window.findChild<QMenu*>(QStringLiteral("recentMenu"));
+        QVERIFY(menu && menu->isEnabled());
+        QStringList shown;
+        for (QAction* act : menu->actions())
+            if (act->isVisible())
+                shown << act->text();
+        QCOMPARE(shown, (QStringList{"&1 a.xml", "&2 b.xml"}));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(window.view()->sceneFile(), settled(b));
+        QCOMPARE(window.recentScenes().first(), settled(b));
+
+        // The list keeps the newest few.
+        for (int k = 0; k < RecentScenes::kMaxEntries + 2; ++k)
+            window.openSceneFile(testscenes::write(dir_, QStringLiteral("r%1.xml").arg(k),
+                                                   testscenes::sphereScene()));
+        QCOMPARE(window.recentScenes().size(), RecentScenes::kMaxEntries);
+        QCOMPARE(
+            window.recentScenes().first(),
+            settled(dir_.filePath(QStringLiteral("r%1.xml").arg(RecentScenes::kMaxEntries + 1))));
+    }
+
+    void dialogsStartInTheLastFolder_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("open") << "openAct";
+        QTest::newRow("save") << "saveAct";
+    }
+    void dialogsStartInTheLastFolder() {
+        QFETCH(QString, action);
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder")));
+        const QString folder = dir_.filePath(QStringLiteral("folder"));
+        MainWindow window;
+        window.openSceneFile(testscenes::write(dir_, "folder/here.xml", testscenes::sphereScene()));
+        FileDialogWatcher watcher;
+        window.findChild<QAction*>(action)->trigger();
+        QCOMPARE(watcher.folders, QStringList{settled(folder)});
+    }
+
+    // The selected object's kind and place show in the status bar; a new scene
+    // forgets the selection and puts the sliders back at rest.
+    void selectionInTheStatusBar() {
+        MainWindow window;
+        const QString materials = testscenes::flatMaterial(0, "1 0 0");
+        window.openSceneFile(testscenes::write(
+            dir_, "three.xml",
+            testscenes::scene("0 3 6", materials,
+                              testscenes::checkerboard("0 -1 0", "0 -1 1", "1 -1 0", 0, 0, 1, 1) +
+                                  testscenes::sphere("0 0 0", 1, 0) +
+                                  testscenes::torus("2 0 0", 0.3, 1, 0))));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("selectionLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString());
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: Checkerboard (object 1 of 3)"));
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 3)"));
+        slider(window, "xSlider")->setValue(40);
+        slider(window, "yRotSlider")->setValue(90);
+
+        window.openSceneFile(testscenes::write(dir_, "other.xml", testscenes::sphereScene()));
+        QCOMPARE(label->text(), QString());
+        for (const char* name : {"xSlider", "ySlider", "zSlider"})
+            QCOMPARE(slider(window, name)->value(), 0);
+        for (const char* name : {"xRotSlider", "yRotSlider", "zRotSlider"})
+            QCOMPARE(slider(window, name)->value(), 180);
+        // The sphere of the new scene did not move when the sliders went back.
+        auto* sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
+        QCOMPARE(sphere->center[0], 0.0);
+    }
+
+    void kindsOfSurface_data() {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sphere") << testscenes::sphere("0 0 0", 1, 0) << "Sphere";
+        QTest::newRow("plane") << testscenes::plane("0 -1 0", "0 1 0", 0) << "Plane";
+        QTest::newRow("checkerboard")
+            << testscenes::checkerboard("0 -1 0", "0 -1 1", "1 -1 0", 0, 0, 1, 1) << "Checkerboard";
+        QTest::newRow("torus") << testscenes::torus("0 0 0", 0.3, 1, 0) << "Torus";
+        QTest::newRow("super-ellipsoid")
+            << testscenes::superquadric("superEllipsoid", "0 0 0", 0) << "Super-ellipsoid";
+        QTest::newRow("super-hyperboloid")
+            << testscenes::superquadric("superHyperboloid", "0 0 0", 0) << "Super-hyperboloid";
+        QTest::newRow("mesh") << testscenes::meshFile("tetra.obj", "0 0 0", 0) << "Triangle mesh";
+    }
+    void kindsOfSurface() {
+        QFETCH(QString, surface);
+        QFETCH(QString, kind);
+        testscenes::write(dir_, "tetra.obj", testscenes::tetrahedronObj());
+        MainWindow window;
+        // A sphere after it, so the mesh counts as one object however many triangles.
+        window.openSceneFile(
+            testscenes::write(dir_, "kind.xml",
+                              testscenes::scene("0 0 6", testscenes::flatMaterial(0, "1 0 0"),
+                                                surface + testscenes::sphere("3 0 0", 1, 0))));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("selectionLabel"));
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: %1 (object 1 of 2)").arg(kind));
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 2)"));
+    }
+
+    // After every open the panel lists what the loader said, each finding with
+    // its place in the file; the next open replaces the list.
+    void messagesPanelAfterEveryOpen() {
+        MainWindow window;
+        auto* panel = window.findChild<MessagesPanel*>(QStringLiteral("messagesPanel"));
+        QVERIFY(panel && panel->isHidden());
+        MessageBoxCloser closer;
+        // The second material's id is not a number (the loader warns; line 5),
+        // and the lights are misspelt (the scene check finds it; line 8).
+        const QString faulty = testscenes::write(
+            dir_, "faulty.xml",
+            QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n<camera pos=\"0 0 5\" dir=\"0 0 0\" "
+                           "up=\"0 1 0\" focallength=\"2\" window=\"-1 -1 1 1\"/>\n"
+                           "<materials>%1\n<material id=\"two\" type=\"phong\"/>\n"
+                           "<background color=\"0 0 1\"/></materials>\n"
+                           "<geometry>%2</geometry>\n<ligths>%3</ligths>\n</scene>\n")
+                .arg(testscenes::flatMaterial(0, "1 0 0"), testscenes::sphere("0 0 0", 1, 0),
+                     testscenes::pointLight("0 5 5", "1 1 1")));
+        window.openSceneFile(faulty);
+        QVERIFY(!panel->isHidden());
+        const QStringList lines = panel->lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(settled(faulty) + QStringLiteral(":5:")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral("the material is skipped")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(settled(faulty) + QStringLiteral(":8:")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(QStringLiteral("did you mean 'lights'?")), qPrintable(lines[1]));
+
+        window.openSceneFile(testscenes::write(dir_, "clean.xml", testscenes::sphereScene()));
+        QCOMPARE(panel->lines(), QStringList{QStringLiteral("clean.xml: read without warnings")});
+
+        // A file that cannot be read: the report's place and what it says.
+        const QString broken =
+            testscenes::write(dir_, "broken.xml", QStringLiteral("<scene>\n<camera pos=\"1\""));
+        window.openSceneFile(broken);
+        QCOMPARE(panel->lines().size(), 1);
+        QVERIFY2(panel->lines().first().startsWith(QFileInfo(broken).fileName()) ||
+                     panel->lines().first().startsWith(settled(broken)),
+                 qPrintable(panel->lines().first()));
+        QVERIFY(panel->lines().first().contains(QRegularExpression(QStringLiteral(":\\d+"))));
     }
 
 private:

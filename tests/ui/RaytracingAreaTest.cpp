@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
+#include "ui/TraceClock.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(AcceleratorType)
@@ -42,6 +44,37 @@ public:
 private:
     QTimer timer_;
     int remaining_;
+};
+
+/// Hands out the readings it is given, in order: the start of a trace, then its end.
+class StubClock : public TraceClock {
+public:
+    QList<qint64> wall, processor;
+    qint64 wallUsec() const override { return wall.at(wallReads++); }
+    qint64 processorUsec() const override { return processor.at(processorReads++); }
+
+private:
+    mutable int wallReads = 0, processorReads = 0;
+};
+
+/// Remembers whether the view's last paint showed a finished trace (its last
+/// column traced, so no longer white).
+class PaintedImage : public QObject {
+public:
+    explicit PaintedImage(RaytracingArea* view) : view_(view) { view->installEventFilter(this); }
+    bool lastPaintShowedFinished = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            const QImage& image = view_->currentImage();
+            lastPaintShowedFinished = !columnIs(image, image.width() - 1, kWhite);
+        }
+        return false;
+    }
+
+private:
+    RaytracingArea* view_;
 };
 
 /// Columns of `image` counted from the left that are not white; the rest must
@@ -196,32 +229,77 @@ private slots:
         QCOMPARE(closer.seen().size(), 1);
     }
 
-    void timedRenderShowsTheProcessorTime() {
+    // The box comes up over the finished image: the view has painted the whole
+    // trace, and the preview is back in its camera view, before it shows.
+    void timedRenderShowsTheElapsedAndProcessorTime() {
         RaytracingArea view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
         view.updateImageSize(32);
         view.setDisplayMode(2);
         QSignalSpy start(&view, &RaytracingArea::startRaytracingGL);
         QSignalSpy rays(&view, &RaytracingArea::renderRaysGL);
         QSignalSpy reset(&view, &RaytracingArea::resetGL);
+        PaintedImage painted(&view);
         MessageBoxCloser closer;
-        // The box is up while the trace has ended but render() has not returned.
-        bool resetBeforeBox = true;
-        closer.onBox = [&](QMessageBox*) { resetBeforeBox = reset.count() > 0; };
+        bool resetBeforeBox = false, finishedOnScreen = false;
+        closer.onBox = [&](QMessageBox*) {
+            resetBeforeBox = reset.count() == 1;
+            finishedOnScreen = painted.lastPaintShowedFinished;
+        };
         view.render();
 
         QCOMPARE(closer.seen().size(), 1);
         QCOMPARE(closer.seen().first().title, QStringLiteral("Timings"));
-        const QRegularExpression text(QStringLiteral("^Time for Raytracing: \\d+ msec$"));
+        const QRegularExpression text(QStringLiteral(
+            "^Time for Raytracing: \\d+ msec\nProcessor time: \\d+ msec on \\d+ threads?$"));
         QVERIFY2(text.match(closer.seen().first().text).hasMatch(),
                  qPrintable(closer.seen().first().text));
-        QVERIFY(!resetBeforeBox);
+        QVERIFY(resetBeforeBox);
+        QVERIFY(finishedOnScreen);
         QCOMPARE(start.count(), 0);
         QCOMPARE(rays.count(), 0);
         QCOMPARE(reset.count(), 1);
         const QImage& image = view.currentImage();
         QCOMPARE(qRed(image.pixel(16, 16)), 255); // the red sphere in the middle
         QCOMPARE(image.pixel(0, 0) & 0xffffff, kBlue & 0xffffff);
+    }
+
+    // The first line is the elapsed time, the second the processor time summed
+    // over the threads that traced (no more than the image has columns).
+    void timingTextFromAStubClock_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one thread") << 1 << 32
+                                    << "Time for Raytracing: 1500 msec\n"
+                                       "Processor time: 1490 msec on 1 thread";
+        QTest::newRow("four threads") << 4 << 32
+                                      << "Time for Raytracing: 1500 msec\n"
+                                         "Processor time: 5960 msec on 4 threads";
+        QTest::newRow("more threads than columns") << 12 << 8
+                                                   << "Time for Raytracing: 1500 msec\n"
+                                                      "Processor time: 11920 msec on 8 threads";
+    }
+    void timingTextFromAStubClock() {
+        QFETCH(int, threads);
+        QFETCH(int, side);
+        QFETCH(QString, expected);
+        RaytracingArea view;
+        view.openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+        view.updateImageSize(side);
+        view.setDisplayMode(2);
+        view.tracer()->setThreadCount(unsigned(threads));
+        // A parallel trace of 1.5 s in which each thread was busy 1.49 s.
+        auto clock = std::make_unique<StubClock>();
+        clock->wall = {1000000, 2500000};
+        clock->processor = {20000, 20000 + qint64(std::min(threads, side)) * 1490000};
+        view.setClock(std::move(clock));
+        MessageBoxCloser closer;
+        view.render();
+        QCOMPARE(closer.seen().size(), 1);
+        QCOMPARE(closer.seen().first().text, expected);
     }
 
     void cancelledRenderLeavesWhiteColumns_data() {

@@ -17,16 +17,27 @@ inline QString flatMaterial(int id, const char* ambient) {
         .arg(QLatin1String(ambient));
 }
 
-/// A whole scene: camera at `eye` looking at the origin (focal length 2, window
-/// -1..1), the given materials, a blue background, the surfaces and lights.
+/// A whole scene: camera at `eye` looking at the origin (focal length 2, the
+/// given window, -1..1 unless told), the given materials, a blue background,
+/// the surfaces and lights.
 inline QString scene(const char* eye, const QString& materials, const QString& surfaces,
-                     const QString& lights = QString()) {
+                     const QString& lights = QString(), const char* window = "-1 -1 1 1") {
     return QStringLiteral("<?xml version=\"1.0\"?>\n<scene>\n"
                           "<camera pos=\"%1\" dir=\"0 0 0\" up=\"0 1 0\" focallength=\"2\" "
-                          "window=\"-1 -1 1 1\"/>\n"
+                          "window=\"%5\"/>\n"
                           "<materials>%2<background color=\"0 0 1\"/></materials>\n"
                           "<geometry>%3</geometry>\n<lights>%4</lights>\n</scene>\n")
-        .arg(QLatin1String(eye), materials, surfaces, lights);
+        .arg(QLatin1String(eye), materials, surfaces, lights, QLatin1String(window));
+}
+
+/// A material lit by diffuse reflection alone (no ambient, no highlight), so
+/// that the preview's fixed-function lighting and the tracer agree on it.
+inline QString diffuseMaterial(int id, const char* diffuse) {
+    return QStringLiteral("<material id=\"%1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0 0 0\" "
+                          "refractive=\"0 0 0\" refractiveIndex=\"1\" diffuse=\"%2\" "
+                          "shininess=\"1\"/>")
+        .arg(id)
+        .arg(QLatin1String(diffuse));
 }
 
 inline QString sphere(const char* center, double radius, int material) {
@@ -54,6 +65,42 @@ inline QString checkerboard(const char* pos, const char* pos1, const char* pos2,
         .arg(m2)
         .arg(xRaster)
         .arg(yRaster);
+}
+
+inline QString torus(const char* position, double c, double a, int material) {
+    return QStringLiteral("<surface type=\"torus\"><torus position=\"%1\" c=\"%2\" a=\"%3\" "
+                          "materialId=\"%4\"/></surface>")
+        .arg(QLatin1String(position))
+        .arg(c)
+        .arg(a)
+        .arg(material);
+}
+
+/// A placeholder surface of `kind` ("superEllipsoid", "superHyperboloid"), shape 1 1 1 2 2 2.
+inline QString superquadric(const char* kind, const char* position, int material) {
+    return QStringLiteral("<surface type=\"%1\"><%1 position=\"%2\" a=\"1\" b=\"1\" c=\"1\" "
+                          "p=\"2\" q=\"2\" r=\"2\" materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(kind), QLatin1String(position))
+        .arg(material);
+}
+
+/// A mesh read from `file` (relative to the scene's folder), placed at `position`.
+inline QString meshFile(const char* file, const char* position, int material) {
+    return QStringLiteral("<surface type=\"meshfile\"><meshfile filename=\"%1\" unitize=\"1\" "
+                          "scale=\"1 1 1\" position=\"%2\" materialId=\"%3\"/></surface>")
+        .arg(QLatin1String(file), QLatin1String(position))
+        .arg(material);
+}
+
+/// A tetrahedron in OBJ form, for a mesh of a few triangles.
+inline QString tetrahedronObj() {
+    return QStringLiteral("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                          "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+}
+
+inline QString directionalLight(const char* direction, const char* color) {
+    return QStringLiteral("<light type=\"directionalLight\" direction=\"%1\" color=\"%2\"/>")
+        .arg(QLatin1String(direction), QLatin1String(color));
 }
 
 inline QString pointLight(const char* position, const char* color) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,12 @@ inline void prepareUiTestEnvironment() {
     static QTemporaryDir scratch;
     QStandardPaths::setTestModeEnabled(true);
     const QString root = scratch.path();
+    // Test mode alone would put its files below the real home (~/.qttest).
+    qputenv("HOME", QFile::encodeName(root));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       root + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       root + QStringLiteral("/settings"));
     QDir(root).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -3,15 +3,21 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/ViewRepaintBench
 // "timed" traces the demo scene the way a timed trace does,
 // without display work; "with rays, display off" is the default trace of the
-// window (every pixel through the view and the preview, ray display unticked).
+// window (every pixel through the view and the preview, ray display unticked);
+// "preview frame" puts one frame of the preview on screen (what every slider
+// step costs), for the demo scene and for a dense checkerboard beside a plane.
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
+#include "ui/GLWidget.h"
 #include "ui/MainWindow.h"
+#include "ui/PaintNow.h"
 #include "ui/RaytracingArea.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -53,6 +59,40 @@ void BM_RecordingOnly(benchmark::State& state) {
     view->setDisplayMode(0);
 }
 
+// Argument: 0 the demo scene, 1 a checkerboard of 8 x 8 squares a block and a
+// tilted plane, lit by two point lights.
+void BM_PreviewFrame(benchmark::State& state) {
+    static QTemporaryDir dir;
+    const QString dense = dir.filePath(QStringLiteral("dense.xml"));
+    if (!QFile::exists(dense)) {
+        QFile f(dense);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(R"(<scene>
+<camera pos="0 3 8" dir="0 0 0" up="0 1 0" focallength="1.6" window="-1 -1 1 1"/>
+<materials>
+<material id="0" type="phong" ambient="0.1 0.1 0.1" specular="0.2 0.2 0.2" refractive="0 0 0"
+ refractiveIndex="1" diffuse="0.8 0.8 0.8" shininess="20"/>
+<material id="1" type="phong" ambient="0.02 0.02 0.02" specular="0.2 0.2 0.2" refractive="0 0 0"
+ refractiveIndex="1" diffuse="0.1 0.1 0.2" shininess="20"/>
+<background color="0.3 0.4 0.7"/></materials>
+<geometry>
+<surface type="checkerboard"><checkerboard pos="0 0 0" pos1="0 0 1" pos2="1 0 0"
+ materialId1="0" materialId2="1" xRaster="8" yRaster="8"/></surface>
+<surface type="plane"><plane pos="0 0 -6" normal="0 0.3 1" materialId="1"/></surface>
+</geometry>
+<lights><light type="pointLight" position="2 5 3" color="6 6 6"/>
+<light type="pointLight" position="-3 2 1" color="3 2 2"/></lights>
+</scene>
+)");
+    }
+    window->view()->openScene(state.range(0) == 0 ? QStringLiteral(RT_SOURCE_DIR "/scenes/demo.xml")
+                                                  : dense);
+    for (auto _ : state)
+        paintNow(window->preview());
+    window->view()->openScene(QStringLiteral(RT_SOURCE_DIR "/scenes/demo.xml"));
+}
+
 void BM_WithRaysDisplayOff(benchmark::State& state) {
     prepare(state);
     for (auto _ : state)
@@ -84,6 +124,13 @@ BENCHMARK(BM_WithRaysDisplayOff)
     ->Args({128, 1})
     ->Args({512, 1})
     ->Args({512, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+
+BENCHMARK(BM_PreviewFrame)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);

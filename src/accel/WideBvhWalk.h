@@ -1,0 +1,102 @@
+// The walk of WideBvh, written once for both instruction sets: WideBvh.cpp
+// includes it for the SSE2 form, WideKernelsAvx2.cpp after its AVX2 target
+// pragma for the AVX2 form, so that the box and triangle tests inline into
+// the loop in each. Hence no include guard, everything in an anonymous
+// namespace (each file its own copy), and no includes: everything it uses is
+// included before it.
+//
+// `Kernels` supplies boxes() and triangles() as WideKernels defines them.
+
+namespace {
+
+template <class Kernels, class Search>
+inline void testLeaf(const WideBvh& bvh, uint32_t child, uint32_t info, const Ray& ray,
+                     Search& search) {
+    const PreparedScene& scene = bvh.scene();
+    const uint32_t count = info >> 2;
+    if ((info & 3u) == WideBvh::kTriangleLeaf) {
+        for (uint32_t b = child; b < child + count; ++b) {
+            TriangleHit hits[4];
+            int mask =
+                Kernels::triangles(bvh.blocks()[b], ray, search.tmin(), search.bound(), hits);
+            search.tally.primitives(bvh.blockLanes()[b]);
+            while (mask) {
+                const int k = std::countr_zero(unsigned(mask));
+                mask &= mask - 1;
+                const uint32_t id = bvh.blockIds()[4 * size_t(b) + size_t(k)];
+                search.offer(hits[k], scene.position(id), scene.triangleSurface(id),
+                             scene.triangle(id).n);
+                if (search.done())
+                    return;
+            }
+        }
+        return;
+    }
+    for (uint32_t k = child; k < child + count && !search.done(); ++k)
+        scene.test(bvh.objects()[k], ray, search);
+}
+
+template <class Kernels, class Search>
+inline void walkWide(const WideBvh& bvh, const Ray& ray, Search& search) {
+    const BoxRay boxRay(ray);
+    struct Pending {
+        uint32_t child;
+        uint32_t info;
+        double entry;
+    };
+    Pending stack[WideBvh::kStackSize];
+    unsigned size = 0;
+    const WideNode* nodes = bvh.nodes().data();
+    uint32_t node = 0;
+    for (;;) {
+        const WideNode& n = nodes[node];
+        double entry[4];
+        int mask = Kernels::boxes(n, boxRay, search.tmin(), search.bound(), entry);
+        search.tally.node();
+        search.tally.boxes(4u - unsigned((n.info[0] & 3u) == WideBvh::kEmpty) -
+                           unsigned((n.info[1] & 3u) == WideBvh::kEmpty) -
+                           unsigned((n.info[2] & 3u) == WideBvh::kEmpty) -
+                           unsigned((n.info[3] & 3u) == WideBvh::kEmpty));
+        // The children met, nearest first (insertion into at most four).
+        Pending met[4];
+        int count = 0;
+        while (mask) {
+            const int k = std::countr_zero(unsigned(mask));
+            mask &= mask - 1;
+            int at = count++;
+            while (at > 0 && met[at - 1].entry > entry[k]) {
+                met[at] = met[at - 1];
+                --at;
+            }
+            met[at] = {n.child[k], n.info[k], entry[k]};
+        }
+        for (int i = count - 1; i >= 1; --i)
+            stack[size++] = met[i];
+        if (count > 0) {
+            if ((met[0].info & 3u) == WideBvh::kInterior) {
+                node = met[0].child;
+                continue;
+            }
+            testLeaf<Kernels>(bvh, met[0].child, met[0].info, ray, search);
+            if (search.done())
+                return;
+        }
+        // The next waiting child still worth visiting.
+        for (;;) {
+            if (size == 0)
+                return;
+            const Pending& p = stack[--size];
+            if (!(p.entry <= search.bound()))
+                continue;
+            if ((p.info & 3u) == WideBvh::kInterior) {
+                node = p.child;
+                break;
+            }
+            testLeaf<Kernels>(bvh, p.child, p.info, ray, search);
+            if (search.done())
+                return;
+        }
+    }
+}
+
+} // namespace

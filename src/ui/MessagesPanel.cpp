@@ -1,0 +1,56 @@
+#include "ui/MessagesPanel.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QStyle>
+
+MessagesPanel::MessagesPanel(QWidget* parent) : QDockWidget(tr("Messages"), parent) {
+    setObjectName(QStringLiteral("messagesPanel"));
+    list = new QListWidget;
+    list->setObjectName(QStringLiteral("messagesList"));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setIconSize(QSize(16, 16));
+    // Long messages wrap rather than run off to the right.
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    setWidget(list);
+}
+
+void MessagesPanel::showMessages(const QString& scene, const std::vector<Message>& messages) {
+    list->clear();
+    for (const Message& m : messages) {
+        QStyle::StandardPixmap icon;
+        switch (m.kind) {
+        case Message::Kind::Report:
+            icon = QStyle::SP_MessageBoxCritical;
+            break;
+        case Message::Kind::Warning:
+            icon = QStyle::SP_MessageBoxWarning;
+            break;
+        case Message::Kind::Note:
+            icon = QStyle::SP_MessageBoxInformation;
+            break;
+        default:
+            // Progress and mesh summaries stay on the console.
+            continue;
+        }
+        auto* item =
+            new QListWidgetItem(style()->standardIcon(icon), QString::fromStdString(m.located()));
+        item->setToolTip(item->text());
+        list->addItem(item);
+    }
+    if (list->count() == 0) {
+        list->addItem(tr("%1: read without warnings").arg(QFileInfo(scene).fileName()));
+        return;
+    }
+    show();
+    raise();
+}
+
+QStringList MessagesPanel::lines() const {
+    QStringList out;
+    for (int k = 0; k < list->count(); ++k)
+        out << list->item(k)->text();
+    return out;
+}

@@ -189,14 +189,15 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
     Ray s;
     s.origin = ctx.hitPoint;
     TracingContext shadowCtx;
-    for (std::size_t k = 0; k < lights.size(); ++k) {
+    for (const auto& light : lights) {
         double maxT;
         Color3 c;
-        lights[k]->shadowFeeler(s, maxT, c);
+        light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
         const bool blocked =
             counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
                      : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx);
+        const std::size_t k = std::size_t(&light - lights.data()); // only an observer asks
         watch.shadow(k, s, kRayEpsilon, maxT, blocked, shadowCtx);
         if (blocked)
             continue;

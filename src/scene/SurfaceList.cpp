@@ -23,18 +23,19 @@ SurfaceList::~SurfaceList() {
 }
 
 void SurfaceList::addSurface(Surface* s, std::string type) {
-    elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
+    // A mesh's triangles come through here too, but the mesh is one element.
+    if (!addingMesh_)
+        elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
     surfaces.emplace_back(s);
     boundingBox.extendBy(s->getAABB());
 }
 
 void SurfaceList::addSurface(TriangleSoup* m, std::string type) {
-    const std::size_t element = elements.size();
     elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
     triangleSoups.emplace_back(m);
+    addingMesh_ = true;
     m->addTrianglesToScene(this);
-    // Each triangle came through addSurface(Surface*); the mesh is one element.
-    elements.resize(element + 1);
+    addingMesh_ = false;
 }
 
 void SurfaceList::removeAllSurfaces() {
@@ -77,11 +78,11 @@ void SurfaceList::clearAccelerator() {
 
 bool SurfaceList::intersectAll(const Ray& ray, double tmin, TracingContext& ctx) const {
     bool hit = false;
-    const std::uint32_t n = std::uint32_t(surfaces.size());
-    for (std::uint32_t p = 0; p < n; ++p)
-        if (surfaces[p]->intersect(ray, tmin, ctx.t, ctx)) {
+    const auto first = surfaces.begin();
+    for (auto s = first; s != surfaces.end(); ++s)
+        if ((*s)->intersect(ray, tmin, ctx.t, ctx)) {
             hit = true;
-            ctx.listPosition = p;
+            ctx.listPosition = std::uint32_t(s - first);
         }
     return hit;
 }

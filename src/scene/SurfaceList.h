@@ -92,4 +92,7 @@ public:
     void rotate(float x, float y, float z) override;
     void getTranslation(float* x, float* y, float* z) const override;
     void getRotation(int* x, int* y, int* z) const override;
+
+private:
+    bool addingMesh_ = false; ///< while a mesh hands its triangles over
 };

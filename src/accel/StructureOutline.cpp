@@ -47,6 +47,8 @@ void outlineKdTree(const KDTree& tree, bool shapes, StructureOutline& o) {
     if (!shapes)
         return;
     tree.forEachNode([&](int depth, const double* cell, int axis, double split, uint32_t entries) {
+        if (depth == 0)
+            o.cells.push_back({corner(cell, 0), corner(cell, 3), 0});
         if (axis < 0) {
             // Empty leaves are the space the tree cut away: drawn, they would
             // hide the cells that hold something.

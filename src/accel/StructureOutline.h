@@ -53,6 +53,8 @@ public:
     std::size_t occupied = 0;      ///< kd-tree leaves or grid cells that list primitives
     int resolution[3] = {0, 0, 0}; ///< the grid's cells per axis
     int depth = 0;                 ///< the deepest level (hierarchy, kd-tree)
+    /// The kd-tree's root cell, which its splits divide (none for the others).
+    std::vector<Box> cells;
     std::vector<Box> boxes;
     std::vector<Split> splits;
     std::vector<Cube> cubes;

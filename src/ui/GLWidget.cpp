@@ -5,6 +5,7 @@
 #include "scene/Triangle.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
+#include "ui/StructureOverlay.h"
 #include "ui/SurfaceKind.h"
 
 #include <GL/gl.h>
@@ -15,7 +16,8 @@
 #include <chrono>
 #include <thread>
 
-GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+GLWidget::GLWidget(QWidget* parent)
+    : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -117,6 +119,7 @@ void GLWidget::clearScene() {
     if (!scene || !raytracer)
         return;
     setCameraView();
+    refreshStructure();
     repaintNow();
 }
 
@@ -182,6 +185,10 @@ void GLWidget::paintGL() {
         SelectionOutline::drawGL(*selectedSurface,
                                  SelectionOutline::contrastingColour(raytracer->backgroundColor),
                                  0.25 * double(cameraDistance));
+    // Over the selection's outline: where the selection's box is one of the
+    // structure's, the outline would hide it.
+    if (structureShown)
+        structure->drawGL();
     if (glRays && rayMode) {
         drawRays();
         // Each pixel's rays stay in view for a tenth of a second.
@@ -304,21 +311,21 @@ void GLWidget::setXRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setYRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setZRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setTranslation(int axis, int trans) {
@@ -327,7 +334,7 @@ void GLWidget::setTranslation(int axis, int trans) {
     translation[axis] =
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
     selectedSurface->translate(translation[0], translation[1], translation[2]);
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setXTranslation(int trans) {
@@ -389,4 +396,45 @@ void GLWidget::announceSelection() {
 void GLWidget::keyPressEvent(QKeyEvent* event) {
     // Keys do nothing here and do not travel on to the window.
     event->accept();
+}
+
+void GLWidget::repaintMoved() {
+    refreshStructure();
+    repaintNow();
+}
+
+void GLWidget::refreshStructure() {
+    if (!structureShown || !scene || !raytracer || raytracer->isRendering())
+        return;
+    structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
+    emit structureDescribed(structure->description());
+}
+
+void GLWidget::setStructureShown(bool shown) {
+    structureShown = shown;
+    if (!shown) {
+        structure->clear();
+        emit structureDescribed(QString());
+    }
+    refreshStructure();
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureDepth(int depth) {
+    structure->setDepth(depth);
+    if (!structureShown)
+        return;
+    emit structureDescribed(structure->description());
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureAccelerator(AcceleratorType type) {
+    structureType = type;
+    if (!structureShown)
+        return;
+    refreshStructure();
+    if (scene)
+        repaintNow();
 }

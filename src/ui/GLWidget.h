@@ -1,11 +1,13 @@
 #pragma once
 
 #include "render/Raytracer.h"
+#include "scene/AcceleratorType.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
 #include <memory>
 
+class StructureOverlay;
 class Surface;
 class SurfaceList;
 
@@ -51,6 +53,12 @@ public slots:
     /// The scene has been emptied: the selection is forgotten and the preview
     /// shows the empty scene at once (if it has been handed one).
     void clearScene();
+    /// Whether the chosen accelerator's structure is drawn over the scene,
+    /// built from the scene as it stands (and again after every move).
+    void setStructureShown(bool shown);
+    /// The deepest level of the hierarchy or kd-tree drawn, the root at 0.
+    void setStructureDepth(int depth);
+    void setStructureAccelerator(AcceleratorType type);
 
 signals:
     void xTranslationChanged(int value);
@@ -62,6 +70,9 @@ signals:
     /// The selection has changed: its kind and its place among the scene's
     /// objects (1-based; a mesh counts once), or an empty kind and 0 for none.
     void selectionChanged(const QString& kind, int index, int count);
+    /// What the structure drawn is (its size and the part shown); empty when
+    /// none is drawn.
+    void structureDescribed(const QString& description);
 
 protected:
     void initializeGL() override;
@@ -116,6 +127,14 @@ private:
     Raytracer* raytracer = nullptr;
     SurfaceList* scene = nullptr;
     std::unique_ptr<RayArray> glRays;
+    /// Builds the structure again when it is shown, unless a trace holds the
+    /// scene's; tells what it shows.
+    void refreshStructure();
+    /// After a slider moved the selection: the structure follows, then the frame.
+    void repaintMoved();
+    std::unique_ptr<StructureOverlay> structure;
+    bool structureShown = false;
+    AcceleratorType structureType = NO_ACCELERATION;
     QImage* textureImage = nullptr;
     bool rayMode = false;
     QImage textureCopy;

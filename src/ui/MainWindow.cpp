@@ -338,6 +338,16 @@ void MainWindow::connectAdditions() {
             &RaytracingArea::setRenderView);
     connect(raytracingArea, &RaytracingArea::viewScaleChanged, viewControls,
             &ViewControls::showScale);
+    connect(viewControls, &ViewControls::structureShown, glWidget, &GLWidget::setStructureShown);
+    connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
+            &GLWidget::setStructureDepth);
+    connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    // After the view's own connection (createActions), so the view has taken
+    // the choice when the preview asks for it.
+    connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,
+            [this] { glWidget->setStructureAccelerator(raytracingArea->accelerator()); });
+    glWidget->setStructureAccelerator(raytracingArea->accelerator());
+    glWidget->setStructureDepth(ViewControls::kInitialStructureDepth);
 }
 
 void MainWindow::resetSliders() {

@@ -4,12 +4,14 @@
 
 #include <QGroupBox>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
-/// The group box "See the work": the view the next trace produces and the
-/// legend of the last false-colour image. Its widgets carry their field names
-/// as object names.
+/// The group box "See the work": the view the next trace produces, the legend
+/// of the last false-colour image, and whether the preview draws the chosen
+/// accelerator's structure, down to which depth, with what it draws. Its
+/// widgets carry their field names as object names.
 class ViewControls : public QGroupBox {
     Q_OBJECT
 
@@ -18,15 +20,28 @@ public:
 
     RenderView view() const;
     QString scaleText() const;
+    QString structureText() const;
+
+    /// The deepest level the depth control offers, the root at 0: deeper
+    /// than a binary kd-tree over a million triangles grows.
+    static constexpr int kMaxStructureDepth = 40;
+    static constexpr int kInitialStructureDepth = 3;
 
 public slots:
     /// Shows what the colours of the image stand for; empty for the shaded image.
     void showScale(const QString& legend);
+    /// Shows what the preview draws of the structure; empty when nothing.
+    void showStructure(const QString& description);
 
 signals:
     void viewChosen(RenderView view);
+    void structureShown(bool shown);
+    void structureDepthChanged(int depth);
 
 private:
     QComboBox* viewComboBox = nullptr;
+    QCheckBox* showStructureCheckBox = nullptr;
+    QComboBox* structureDepthComboBox = nullptr;
     QLabel* viewScaleLabel = nullptr;
+    QLabel* structureLabel = nullptr;
 };

@@ -111,7 +111,8 @@ std::string StructureOutline::census() const {
     case Kind::Loop:
         break;
     case Kind::Hierarchy:
-        std::snprintf(text, sizeof text, "%zu nodes, depth %d", count, depth);
+        std::snprintf(text, sizeof text, "%zu node%s, depth %d", count, count == 1 ? "" : "s",
+                      depth);
         break;
     case Kind::KdTree:
         std::snprintf(text, sizeof text, "%zu nodes, %zu of %zu leaves full, depth %d", count,

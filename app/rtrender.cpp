@@ -264,8 +264,6 @@ int render(const Options& o) {
     return 0;
 }
 
-} // namespace
-
 /// The --compare-accels table, alone on standard output.
 int compareAccelerators(const Options& o) {
     Raytracer tracer;
@@ -294,6 +292,8 @@ int compareAccelerators(const Options& o) {
         }
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);

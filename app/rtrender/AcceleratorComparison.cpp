@@ -1,5 +1,6 @@
 #include "AcceleratorComparison.h"
 
+#include "CommandLine.h"
 #include "accel/StructureOutline.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
@@ -9,16 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-// In the order --accel lists them; the plain loop first, as the reference.
-const struct {
-    const char* name;
-    AcceleratorType type;
-} kAccelerators[] = {{"none", NO_ACCELERATION},
-                     {"aabb-tree", AABB_TREE},
-                     {"kd-tree", KD_TREE},
-                     {"grid", UNIFORM_GRID},
-                     {"lightbuffer", LIGHT_BUFFER}};
 
 QImage render(Raytracer& tracer, SurfaceList& scene, int width, int height, unsigned depth,
               AcceleratorType type, RenderProgress& progress, double* wallMs) {
@@ -50,7 +41,8 @@ AcceleratorComparison::measure(Raytracer& tracer, SurfaceList& scene, int width,
     std::vector<Row> rows;
     QImage reference;
     tracer.setView({});
-    for (const auto& [name, type] : kAccelerators) {
+    // The plain loop comes first: its image is the reference.
+    for (const auto& [name, type] : kAcceleratorNames) {
         Row row;
         row.name = name;
         row.type = type;

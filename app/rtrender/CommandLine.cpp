@@ -12,6 +12,12 @@
 #include <utility>
 #include <vector>
 
+const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERATION},
+                                                           {"aabb-tree", AABB_TREE},
+                                                           {"kd-tree", KD_TREE},
+                                                           {"grid", UNIFORM_GRID},
+                                                           {"lightbuffer", LIGHT_BUFFER}}};
+
 namespace {
 
 constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
@@ -88,15 +94,7 @@ std::string applyDepth(Options& o, const std::string& v) {
 }
 
 std::string applyAccel(Options& o, const std::string& v) {
-    static const struct {
-        const char* name;
-        AcceleratorType type;
-    } kAccels[] = {{"none", NO_ACCELERATION},
-                   {"aabb-tree", AABB_TREE},
-                   {"kd-tree", KD_TREE},
-                   {"grid", UNIFORM_GRID},
-                   {"lightbuffer", LIGHT_BUFFER}};
-    for (const auto& a : kAccels)
+    for (const AcceleratorName& a : kAcceleratorNames)
         if (v == a.name) {
             o.accel = a.type;
             o.accelName = a.name;

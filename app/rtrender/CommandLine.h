@@ -3,7 +3,16 @@
 #include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
+#include <array>
 #include <string>
+
+/// An accelerator by its name on the command line.
+struct AcceleratorName {
+    const char* name;
+    AcceleratorType type;
+};
+/// Every accelerator, in the order --accel lists them, the plain loop first.
+extern const std::array<AcceleratorName, 5> kAcceleratorNames;
 
 /// What one run of rtrender is asked to do.
 struct Options {

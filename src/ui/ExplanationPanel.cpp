@@ -80,9 +80,9 @@ void ExplanationPanel::showExplanation(const PixelExplanation& e) {
     const std::vector<ExplanationLine> lines = explanationLines(e);
     for (std::size_t k = 2; k < lines.size(); ++k) {
         const ExplanationLine& line = lines[k];
-        QTreeWidgetItem* parent =
-            line.indent > 0 && std::size_t(line.indent) <= open.size() ? open[line.indent - 1]
-                                                                       : nullptr;
+        QTreeWidgetItem* parent = line.indent > 0 && std::size_t(line.indent) <= open.size()
+                                      ? open[line.indent - 1]
+                                      : nullptr;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(list);
         item->setText(0, QString::fromStdString(line.label));
         item->setText(1, QString::fromStdString(line.value));
@@ -92,10 +92,10 @@ void ExplanationPanel::showExplanation(const PixelExplanation& e) {
         if (line.ray && line.value.empty()) // a ray's own line
             item->setIcon(0, swatch(RayTreeOverlay::colour(drawnKind(*line.ray))));
         else if (line.light >= 0 && line.label.starts_with("light"))
-            item->setIcon(0, swatch(RayTreeOverlay::colour(
-                                 line.ray->lights[std::size_t(line.light)].blocked
-                                     ? RayTreeOverlay::Kind::ShadowBlocked
-                                     : RayTreeOverlay::Kind::ShadowLit)));
+            item->setIcon(
+                0, swatch(RayTreeOverlay::colour(line.ray->lights[std::size_t(line.light)].blocked
+                                                     ? RayTreeOverlay::Kind::ShadowBlocked
+                                                     : RayTreeOverlay::Kind::ShadowLit)));
         open.resize(std::size_t(line.indent));
         open.push_back(item);
     }

@@ -30,14 +30,15 @@ void collect(const ExplainedRay& r, double reach, std::vector<RayTreeOverlay::Se
         out.push_back({r.origin, r.hit->point, kindOf(r.kind), &r, -1, false});
         hits.push_back(r.hit->point);
     } else {
-        out.push_back({r.origin, r.origin + stretch(r.direction, reach), Kind::Miss, &r, -1, false});
+        out.push_back(
+            {r.origin, r.origin + stretch(r.direction, reach), Kind::Miss, &r, -1, false});
     }
     for (std::size_t k = 0; k < r.lights.size(); ++k) {
         const ExplainedRay::LightSample& l = r.lights[k];
         // A point light sits at maxT (1); a light at infinity has no end.
         const bool finite = l.maxT < 1e30;
-        const Vec3 light = finite ? l.origin + l.maxT * l.direction
-                                  : l.origin + stretch(l.direction, reach);
+        const Vec3 light =
+            finite ? l.origin + l.maxT * l.direction : l.origin + stretch(l.direction, reach);
         if (l.blocked) {
             const Vec3 blocker = l.origin + l.blockerT * l.direction;
             out.push_back({l.origin, blocker, Kind::ShadowBlocked, &r, int(k), false});

@@ -117,6 +117,26 @@ TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
     }
 }
 
+// The worked example of the explanation document is what the program prints:
+// its four blocks, in order, are the whole explanation of that pixel.
+TEST_F(BundledScenes, DocumentedExplanationIsWhatRtrenderPrints) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const std::string doc = readFile(source / "docs" / "pixel-explanation.md");
+    const std::size_t from = doc.find("## A worked example");
+    const std::size_t to = doc.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::string blocks;
+    for (std::size_t at = doc.find("```\n", from); at < to; at = doc.find("```\n", at)) {
+        const std::size_t end = doc.find("```", at + 4);
+        blocks += doc.substr(at + 4, end - at - 4);
+        at = end + 3;
+    }
+    const Result r = rtrender({"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28", "-o",
+                               "demo.png", (source / "scenes" / "demo.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(blocks, r.out);
+}
+
 // The committed meshes are what the generator script writes.
 TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)

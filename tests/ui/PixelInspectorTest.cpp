@@ -1,11 +1,10 @@
-#include "ui/MainWindow.h"
-
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
 #include "render/PixelExplanation.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
 
 #include <QCheckBox>
@@ -216,7 +215,8 @@ private slots:
         Window w;
         QVERIFY(open(w, scenePath));
         QVERIFY(!w.view->explainPixel(3, 3));
-        QCOMPARE(w.status->currentMessage(), QStringLiteral("Trace the image to explain its pixels"));
+        QCOMPARE(w.status->currentMessage(),
+                 QStringLiteral("Trace the image to explain its pixels"));
 
         bool refusedDuring = false;
         QString messageDuring;
@@ -255,10 +255,8 @@ private slots:
         QVERIFY(label);
         QTest::mouseMove(w.view, onPixel(w.view, 5, 17));
         const QRgb c = w.view->currentImage().pixel(5, 17);
-        QCOMPARE(label->text(), QStringLiteral("Pixel 5,17: %1 %2 %3")
-                                    .arg(qRed(c))
-                                    .arg(qGreen(c))
-                                    .arg(qBlue(c)));
+        QCOMPARE(label->text(),
+                 QStringLiteral("Pixel 5,17: %1 %2 %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(w.view, &leave);
         QCOMPARE(label->text(), QString());

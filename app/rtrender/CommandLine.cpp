@@ -112,18 +112,23 @@ std::string applyThreads(Options& o, const std::string& v) {
     return {};
 }
 
-std::string applyTracePixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.traceI, &o.traceJ))
+// "I,J", a pixel's column and row.
+std::string applyPixel(const std::string& v, int& i, int& j) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &i, &j))
         return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.tracePixel = true;
     return {};
 }
 
+std::string applyTracePixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.traceI, o.traceJ);
+    o.tracePixel = why.empty();
+    return why;
+}
+
 std::string applyExplainPixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.explainI, &o.explainJ))
-        return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.explainPixel = true;
-    return {};
+    const std::string why = applyPixel(v, o.explainI, o.explainJ);
+    o.explainPixel = why.empty();
+    return why;
 }
 
 std::string applyExplainFormat(Options& o, const std::string& v) {
@@ -290,20 +295,26 @@ CommandLine parseArguments(int argc, char** argv) {
     return line;
 }
 
+// Why pixel (i, j), written to standard output by `option`, cannot be had.
+std::string pixelConflict(const Options& o, const char* option, int i, int j) {
+    if (i >= o.width || j >= o.height)
+        return "pixel " + std::to_string(i) + "," + std::to_string(j) + " lies outside the " +
+               std::to_string(o.width) + "x" + std::to_string(o.height) + " image";
+    if (o.output == ImageOutput::kStandardOutput)
+        return std::string(option) +
+               " and -o - cannot share standard output: write the image to a file";
+    return {};
+}
+
 // Refusals that need the whole command line.
 std::string conflicts(const Options& o) {
-    if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
-        return "pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
-        return "--trace-pixel and -o - cannot share standard output: write the image to a file";
-    if (o.explainPixel && (o.explainI >= o.width || o.explainJ >= o.height))
-        return "pixel " + std::to_string(o.explainI) + "," + std::to_string(o.explainJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.explainPixel && o.output == ImageOutput::kStandardOutput)
-        return "--explain-pixel and -o - cannot share standard output: write the image to a file";
+    if (o.tracePixel)
+        if (std::string why = pixelConflict(o, "--trace-pixel", o.traceI, o.traceJ); !why.empty())
+            return why;
+    if (o.explainPixel)
+        if (std::string why = pixelConflict(o, "--explain-pixel", o.explainI, o.explainJ);
+            !why.empty())
+            return why;
     if (o.explainPixel && o.tracePixel)
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)

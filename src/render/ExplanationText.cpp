@@ -1,30 +1,11 @@
 #include "render/ExplanationText.h"
 
+#include "render/NumberStyle.h"
 #include "render/PixelExplanation.h"
-
-#include <charconv>
 
 namespace {
 
-// 6 significant digits, as %g writes them in the C locale whatever the
-// program's locale is.
-std::string number(double x) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 6);
-    return std::string(text, end.ptr);
-}
-
-std::string triple(double a, double b, double c) {
-    return "(" + number(a) + ", " + number(b) + ", " + number(c) + ")";
-}
-
-std::string vec(const Vec3& v) {
-    return triple(v[0], v[1], v[2]);
-}
-
-std::string colour(const Color3& c) {
-    return triple(c.r, c.g, c.b);
-}
+constexpr NumberStyle kStyle{6, "(", ", ", ")"};
 
 std::string surface(const ExplainedRay::SurfaceId& s) {
     std::string text = s.index < 0 ? std::string("a surface the scene file does not list")
@@ -53,21 +34,22 @@ public:
              std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")", {},
              &r);
         const int in = indent + 1;
-        line(in, "origin", vec(r.origin), &r);
-        line(in, "direction", vec(r.direction), &r);
-        line(in, "searched", "t in (" + number(r.tmin) + ", " + number(r.tmax) + ")", &r);
+        line(in, "origin", kStyle.vec(r.origin), &r);
+        line(in, "direction", kStyle.vec(r.direction), &r);
+        line(in, "searched", "t in (" + kStyle.number(r.tmin) + ", " + kStyle.number(r.tmax) + ")",
+             &r);
         if (!r.hit) {
-            line(in, "miss", "background " + colour(r.background.value_or(Color3())), &r);
+            line(in, "miss", "background " + kStyle.colour(r.background.value_or(Color3())), &r);
         } else {
             hit(r, in);
-            line(in, "ambient", colour(r.ambient), &r);
+            line(in, "ambient", kStyle.colour(r.ambient), &r);
             for (std::size_t k = 0; k < r.lights.size(); ++k)
                 light(r, int(k), in);
             spawned(r, in, "reflected", r.reflectWeight, r.reflectCutOff, false);
             spawned(r, in, "refracted", r.refractWeight, r.refractCutOff,
                     r.totalInternalReflection);
         }
-        line(in, "colour", colour(r.color) + " before clamping", &r);
+        line(in, "colour", kStyle.colour(r.color) + " before clamping", &r);
         for (const ExplainedRay& child : r.children)
             ray(child, in);
     }
@@ -79,9 +61,9 @@ private:
              surface(h.surface) + (h.material < 0 ? std::string(", a material not in the table")
                                                   : ", material " + std::to_string(h.material)),
              &r);
-        line(in, "t", number(h.t), &r);
-        line(in, "point", vec(h.point), &r);
-        line(in, "normal", vec(h.normal), &r);
+        line(in, "t", kStyle.number(h.t), &r);
+        line(in, "point", kStyle.vec(h.point), &r);
+        line(in, "normal", kStyle.vec(h.normal), &r);
         line(in, "side",
              h.inside ? "inside (against the normal), so refraction turns the normal"
                       : "outside (along the normal)",
@@ -92,17 +74,17 @@ private:
         const ExplainedRay::LightSample& l = r.lights[std::size_t(k)];
         std::string state = "lit";
         if (l.blocked)
-            state = "blocked by " + surface(l.blocker) + " at t " + number(l.blockerT);
+            state = "blocked by " + surface(l.blocker) + " at t " + kStyle.number(l.blockerT);
         else if (!l.facing)
             state = "not blocked, but behind the surface (N.L < 0), so it adds nothing";
         line(in, "light " + std::to_string(l.light), state, &r, k);
         line(in + 1, "shadow ray",
-             "from " + vec(l.origin) + " towards " + vec(l.direction) + ", t in (" +
-                 number(l.tmin) + ", " + number(l.maxT) + ")",
+             "from " + kStyle.vec(l.origin) + " towards " + kStyle.vec(l.direction) + ", t in (" +
+                 kStyle.number(l.tmin) + ", " + kStyle.number(l.maxT) + ")",
              &r, k);
         if (!l.blocked && l.facing) {
-            line(in + 1, "diffuse", colour(l.diffuse), &r, k);
-            line(in + 1, "specular", colour(l.specular), &r, k);
+            line(in + 1, "diffuse", kStyle.colour(l.diffuse), &r, k);
+            line(in + 1, "specular", kStyle.colour(l.specular), &r, k);
         }
     }
 
@@ -112,7 +94,7 @@ private:
             line(in, kind, "none, total internal reflection", &r);
         if (!weight)
             return;
-        std::string s = "weight " + colour(*weight);
+        std::string s = "weight " + kStyle.colour(*weight);
         if (cutOff)
             s += ", not traced: depth " + std::to_string(r.depth) +
                  " was the last level, so it adds black";

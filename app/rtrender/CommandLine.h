@@ -1,12 +1,17 @@
 #pragma once
 
+#include "render/ImageRegion.h"
 #include "scene/AcceleratorType.h"
 
 #include <string>
+#include <vector>
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    enum class Action { Render, Check, Help, Version };
+    /// Check reads the scene and reports its findings instead of rendering;
+    /// Merge assembles tiles instead: `output` is the image to write and
+    /// `tiles` the files given in place of the scene.
+    enum class Action { Render, Check, Merge, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -14,6 +19,12 @@ struct Options {
     int width = 512;
     int height = 512;
     int depth = 10;
+    int samples = 1; ///< per pixel side: samples x samples rays per pixel
+    bool hasRegion = false;
+    /// With hasRegion, the part of the width x height image to trace (its
+    /// whole size filled in once the command line is read).
+    ImageRegion region;
+    std::vector<std::string> tiles;
     AcceleratorType accel = AABB_TREE;
     const char* accelName = "aabb-tree";
     unsigned int threads = 0; ///< 0: every hardware thread

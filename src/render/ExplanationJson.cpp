@@ -77,5 +77,8 @@ std::string node(const ExplainedRay& r) {
 std::string explanationJson(const PixelExplanation& e) {
     return "{\"pixel\":[" + std::to_string(e.column) + "," + std::to_string(e.row) +
            "],\"rgb8\":[" + std::to_string(e.rgb8[0]) + "," + std::to_string(e.rgb8[1]) + "," +
-           std::to_string(e.rgb8[2]) + "],\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
+           std::to_string(e.rgb8[2]) + "]" +
+           // Only a supersampled pixel says so: it explains its first sample.
+           (e.samples > 1 ? ",\"samples\":" + std::to_string(e.samples) : std::string()) +
+           ",\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
 }

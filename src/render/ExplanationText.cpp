@@ -112,6 +112,10 @@ std::vector<ExplanationLine> explanationLines(const PixelExplanation& e) {
     w.line(0, "rgb8",
            std::to_string(e.rgb8[0]) + " " + std::to_string(e.rgb8[1]) + " " +
                std::to_string(e.rgb8[2]));
+    if (e.samples > 1)
+        w.line(0, "samples",
+               std::to_string(e.samples) +
+                   " per pixel: the rays below are the first sample's, rgb8 is the mean of all");
     if (e.ray)
         w.ray(*e.ray, 0);
     else

@@ -55,6 +55,21 @@ void fitFiveDigits(QLineEdit* edit) {
         edit);
     edit->setMinimumWidth(size.width());
 }
+
+QPushButton* makeButton(const char* text, const char* name) {
+    auto* b = new QPushButton(QLatin1String(text));
+    b->setMaximumWidth(200);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLineEdit* makeLineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setMaximumWidth(200);
+    e->setObjectName(QLatin1String(name));
+    fitFiveDigits(e);
+    return e;
+}
 } // namespace
 
 MainWindow::MainWindow() {
@@ -150,28 +165,12 @@ void MainWindow::createMainFrame() {
         moveLayout->addWidget(s);
     moveBox->setLayout(moveLayout);
 
-    auto button = [](const char* text, const char* name) {
-        auto* b = new QPushButton(QLatin1String(text));
-        b->setMaximumWidth(200);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    auto lineEdit = [](const char* name) {
-        auto* e = new QLineEdit;
-        e->setMaximumWidth(200);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    selectNextButton = button("Select next Object", "selectNextButton");
-    raytraceButton = button("Raytrace", "raytraceButton");
-    setImageSizeButton = button("Set Image Size", "setImageSizeButton");
-    setRecursionDepthButton = button("Set Recursion Depth", "setRecursionDepthButton");
-    imageSizeEdit = lineEdit("imageSizeEdit");
-    recursionDepthEdit = lineEdit("recursionDepthEdit");
-    fitFiveDigits(imageSizeEdit);
-    fitFiveDigits(recursionDepthEdit);
-    for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit})
-        edit->installEventFilter(this);
+    selectNextButton = makeButton("Select next Object", "selectNextButton");
+    raytraceButton = makeButton("Raytrace", "raytraceButton");
+    setImageSizeButton = makeButton("Set Image Size", "setImageSizeButton");
+    setRecursionDepthButton = makeButton("Set Recursion Depth", "setRecursionDepthButton");
+    imageSizeEdit = makeLineEdit("imageSizeEdit");
+    recursionDepthEdit = makeLineEdit("recursionDepthEdit");
     showRaysCheckBox = new QCheckBox;
     showRaysCheckBox->setObjectName(QStringLiteral("showRaysCheckBox"));
     timingCheckBox = new QCheckBox;
@@ -199,10 +198,17 @@ void MainWindow::createMainFrame() {
     grid->addWidget(acceleratorComboBox, 4, 0);
     actionsBox->setLayout(grid);
 
+    // The actions as they have always been, and the supersampling below them.
+    auto* actionsColumn = new QVBoxLayout;
+    actionsColumn->addWidget(actionsBox, 1);
+    actionsColumn->addWidget(createSamplesBox());
+    for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit, samplesEdit})
+        edit->installEventFilter(this);
+
     interactionBox = new QGroupBox(tr("Interaction"));
     auto* interactionLayout = new QHBoxLayout;
     interactionLayout->addWidget(moveBox, 1);
-    interactionLayout->addWidget(actionsBox, 1);
+    interactionLayout->addLayout(actionsColumn, 1);
     interactionBox->setLayout(interactionLayout);
 
     auto* frame = new QFrame;
@@ -221,6 +227,25 @@ void MainWindow::createMainFrame() {
     explanationPanel = new ExplanationPanel(this);
     addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
     explanationPanel->hide();
+}
+
+QGroupBox* MainWindow::createSamplesBox() {
+    samplesEdit = makeLineEdit("samplesEdit");
+    setSamplesButton = makeButton("Set Samples", "setSamplesButton");
+    auto* label = new QLabel(QStringLiteral("Samples per pixel (N for N x N):"));
+    const QString tip = tr("Each pixel is the mean of N x N rays through fixed points spread "
+                           "evenly over it; 1 traces one ray through its centre. The ray display "
+                           "shows each pixel's first sample, in its top left corner.");
+    for (QWidget* w : std::initializer_list<QWidget*>{label, samplesEdit, setSamplesButton})
+        w->setToolTip(tip);
+    auto* box = new QGroupBox(tr("Supersampling"));
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(label);
+    layout->addWidget(samplesEdit);
+    layout->addWidget(setSamplesButton);
+    layout->addStretch(1);
+    box->setLayout(layout);
+    return box;
 }
 
 void MainWindow::createActions() {
@@ -329,6 +354,9 @@ void MainWindow::writeSettings() {
 void MainWindow::connectAdditions() {
     connect(imageSizeEdit, &QLineEdit::returnPressed, this, &MainWindow::setImageSize);
     connect(recursionDepthEdit, &QLineEdit::returnPressed, this, &MainWindow::setRecursionDepth);
+    connect(samplesEdit, &QLineEdit::returnPressed, this, &MainWindow::setSamples);
+    connect(setSamplesButton, &QPushButton::clicked, this, &MainWindow::setSamples);
+    connect(this, &MainWindow::updateSamplesRT, raytracingArea, &RaytracingArea::updateSamples);
     connect(reloadAct, &QAction::triggered, this, &MainWindow::reloadScene);
     connect(recent, &RecentScenes::chosen, this, &MainWindow::openSceneFile);
     connect(raytracingArea, &RaytracingArea::sceneClearedGL, glWidget, &GLWidget::clearScene);
@@ -481,6 +509,13 @@ void MainWindow::setRecursionDepth() {
         boundedValue(recursionDepthEdit, RaytracingArea::kMaxRecursionDepth, tr("Recursion depth"));
     if (value > 0)
         emit updateRecursionDepthRT(value);
+}
+
+void MainWindow::setSamples() {
+    const int value =
+        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"));
+    if (value > 0)
+        emit updateSamplesRT(value);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -41,12 +42,14 @@ public slots:
     void about();
     void setImageSize();
     void setRecursionDepth();
+    void setSamples();
     /// Opens the scene file chosen last again (after it was edited, say).
     void reloadScene();
 
 signals:
     void updateImageSizeRT(int size);
     void updateRecursionDepthRT(int depth);
+    void updateSamplesRT(int samples);
 
 protected:
     /// Closing proceeds as usual; a running trace is ended first, and the
@@ -66,9 +69,11 @@ private:
     void createMenus();
     void readsettings();
     void writeSettings();
-    /// Wiring beyond the window's 31 connections: Enter in the fields, reload
-    /// and recent scenes, the selection in the status bar, sliders back at rest
-    /// for a new scene, controls held still during a trace.
+    /// The supersampling field, in a box of its own below the actions.
+    QGroupBox* createSamplesBox();
+    /// Wiring beyond the window's 31 connections: the samples field, Enter in
+    /// the fields, reload and recent scenes, the selection in the status bar,
+    /// sliders back at rest for a new scene, controls held still during a trace.
     void connectAdditions();
     /// The pixel inspector: a click on the traced image explains the pixel in
     /// the explanation panel and draws its rays in the preview; the status bar
@@ -115,6 +120,8 @@ private:
     QLineEdit* recursionDepthEdit = nullptr;
     QPushButton* setRecursionDepthButton = nullptr;
     QComboBox* acceleratorComboBox = nullptr;
+    QLineEdit* samplesEdit = nullptr;
+    QPushButton* setSamplesButton = nullptr;
 
     QAction* reloadAct = nullptr;
     RecentScenes* recent = nullptr;

@@ -182,13 +182,17 @@ void RaytracingArea::render() {
     traceClock.start();
     // The first frame waits as the last frame of the previous trace says.
     nextFrameNs = std::max(refreshNs, qint64(kFrameCostShare * double(frameCostNs)));
+    raytracer->setSamplesPerSide(samplesPerSide);
+    // The preview draws one path per pixel: that of the pixel's first sample.
+    if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
+        showStatus(
+            tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
     // The columns handed on are complete: a cancelled trace explains those.
-    const int height = std::max(image->height(), 1);
-    traced = {true, int(raytracer->lastStats().primaryRays / std::uint64_t(height)),
-              static_cast<unsigned int>(recursionDepth), acceleratorType};
+    traced = {true, raytracer->lastStats().columns, static_cast<unsigned int>(recursionDepth),
+              acceleratorType};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -262,6 +266,11 @@ void RaytracingArea::updateImageSize(int size) {
 
 void RaytracingArea::updateRecursionDepth(int depth) {
     recursionDepth = depth;
+}
+
+void RaytracingArea::updateSamples(int samples) {
+    if (samples >= 1 && samples <= kMaxSamples)
+        samplesPerSide = samples;
 }
 
 void RaytracingArea::setDisplayMode(int mode) {

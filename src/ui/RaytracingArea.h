@@ -37,6 +37,8 @@ public:
     const QImage& currentImage() const { return *image; }
     RenderingMode mode() const { return timingMode; }
     int depth() const { return recursionDepth; }
+    /// Supersampling of the next trace: samples() x samples() rays per pixel.
+    int samples() const { return samplesPerSide; }
     AcceleratorType accelerator() const { return acceleratorType; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
@@ -73,6 +75,8 @@ public:
     /// square image already takes 1 GiB.
     static constexpr int kMaxImageSize = 16384;
     static constexpr int kMaxRecursionDepth = 1000;
+    /// Most samples per pixel side: 256 rays per pixel.
+    static constexpr int kMaxSamples = PixelSampler::kMaxPerSide;
 
 public slots:
     void openScene(const QString& path = QString());
@@ -81,6 +85,9 @@ public slots:
     void renderImage(RayArray* glRays);
     void updateImageSize(int size);
     void updateRecursionDepth(int depth);
+    /// Sets the samples per pixel side of the next traces, 1 to kMaxSamples;
+    /// other values change nothing.
+    void updateSamples(int samples);
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
     /// A surface was moved or turned: the image no longer shows the scene, so
@@ -142,6 +149,7 @@ private:
     std::unique_ptr<QImage> image;
     RenderingMode timingMode = RENDER_WITH_RAYS;
     int recursionDepth = 10;
+    int samplesPerSide = 1;
     int imageWidth = 25;
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;

@@ -87,6 +87,26 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     }
 }
 
+// Supersampled, every scene still gives the same bytes with every accelerator
+// and thread count: each pixel adds its samples in one order, whoever traces it.
+TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
+    for (const std::filesystem::path& scene : bundledScenes()) {
+        SCOPED_TRACE(scene.filename().string());
+        ASSERT_EQ(rtrender({"-q", "-s", "16x12", "-S", "3", "-a", "none", "-j", "1", "-o",
+                            "reference.png", scene.string()})
+                      .status,
+                  0);
+        const std::string reference = readFile(dir / "reference.png");
+        for (const char* accel : {"aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            const Result r = rtrender({"-q", "-s", "16x12", "-S", "3", "-a", accel, "-j", "5", "-o",
+                                       "accel.png", scene.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+        }
+    }
+}
+
 // Every bundled scene explains its pixels, in both formats, with every
 // accelerator: the explanation's 8-bit value is the pixel of the image written.
 TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {

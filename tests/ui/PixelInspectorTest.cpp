@@ -110,12 +110,15 @@ private slots:
     // the panel lists its tree with the numbers, the preview draws the tree,
     // and choosing a line of the panel picks its segment out.
     void clickFillsThePanelAndDrawsTheTree() {
-        for (const bool timed : {false, true}) {
+        // Ray-recording, timed, and supersampled (2 x 2 rays per pixel).
+        for (const int variant : {0, 1, 2}) {
             Window w;
             QVERIFY(open(w, scenePath));
             QVERIFY(w.panel);
-            if (timed)
+            if (variant == 1)
                 w.main.findChild<QCheckBox*>(QStringLiteral("timingCheckBox"))->setChecked(true);
+            if (variant == 2)
+                w.view->updateSamples(2);
             {
                 MessageBoxCloser closer;
                 w.view->render();
@@ -133,10 +136,15 @@ private slots:
             const QRgb pixel = w.view->currentImage().pixel(12, 8);
             QCOMPARE(e->rgb8, (std::array<int, 3>{qRed(pixel), qGreen(pixel), qBlue(pixel)}));
 
+            QCOMPARE(e->samples, variant == 2 ? 4 : 1);
+
             QVERIFY(w.panel->isVisible());
             QTreeWidget* tree = w.panel->tree();
-            QCOMPARE(tree->topLevelItemCount(), 1);
-            QTreeWidgetItem* primary = tree->topLevelItem(0);
+            // A supersampled pixel says first that the rays are its first sample's.
+            QCOMPARE(tree->topLevelItemCount(), variant == 2 ? 2 : 1);
+            if (variant == 2)
+                QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("samples"));
+            QTreeWidgetItem* primary = tree->topLevelItem(tree->topLevelItemCount() - 1);
             QCOMPARE(primary->text(0), QStringLiteral("primary ray (depth 10)"));
             QTreeWidgetItem* hit = findItem(tree, QStringLiteral("hit"));
             QVERIFY(hit);

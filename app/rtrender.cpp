@@ -20,6 +20,7 @@
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
+#include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 
@@ -41,8 +42,9 @@ namespace {
 
 constexpr int kExitImageNotWritten = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitImagesDiffer = 3;
+constexpr int kExitTilesRefused = 3;
 constexpr int kExitFindings = 4;
+constexpr int kExitImagesDiffer = 5;
 constexpr int kExitSceneUnreadable = 255;
 
 /// A message for the user: on standard error, unless -q asked for errors only.
@@ -149,11 +151,13 @@ struct RenderTimes {
     double processorMs = 0.0; ///< summed over every thread of the process
 };
 
-RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene, QImage& image) {
+RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                        const ImageRegion& region, QImage& image) {
     ConsoleProgress progress(!o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
     const std::clock_t cpu0 = std::clock();
     const auto wall0 = std::chrono::steady_clock::now();
-    tracer.render(&scene, unsigned(o.depth), &image, RENDER_TIMED, o.accel, &progress);
+    tracer.renderRegion(&scene, unsigned(o.depth), &image, region, RENDER_TIMED, o.accel,
+                        &progress);
     const auto wall1 = std::chrono::steady_clock::now();
     const std::clock_t cpu1 = std::clock();
     return {std::chrono::duration<double, std::milli>(wall1 - wall0).count(),
@@ -186,13 +190,44 @@ void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t)
     }
 }
 
-/// The segments of the --trace-pixel pixel, deepest first, on standard output.
+/// Whether `path` can take the image; says why not on the error stream.
+bool writable(const std::string& path) {
+    if (path == ImageOutput::kStandardOutput)
+        return true;
+    const std::string why = ImageOutput::whyUnwritable(path);
+    if (!why.empty())
+        std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", path.c_str(),
+                     why.c_str());
+    return why.empty();
+}
+
+/// Writes the finished image; says what was written, `detail` ending the
+/// parenthesis, or why it was not.
+bool writeImage(const Options& o, const QImage& image, const std::string& detail = {}) {
+    const std::string failure = ImageOutput::write(image, o.output, o.format);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", o.output.c_str(),
+                     failure.c_str());
+        return false;
+    }
+    if (o.output == ImageOutput::kStandardOutput)
+        note(o, "Wrote the image to standard output (PNG, %dx%d%s)\n", image.width(),
+             image.height(), detail.c_str());
+    else
+        note(o, "Wrote %s (%s, %dx%d%s)\n", o.output.c_str(),
+             QByteArray::fromStdString(o.format).toUpper().constData(), image.width(),
+             image.height(), detail.c_str());
+    return true;
+}
+
+/// The segments of the --trace-pixel pixel's first sample, deepest first, on
+/// standard output.
 void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceList& scene) {
-    // The camera window was fitted to the image by render(), so this is the
-    // very ray of that pixel; the plain loop answers it exactly as any
+    // The camera window was fitted to the whole image by render(), so this is
+    // the very ray of that pixel; the plain loop answers it exactly as any
     // accelerator would.
     RayArray rays;
-    const Ray ray = tracer.camera.generateRay(o.traceI, o.traceJ, o.width, o.height);
+    const Ray ray = tracer.primaryRays(o.width, o.height).ray(o.traceI, o.traceJ);
     tracer.traceRay(&scene, ray, unsigned(o.depth), &rays);
     for (const GLRay& r : rays)
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
@@ -216,14 +251,8 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
 
 int render(const Options& o) {
     // A path that cannot take the image is found now, not after the render.
-    if (o.output != ImageOutput::kStandardOutput) {
-        const std::string why = ImageOutput::whyUnwritable(o.output);
-        if (!why.empty()) {
-            std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n",
-                         o.output.c_str(), why.c_str());
-            return kExitImageNotWritten;
-        }
-    }
+    if (!writable(o.output))
+        return kExitImageNotWritten;
 
     Raytracer tracer;
     SurfaceList scene;
@@ -233,12 +262,14 @@ int render(const Options& o) {
         return status;
     }
 
-    QImage image(o.width, o.height, QImage::Format_RGB32);
+    const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
+    QImage image(region.width(), region.height(), QImage::Format_RGB32);
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
+    tracer.setSamplesPerSide(o.samples);
     tracer.setCountCosts(o.stats);
     tracer.setView({o.view, o.costScale, &shaders});
-    const RenderTimes times = timedRender(o, tracer, scene, image);
+    const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
         note(o, "%s\n", scale.c_str());
@@ -248,20 +279,28 @@ int render(const Options& o) {
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
         printExplainedPixel(o, tracer, scene, shaders);
-
-    const std::string failure = ImageOutput::write(image, o.output, o.format);
     releaseMaterials(shaders);
-    if (!failure.empty()) {
-        std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", o.output.c_str(),
-                     failure.c_str());
-        return kExitImageNotWritten;
+
+    std::string detail;
+    if (o.hasRegion) {
+        Tiles::label(image, region);
+        detail = ", region " + image.text(Tiles::kRegionKey).toStdString() + " of " +
+                 image.text(Tiles::kFullSizeKey).toStdString();
     }
-    if (o.output == ImageOutput::kStandardOutput)
-        note(o, "Wrote the image to standard output (PNG, %dx%d)\n", o.width, o.height);
-    else
-        note(o, "Wrote %s (%s, %dx%d)\n", o.output.c_str(),
-             QByteArray::fromStdString(o.format).toUpper().constData(), o.width, o.height);
-    return 0;
+    return writeImage(o, image, detail) ? 0 : kExitImageNotWritten;
+}
+
+int merge(const Options& o) {
+    if (!writable(o.output))
+        return kExitImageNotWritten;
+    const Tiles::Merged merged = Tiles::merge(o.tiles);
+    if (!merged.error.empty()) {
+        std::fprintf(stderr, "rtrender: %s\n", merged.error.c_str());
+        return kExitTilesRefused;
+    }
+    const std::string detail =
+        ", from " + std::to_string(o.tiles.size()) + (o.tiles.size() == 1 ? " tile" : " tiles");
+    return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
 /// The --compare-accels table, alone on standard output.
@@ -309,6 +348,8 @@ int main(int argc, char** argv) {
     case Options::Action::Version:
         std::printf("rtrender %s\n", RT_VERSION);
         return 0;
+    case Options::Action::Merge:
+        return merge(line.options);
     case Options::Action::Check:
         return check(line.options);
     case Options::Action::CompareAccels:

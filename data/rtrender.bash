@@ -57,11 +57,15 @@ _rtrender() {
     fi
     [[ $split == true ]] && return
 
-    # Options, unless "--" has ended them; after them, the scene file.
-    local k
+    # Options, unless "--" has ended them; after them, the scene file, or
+    # the PNG tiles of --merge.
+    local k files=xml
+    for ((k = 1; k < cword; k++)); do
+        [[ ${words[k]} == --merge ]] && files=png
+    done
     for ((k = 1; k < cword; k++)); do
         [[ ${words[k]} == -- ]] && {
-            _filedir xml
+            _filedir "$files"
             return
         }
     done
@@ -75,6 +79,6 @@ _rtrender() {
         COMPREPLY=($(compgen -W "${names[*]}" -- "$cur"))
         return
     fi
-    _filedir xml
+    _filedir "$files"
 } &&
     complete -F _rtrender rtrender

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "ImageOutput.h"
+#include "Tiles.h"
+#include "render/PixelSampler.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +48,19 @@ bool parsePair(const std::string& text, char sep, int lo, int hi, int* a, int* b
     return parseInt(text.substr(0, at), lo, hi, a) && parseInt(text.substr(at + 1), lo, hi, b);
 }
 
+// "A,B,C,D" with four whole numbers in [lo, hi].
+bool parseQuad(const std::string& text, int lo, int hi, int out[4]) {
+    std::size_t from = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t comma = k < 3 ? text.find(',', from) : text.size();
+        if (comma == std::string::npos ||
+            !parseInt(text.substr(from, comma - from), lo, hi, &out[k]))
+            return false;
+        from = comma + 1;
+    }
+    return true;
+}
+
 std::string joined(const std::vector<std::string>& words, const char* prefix) {
     std::string s;
     for (const std::string& w : words)
@@ -63,6 +78,7 @@ struct OptionSpec {
     const char* valueName; ///< nullptr for an option without a value
     const char* help;      ///< one paragraph; --help wraps it
     Apply apply;
+    bool withMerge = false; ///< whether it has a meaning beside --merge
 };
 
 std::string applyOutput(Options& o, const std::string& v) {
@@ -91,6 +107,29 @@ std::string applyDepth(Options& o, const std::string& v) {
         return "invalid depth '" + v + "': give a whole number from 0 to " +
                std::to_string(kMaxDepth);
     return {};
+}
+
+std::string applySamples(Options& o, const std::string& v) {
+    if (!parseInt(v, 1, PixelSampler::kMaxPerSide, &o.samples))
+        return "invalid sample count '" + v + "': give a whole number N from 1 to " +
+               std::to_string(PixelSampler::kMaxPerSide) + " for N x N samples per pixel";
+    return {};
+}
+
+std::string applyRegion(Options& o, const std::string& v) {
+    int at[4];
+    if (!parseQuad(v, 0, kMaxSide, at) || at[0] >= at[2] || at[1] >= at[3])
+        return "invalid region '" + v +
+               "': give X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1, the far edges exclusive";
+    o.hasRegion = true;
+    o.region = ImageRegion{0, 0, at[0], at[1], at[2], at[3]};
+    return {};
+}
+
+std::string applyMerge(Options& o, const std::string& v) {
+    const std::string why = applyOutput(o, v);
+    o.action = Options::Action::Merge;
+    return why;
 }
 
 std::string applyAccel(Options& o, const std::string& v) {
@@ -144,18 +183,23 @@ std::string applyThreads(Options& o, const std::string& v) {
     return {};
 }
 
-std::string applyTracePixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.traceI, &o.traceJ))
+// "I,J", a pixel's column and row.
+std::string applyPixel(const std::string& v, int& i, int& j) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &i, &j))
         return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.tracePixel = true;
     return {};
 }
 
+std::string applyTracePixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.traceI, o.traceJ);
+    o.tracePixel = why.empty();
+    return why;
+}
+
 std::string applyExplainPixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.explainI, &o.explainJ))
-        return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.explainPixel = true;
-    return {};
+    const std::string why = applyPixel(v, o.explainI, o.explainJ);
+    o.explainPixel = why.empty();
+    return why;
 }
 
 std::string applyExplainFormat(Options& o, const std::string& v) {
@@ -184,14 +228,23 @@ const OptionSpec kOptions[] = {
      "recursion depth, 0 to 1000 (default 10): 1 traces the camera rays alone, each further "
      "level one more bounce; 0 traces nothing, so the image is black",
      applyDepth},
+    {'S', "samples", "N",
+     "supersampling: N x N rays per pixel through fixed points spread evenly over it, their "
+     "colours averaged, N from 1 to 16 (default 1, one ray through the pixel's centre)",
+     applySamples},
     {'a', "accel", "NAME",
      "none, aabb-tree, kd-tree, grid or lightbuffer (default aabb-tree); lightbuffer speeds up "
      "shadow rays only, see Accelerators below",
      applyAccel},
     {'j', "threads", "N", "worker threads (default: every hardware thread)", applyThreads},
+    {'\0', "region", "RECT",
+     "trace only RECT = X0,Y0,X1,Y1 of the image: columns X0 to X1 - 1 and rows Y0 to Y1 - 1 "
+     "(the far edges exclusive), written as a PNG tile that records its place, see Tiles below",
+     applyRegion},
     {'\0', "trace-pixel", "I,J",
-     "also trace the pixel in column I, row J (0,0 is the top left corner) and print one "
-     "'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on standard output",
+     "also trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
+     "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
+     "standard output",
      applyTracePixel},
     {'\0', "explain-pixel", "I,J",
      "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
@@ -199,8 +252,8 @@ const OptionSpec kOptions[] = {
      "pixel's 8-bit value, on standard output; see Explanations below",
      applyExplainPixel},
     {'\0', "explain-format", "FORMAT",
-     "text (the default: indented and labelled, 6 significant digits) or json (fixed field "
-     "names, 17 significant digits) for --explain-pixel",
+     "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
+     "significant digits; json has fixed field names and 17 significant digits",
      applyExplainFormat},
     {'\0', "view", "NAME",
      "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
@@ -233,13 +286,17 @@ const OptionSpec kOptions[] = {
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
      [](Options& o, const std::string&) { o.strict = true; return std::string(); }},
+    {'\0', "merge", "FILE",
+     "render nothing, but assemble the tiles given in place of the scene into the whole image "
+     "FILE (its suffix chooses the format); only -q goes with it, see Tiles below",
+     applyMerge, true},
     {'q', "quiet", nullptr, "print errors only: no progress bar, timing or file name, and none of the "
      "readers' progress lines, mesh summaries or warnings",
-     [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
+     [](Options& o, const std::string&) { o.quiet = true; return std::string(); }, true},
     {'h', "help", nullptr, "show this help and exit",
-     [](Options& o, const std::string&) { o.action = Options::Action::Help; return std::string(); }},
+     [](Options& o, const std::string&) { o.action = Options::Action::Help; return std::string(); }, true},
     {'\0', "version", nullptr, "show the version and exit",
-     [](Options& o, const std::string&) { o.action = Options::Action::Version; return std::string(); }},
+     [](Options& o, const std::string&) { o.action = Options::Action::Version; return std::string(); }, true},
 };
 // clang-format on
 
@@ -304,6 +361,7 @@ CommandLine parseArguments(int argc, char** argv) {
     CommandLine line;
     Options& o = line.options;
     std::vector<std::string> positional;
+    std::vector<const OptionSpec*> given;
     opterr = 0;
     optind = 1;
     int code;
@@ -322,34 +380,68 @@ CommandLine parseArguments(int argc, char** argv) {
         if (!line.error.empty() || o.action == Options::Action::Help ||
             o.action == Options::Action::Version)
             return line;
+        given.push_back(spec);
     }
     // After "--" every argument is a file name, even one that starts with '-'.
     for (int k = optind; k < argc; ++k)
         positional.push_back(argv[k]);
 
-    if (positional.empty())
+    // --merge is an action of its own whichever option comes last.
+    const bool merging = std::any_of(given.begin(), given.end(),
+                                     [](const OptionSpec* s) { return s->apply == applyMerge; });
+    if (merging) {
+        o.action = Options::Action::Merge;
+        for (const OptionSpec* spec : given)
+            if (!spec->withMerge) {
+                line.error =
+                    nameOf(*spec, true) + " does not go with --merge, which renders nothing";
+                return line;
+            }
+        if (positional.empty())
+            line.error = "no tiles given to merge";
+        o.tiles = positional;
+    } else if (positional.empty()) {
         line.error = "no scene file given";
-    else if (positional.size() > 1)
+    } else if (positional.size() > 1) {
         line.error = "more than one scene file given";
-    else
+    } else {
         o.scene = positional.front();
+    }
     return line;
 }
 
+// Why pixel (i, j), written to standard output by `option`, cannot be had.
+std::string pixelConflict(const Options& o, const char* option, int i, int j) {
+    if (i >= o.width || j >= o.height)
+        return "pixel " + std::to_string(i) + "," + std::to_string(j) + " lies outside the " +
+               std::to_string(o.width) + "x" + std::to_string(o.height) + " image";
+    if (o.output == ImageOutput::kStandardOutput)
+        return std::string(option) +
+               " and -o - cannot share standard output: write the image to a file";
+    return {};
+}
+
 // Refusals that need the whole command line.
-std::string conflicts(const Options& o) {
-    if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
-        return "pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
-        return "--trace-pixel and -o - cannot share standard output: write the image to a file";
-    if (o.explainPixel && (o.explainI >= o.width || o.explainJ >= o.height))
-        return "pixel " + std::to_string(o.explainI) + "," + std::to_string(o.explainJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.explainPixel && o.output == ImageOutput::kStandardOutput)
-        return "--explain-pixel and -o - cannot share standard output: write the image to a file";
+std::string conflicts(Options& o) {
+    if (o.hasRegion) {
+        o.region.fullWidth = o.width;
+        o.region.fullHeight = o.height;
+        const ImageRegion& r = o.region;
+        if (!r.isValid())
+            return "region " + std::to_string(r.x0) + "," + std::to_string(r.y0) + "," +
+                   std::to_string(r.x1) + "," + std::to_string(r.y1) + " reaches beyond the " +
+                   std::to_string(o.width) + "x" + std::to_string(o.height) + " image";
+        if (o.format != "png")
+            return "--region writes a PNG tile, whose text fields record its place: end the "
+                   "output name in .png, or give - for standard output";
+    }
+    if (o.tracePixel)
+        if (std::string why = pixelConflict(o, "--trace-pixel", o.traceI, o.traceJ); !why.empty())
+            return why;
+    if (o.explainPixel)
+        if (std::string why = pixelConflict(o, "--explain-pixel", o.explainI, o.explainJ);
+            !why.empty())
+            return why;
     if (o.explainPixel && o.tracePixel)
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
@@ -358,6 +450,15 @@ std::string conflicts(const Options& o) {
         return "--cost-scale needs --view cost";
     if (o.explainPixel && o.view != RenderView::Shaded)
         return "--explain-pixel explains the shaded image's value: give it without --view";
+    // These scales fit the pixels traced, which a tile is only part of: the
+    // tiles of one image would not agree.
+    const bool fitted = o.view == RenderView::Depth || o.view == RenderView::Bounces ||
+                        (o.view == RenderView::Cost && !o.costScaleGiven);
+    if (o.hasRegion && fitted)
+        return std::string("--view ") + renderViewName(o.view) +
+               " fits its scale to the pixels it traces, and a tile is only part of the image: " +
+               (o.view == RenderView::Cost ? "give --cost-scale, or no --region"
+                                           : "give it without --region");
     return {};
 }
 
@@ -411,7 +512,8 @@ std::string comparisonConflicts(const Options& o) {
                    {o.tracePixel, "--trace-pixel"},
                    {o.explainPixel, "--explain-pixel"},
                    {o.explainFormatGiven, "--explain-format"},
-                   {o.stats, "--stats"}};
+                   {o.stats, "--stats"},
+                   {o.hasRegion, "--region"}};
     for (const auto& [given, option] : refused)
         if (given)
             return std::string("--compare-accels renders with every accelerator and writes no "
@@ -436,7 +538,8 @@ std::string helpText() {
     for (const OptionSpec& s : kOptions)
         column = std::max(column, synopsis(s).size() + 2);
     std::string text = "Usage: rtrender [options] SCENE.xml\n"
-                       "Ray traces an XML scene file and writes the image.\n"
+                       "  or:  rtrender [-q] --merge FILE TILE.png...\n"
+                       "Ray traces an XML scene file and writes the image, or assembles tiles.\n"
                        "\n"
                        "Options:\n";
     for (const OptionSpec& s : kOptions)
@@ -456,7 +559,12 @@ std::string helpText() {
              "and row J counted from the top: row 0 is the top row of the image.",
              "Depth counts the rays of a path: 1 traces the camera rays alone, each further level "
              "adds one bounce of reflection or refraction, and 0 traces nothing at all, so the "
-             "image is black, background included."});
+             "image is black, background included.",
+             "With -S N a pixel's colour is the mean of N x N rays through the centres of the N x "
+             "N equal cells of the pixel, added in a fixed order before the 8-bit conversion: no "
+             "random numbers, so every run gives the same bytes. -S 1 is the one ray through the "
+             "pixel's centre. --trace-pixel prints the path of the pixel's first sample, the one "
+             "in its top left cell."});
     section("Explanations",
             {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
              "through the same code, with the same accelerator, recording every ray: its kind "
@@ -468,7 +576,9 @@ std::string helpText() {
              "rays or total internal reflection, and the colour before clamping. Surfaces and "
              "lights count from 0 in the order the scene file lists them, counting only those "
              "that were created; a ray cut off by the depth limit is not traced and has no entry. "
-             "The 8-bit value is the one the image holds for the pixel. With lightbuffer a "
+             "The 8-bit value is the one the image holds for the pixel; with -S N the tree is "
+             "the path of the pixel's first sample, and the value still the pixel's, the mean "
+             "of all its samples. With lightbuffer a "
              "blocked shadow ray names the first blocker the structure found, which need not be "
              "the nearest; the other accelerators name the nearest."});
     section("Views",
@@ -486,6 +596,17 @@ std::string helpText() {
              "error.",
              "Every view is the same for any thread count, and every view but cost the same "
              "for every accelerator."});
+
+    section("Tiles",
+            {std::string("--region traces part of the image given by -s and writes just that "
+                         "part, as a PNG file whose text field '") +
+                 Tiles::kRegionKey + "' holds X0,Y0,X1,Y1 and '" + Tiles::kFullSizeKey +
+                 "' the whole image's WxH. Its pixels are those of the whole render, byte for "
+                 "byte, and neighbouring tiles share their edge coordinates: 0,0,32,64 and "
+                 "32,0,64,64 are the halves of a 64 x 64 image.",
+             "--merge FILE TILE.png... puts such tiles together into the whole image, the very "
+             "bytes of the whole render, and refuses tiles that overlap, leave a gap, come from "
+             "images of different sizes or lack the fields."});
     section("Accelerators",
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "
@@ -511,7 +632,8 @@ std::string helpText() {
              std::pair{"1", "the image cannot be written; a path that cannot be opened for "
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
-             std::pair{"3", "--compare-accels found an accelerator whose image differs from the "
+             std::pair{"3", "--merge refused the tiles, or one could not be read"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
                             "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "render/ImageRegion.h"
 #include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 /// An accelerator by its name on the command line.
 struct AcceleratorName {
@@ -16,7 +18,11 @@ extern const std::array<AcceleratorName, 5> kAcceleratorNames;
 
 /// What one run of rtrender is asked to do.
 struct Options {
-    enum class Action { Render, Check, CompareAccels, Help, Version };
+    /// Check reads the scene and reports its findings instead of rendering;
+    /// Merge assembles tiles instead: `output` is the image to write and
+    /// `tiles` the files given in place of the scene; CompareAccels renders
+    /// the scene with every accelerator and prints their table.
+    enum class Action { Render, Check, Merge, CompareAccels, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -24,6 +30,12 @@ struct Options {
     int width = 512;
     int height = 512;
     int depth = 10;
+    int samples = 1; ///< per pixel side: samples x samples rays per pixel
+    bool hasRegion = false;
+    /// With hasRegion, the part of the width x height image to trace (its
+    /// whole size filled in once the command line is read).
+    ImageRegion region;
+    std::vector<std::string> tiles;
     AcceleratorType accel = AABB_TREE;
     const char* accelName = "aabb-tree";
     bool accelGiven = false;

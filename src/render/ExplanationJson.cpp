@@ -1,37 +1,17 @@
 #include "render/ExplanationJson.h"
 
+#include "render/NumberStyle.h"
 #include "render/PixelExplanation.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 namespace {
 
-// 17 significant digits, as %.17g writes them in the C locale whatever the
-// program's locale is.
-std::string number(double x) {
-    if (!std::isfinite(x))
-        return "null";
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 17);
-    return std::string(text, end.ptr);
-}
-
-std::string triple(double a, double b, double c) {
-    return "[" + number(a) + "," + number(b) + "," + number(c) + "]";
-}
-
-std::string vec(const Vec3& v) {
-    return triple(v[0], v[1], v[2]);
-}
-
-std::string colour(const Color3& c) {
-    return triple(c.r, c.g, c.b);
-}
+// 17 significant digits: every double reads back as itself.
+constexpr NumberStyle kStyle{17, "[", ",", "]", "null"};
 
 std::string orNull(const std::optional<Color3>& c) {
-    return c ? colour(*c) : "null";
+    return c ? kStyle.colour(*c) : "null";
 }
 
 std::string flag(bool b) {
@@ -58,34 +38,35 @@ std::string quoted(const std::string& s) {
 }
 
 std::string hit(const ExplainedRay::Hit& h) {
-    return "{\"t\":" + number(h.t) + ",\"point\":" + vec(h.point) + ",\"normal\":" + vec(h.normal) +
-           ",\"surface\":" + index(h.surface.index) + ",\"type\":" + quoted(h.surface.type) +
-           ",\"triangle\":" + index(h.surface.triangle) + ",\"material\":" + index(h.material) +
-           ",\"inside\":" + flag(h.inside) + "}";
+    return "{\"t\":" + kStyle.number(h.t) + ",\"point\":" + kStyle.vec(h.point) +
+           ",\"normal\":" + kStyle.vec(h.normal) + ",\"surface\":" + index(h.surface.index) +
+           ",\"type\":" + quoted(h.surface.type) + ",\"triangle\":" + index(h.surface.triangle) +
+           ",\"material\":" + index(h.material) + ",\"inside\":" + flag(h.inside) + "}";
 }
 
 std::string light(const ExplainedRay::LightSample& l) {
-    return "{\"light\":" + std::to_string(l.light) + ",\"origin\":" + vec(l.origin) +
-           ",\"direction\":" + vec(l.direction) + ",\"maxT\":" + number(l.maxT) +
+    return "{\"light\":" + std::to_string(l.light) + ",\"origin\":" + kStyle.vec(l.origin) +
+           ",\"direction\":" + kStyle.vec(l.direction) + ",\"maxT\":" + kStyle.number(l.maxT) +
            ",\"blocked\":" + flag(l.blocked) +
            ",\"blocker\":" + (l.blocked ? index(l.blocker.index) : "null") +
-           ",\"blockerT\":" + (l.blocked ? number(l.blockerT) : "null") +
-           ",\"diffuse\":" + colour(l.diffuse) + ",\"specular\":" + colour(l.specular) + "}";
+           ",\"blockerT\":" + (l.blocked ? kStyle.number(l.blockerT) : "null") +
+           ",\"diffuse\":" + kStyle.colour(l.diffuse) +
+           ",\"specular\":" + kStyle.colour(l.specular) + "}";
 }
 
 std::string node(const ExplainedRay& r) {
-    std::string s = "{\"kind\":" + quoted(rayKindName(r.kind)) +
-                    ",\"depth\":" + std::to_string(r.depth) + ",\"origin\":" + vec(r.origin) +
-                    ",\"direction\":" + vec(r.direction) + ",\"tmin\":" + number(r.tmin) +
-                    ",\"tmax\":" + number(r.tmax) + ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") +
-                    ",\"background\":" + orNull(r.background) +
-                    ",\"ambient\":" + colour(r.ambient) + ",\"lights\":[";
+    std::string s =
+        "{\"kind\":" + quoted(rayKindName(r.kind)) + ",\"depth\":" + std::to_string(r.depth) +
+        ",\"origin\":" + kStyle.vec(r.origin) + ",\"direction\":" + kStyle.vec(r.direction) +
+        ",\"tmin\":" + kStyle.number(r.tmin) + ",\"tmax\":" + kStyle.number(r.tmax) +
+        ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") + ",\"background\":" + orNull(r.background) +
+        ",\"ambient\":" + kStyle.colour(r.ambient) + ",\"lights\":[";
     for (std::size_t k = 0; k < r.lights.size(); ++k)
         s += (k ? "," : "") + light(r.lights[k]);
     s += "],\"reflectWeight\":" + orNull(r.reflectWeight) +
          ",\"refractWeight\":" + orNull(r.refractWeight) +
          ",\"totalInternalReflection\":" + flag(r.totalInternalReflection) +
-         ",\"color\":" + colour(r.color) + ",\"children\":[";
+         ",\"color\":" + kStyle.colour(r.color) + ",\"children\":[";
     for (std::size_t k = 0; k < r.children.size(); ++k)
         s += (k ? "," : "") + node(r.children[k]);
     return s + "]}";
@@ -96,5 +77,8 @@ std::string node(const ExplainedRay& r) {
 std::string explanationJson(const PixelExplanation& e) {
     return "{\"pixel\":[" + std::to_string(e.column) + "," + std::to_string(e.row) +
            "],\"rgb8\":[" + std::to_string(e.rgb8[0]) + "," + std::to_string(e.rgb8[1]) + "," +
-           std::to_string(e.rgb8[2]) + "],\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
+           std::to_string(e.rgb8[2]) + "]" +
+           // Only a supersampled pixel says so: it explains its first sample.
+           (e.samples > 1 ? ",\"samples\":" + std::to_string(e.samples) : std::string()) +
+           ",\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
 }

@@ -7,6 +7,9 @@ struct PixelExplanation;
 /// The explanation as one JSON object, with field names scripts may rely on:
 ///
 ///     {"pixel":[I,J], "rgb8":[r,g,b], "ray":NODE|null}
+///
+/// (and, for a supersampled render only, "samples":N after rgb8: the tree is
+/// the first of the pixel's N samples, rgb8 the value of the whole pixel)
 ///     NODE = {"kind", "depth", "origin", "direction", "tmin", "tmax",
 ///             "hit": null | {"t", "point", "normal", "surface", "type",
 ///                            "triangle", "material", "inside"},

@@ -1,29 +1,11 @@
 #include "render/ExplanationText.h"
 
+#include "render/NumberStyle.h"
 #include "render/PixelExplanation.h"
-
-#include <charconv>
 
 namespace {
 
-// 6 significant digits, as %g writes them in the C locale.
-std::string number(double x) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 6);
-    return std::string(text, end.ptr);
-}
-
-std::string triple(double a, double b, double c) {
-    return "(" + number(a) + ", " + number(b) + ", " + number(c) + ")";
-}
-
-std::string vec(const Vec3& v) {
-    return triple(v[0], v[1], v[2]);
-}
-
-std::string colour(const Color3& c) {
-    return triple(c.r, c.g, c.b);
-}
+constexpr NumberStyle kStyle{6, "(", ", ", ")"};
 
 std::string surface(const ExplainedRay::SurfaceId& s) {
     std::string text = s.index < 0 ? std::string("a surface the scene file does not list")
@@ -40,87 +22,114 @@ std::string surface(const ExplainedRay::SurfaceId& s) {
 
 class Writer {
 public:
-    std::string text;
+    std::vector<ExplanationLine> lines;
 
-    void line(int indent, const std::string& s) { text += std::string(2 * indent, ' ') + s + "\n"; }
+    void line(int indent, std::string label, std::string value = {},
+              const ExplainedRay* ray = nullptr, int light = -1) {
+        lines.push_back({indent, std::move(label), std::move(value), ray, light});
+    }
 
     void ray(const ExplainedRay& r, int indent) {
         line(indent,
-             std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")");
+             std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")", {},
+             &r);
         const int in = indent + 1;
-        line(in, "origin: " + vec(r.origin));
-        line(in, "direction: " + vec(r.direction));
-        line(in, "searched: t in (" + number(r.tmin) + ", " + number(r.tmax) + ")");
+        line(in, "origin", kStyle.vec(r.origin), &r);
+        line(in, "direction", kStyle.vec(r.direction), &r);
+        line(in, "searched", "t in (" + kStyle.number(r.tmin) + ", " + kStyle.number(r.tmax) + ")",
+             &r);
         if (!r.hit) {
-            line(in, "miss: background " + colour(r.background.value_or(Color3())));
+            line(in, "miss", "background " + kStyle.colour(r.background.value_or(Color3())), &r);
         } else {
-            hit(*r.hit, in);
-            line(in, "ambient: " + colour(r.ambient));
-            for (const ExplainedRay::LightSample& l : r.lights)
-                light(l, in);
-            spawned(in, "reflected", r.reflectWeight, r.reflectCutOff, false, r.depth);
-            spawned(in, "refracted", r.refractWeight, r.refractCutOff, r.totalInternalReflection,
-                    r.depth);
+            hit(r, in);
+            line(in, "ambient", kStyle.colour(r.ambient), &r);
+            for (std::size_t k = 0; k < r.lights.size(); ++k)
+                light(r, int(k), in);
+            spawned(r, in, "reflected", r.reflectWeight, r.reflectCutOff, false);
+            spawned(r, in, "refracted", r.refractWeight, r.refractCutOff,
+                    r.totalInternalReflection);
         }
-        line(in, "colour: " + colour(r.color) + " before clamping");
+        line(in, "colour", kStyle.colour(r.color) + " before clamping", &r);
         for (const ExplainedRay& child : r.children)
             ray(child, in);
     }
 
 private:
-    void hit(const ExplainedRay::Hit& h, int in) {
-        line(in, "hit: " + surface(h.surface) +
-                     (h.material < 0 ? std::string(", a material not in the table")
-                                     : ", material " + std::to_string(h.material)));
-        line(in, "t: " + number(h.t));
-        line(in, "point: " + vec(h.point));
-        line(in, "normal: " + vec(h.normal));
-        line(in, h.inside ? "side: inside (against the normal), so refraction turns the normal"
-                          : "side: outside (along the normal)");
+    void hit(const ExplainedRay& r, int in) {
+        const ExplainedRay::Hit& h = *r.hit;
+        line(in, "hit",
+             surface(h.surface) + (h.material < 0 ? std::string(", a material not in the table")
+                                                  : ", material " + std::to_string(h.material)),
+             &r);
+        line(in, "t", kStyle.number(h.t), &r);
+        line(in, "point", kStyle.vec(h.point), &r);
+        line(in, "normal", kStyle.vec(h.normal), &r);
+        line(in, "side",
+             h.inside ? "inside (against the normal), so refraction turns the normal"
+                      : "outside (along the normal)",
+             &r);
     }
 
-    void light(const ExplainedRay::LightSample& l, int in) {
-        const std::string name = "light " + std::to_string(l.light) + ": ";
+    void light(const ExplainedRay& r, int k, int in) {
+        const ExplainedRay::LightSample& l = r.lights[std::size_t(k)];
+        std::string state = "lit";
         if (l.blocked)
-            line(in, name + "blocked by " + surface(l.blocker) + " at t " + number(l.blockerT));
-        else if (l.facing)
-            line(in, name + "lit");
-        else
-            line(in, name + "not blocked, but behind the surface (N.L < 0), so it adds nothing");
-        line(in + 1, "shadow ray: from " + vec(l.origin) + " towards " + vec(l.direction) +
-                         ", t in (" + number(l.tmin) + ", " + number(l.maxT) + ")");
+            state = "blocked by " + surface(l.blocker) + " at t " + kStyle.number(l.blockerT);
+        else if (!l.facing)
+            state = "not blocked, but behind the surface (N.L < 0), so it adds nothing";
+        line(in, "light " + std::to_string(l.light), state, &r, k);
+        line(in + 1, "shadow ray",
+             "from " + kStyle.vec(l.origin) + " towards " + kStyle.vec(l.direction) + ", t in (" +
+                 kStyle.number(l.tmin) + ", " + kStyle.number(l.maxT) + ")",
+             &r, k);
         if (!l.blocked && l.facing) {
-            line(in + 1, "diffuse: " + colour(l.diffuse));
-            line(in + 1, "specular: " + colour(l.specular));
+            line(in + 1, "diffuse", kStyle.colour(l.diffuse), &r, k);
+            line(in + 1, "specular", kStyle.colour(l.specular), &r, k);
         }
     }
 
-    void spawned(int in, const char* kind, const std::optional<Color3>& weight, bool cutOff,
-                 bool total, unsigned depth) {
+    void spawned(const ExplainedRay& r, int in, const char* kind,
+                 const std::optional<Color3>& weight, bool cutOff, bool total) {
         if (total)
-            line(in, std::string(kind) + ": none, total internal reflection");
+            line(in, kind, "none, total internal reflection", &r);
         if (!weight)
             return;
-        std::string s = std::string(kind) + ": weight " + colour(*weight);
+        std::string s = "weight " + kStyle.colour(*weight);
         if (cutOff)
-            s += ", not traced: depth " + std::to_string(depth) +
+            s += ", not traced: depth " + std::to_string(r.depth) +
                  " was the last level, so it adds black";
-        line(in, s);
+        line(in, kind, s, &r);
     }
 };
 
 } // namespace
 
-std::string explanationText(const PixelExplanation& e) {
+std::vector<ExplanationLine> explanationLines(const PixelExplanation& e) {
     Writer w;
-    w.line(0, "pixel " + std::to_string(e.column) + "," + std::to_string(e.row) + ": column " +
-                  std::to_string(e.column) + " from the left, row " + std::to_string(e.row) +
-                  " from the top");
-    w.line(0, "rgb8: " + std::to_string(e.rgb8[0]) + " " + std::to_string(e.rgb8[1]) + " " +
-                  std::to_string(e.rgb8[2]));
+    w.line(0, "pixel " + std::to_string(e.column) + "," + std::to_string(e.row),
+           "column " + std::to_string(e.column) + " from the left, row " + std::to_string(e.row) +
+               " from the top");
+    w.line(0, "rgb8",
+           std::to_string(e.rgb8[0]) + " " + std::to_string(e.rgb8[1]) + " " +
+               std::to_string(e.rgb8[2]));
+    if (e.samples > 1)
+        w.line(0, "samples",
+               std::to_string(e.samples) +
+                   " per pixel: the rays below are the first sample's, rgb8 is the mean of all");
     if (e.ray)
         w.ray(*e.ray, 0);
     else
-        w.line(0, "no ray: depth 0 traces nothing, so the pixel is black");
-    return w.text;
+        w.line(0, "no ray", "depth 0 traces nothing, so the pixel is black");
+    return w.lines;
+}
+
+std::string explanationText(const PixelExplanation& e) {
+    std::string text;
+    for (const ExplanationLine& l : explanationLines(e)) {
+        text += std::string(2 * std::size_t(l.indent), ' ') + l.label;
+        if (!l.value.empty())
+            text += (l.label.empty() ? "" : ": ") + l.value;
+        text += "\n";
+    }
+    return text;
 }

@@ -35,15 +35,20 @@ public:
         window[3] = 0.5 * hWin;
     }
 
-    /// Ray through column i, row j (row 0 at the top). Samples are one window step
-    /// of (right - left) / (width - 1) apart, starting half a step inside the left
-    /// edge; an image one pixel wide or high samples the window's centre instead.
+    /// Ray through column i, row j (row 0 at the top); i and j need not be whole,
+    /// so points inside a pixel have rays too. Pixels are one window step of
+    /// (right - left) / (width - 1) apart, the first centred half a step inside
+    /// the left edge. An image one pixel wide or high has no step: its one column
+    /// (row) spans the whole window, so its centre is the window's centre.
     Ray generateRay(double i, double j, double width, double height) const {
         const double left = window[0], bottom = window[1], right = window[2], top = window[3];
-        const double a = width > 1.0 ? left + (right - left) * (i + 0.5) / (width - 1.0)
-                                     : left + (right - left) * 0.5;
-        const double b = height > 1.0 ? top + (bottom - top) * (j + 0.5) / (height - 1.0)
-                                      : top + (bottom - top) * 0.5;
+        // With a divisor of 1 the centre of a one-pixel image's column is
+        // left + (right - left) * 0.5 to the last bit, and the points inside
+        // that column spread over the whole window.
+        const double columnSteps = width > 1.0 ? width - 1.0 : 1.0;
+        const double rowSteps = height > 1.0 ? height - 1.0 : 1.0;
+        const double a = left + (right - left) * (i + 0.5) / columnSteps;
+        const double b = top + (bottom - top) * (j + 0.5) / rowSteps;
         return Ray(position, a * u + b * v + focalLength * w);
     }
 };

@@ -14,7 +14,9 @@ PixelExplanation PixelExplanation::record(const Raytracer& tracer, SurfaceList& 
     e.column = column;
     e.row = row;
     e.depth = depth;
-    // The very conversion the render applies to the pixel's colour.
+    e.samples = tracer.samplesPerSide() * tracer.samplesPerSide();
+    // The very conversion the render applies to the pixel's colour (the mean
+    // of its samples).
     e.rgb8 = {Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b)};
     e.ray = recorder.takeTree();
     return e;

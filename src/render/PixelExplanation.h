@@ -19,13 +19,18 @@ struct PixelExplanation {
     int column = 0; ///< I, counted from the left
     int row = 0;    ///< J, counted from the top
     unsigned depth = 0;
+    /// Rays per pixel the render averaged (supersampling): the tree is that of
+    /// the first sample, rgb8 the value of the whole pixel, their mean.
+    int samples = 1;
     std::array<int, 3> rgb8{0, 0, 0};
-    /// The primary ray; none when the depth is 0 (the pixel is black).
+    /// The primary ray (of the first sample); none when the depth is 0 (the
+    /// pixel is black).
     std::optional<ExplainedRay> ray;
 
     /// Traces pixel (column, row) of a width x height render of `scene` with
-    /// `accelerator` at `depth`, as the render traced it (the camera window is
-    /// the one the render fitted), and keeps what the tracer did.
+    /// `accelerator` at `depth` and the tracer's samples, as the render traced
+    /// it (the camera window is the one the render fitted), and keeps what the
+    /// tracer did for its first sample.
     static PixelExplanation record(const Raytracer& tracer, SurfaceList& scene,
                                    const std::vector<Shader*>& materials,
                                    AcceleratorType accelerator, int column, int row, int width,

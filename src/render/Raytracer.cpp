@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMetaMethod>
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -112,8 +113,9 @@ Color3 Raytracer::tracePixel(const SurfaceList* scene, int i, int j, int width, 
                              unsigned int depth, TraceObserver& observer) const {
     Counters counters;
     Observed watch{observer};
-    return trace(scene, primaryRay(i, j, width, height), depth, nullptr, counters, nullptr,
-                 RayKind::Primary, watch);
+    // The render's own pixel function, on the pixel's samples as it takes them.
+    const Pixels pixels{primaryRays(width, height), 0, 0};
+    return pixelColour(scene, pixels, i, j, depth, nullptr, counters, nullptr, watch);
 }
 
 Color3 Raytracer::tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j,
@@ -221,14 +223,22 @@ void Raytracer::prepareScene(SurfaceList* scene, AcceleratorType accelerator) co
 
 void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
                        RenderingMode mode, AcceleratorType accelerator, RenderProgress* progress) {
+    renderRegion(scene, recursionDepth, image, ImageRegion::whole(image->width(), image->height()),
+                 mode, accelerator, progress);
+}
+
+void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                             const ImageRegion& region, RenderingMode mode,
+                             AcceleratorType accelerator, RenderProgress* progress) {
+    assert(image->width() == region.width() && image->height() == region.height());
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
     rendering_ = true;
-    const int width = image->width();
-    const int height = image->height();
-    report.begin(width, "Ray Tracing Progress");
+    report.begin(region.width(), "Ray Tracing Progress");
 
-    camera.fitWindow(width, height);
+    // A region sees the whole image's camera, so its pixels are the whole
+    // image's.
+    camera.fitWindow(region.fullWidth, region.fullHeight);
 
     stats_ = RenderStats();
     const auto buildStart = std::chrono::steady_clock::now();
@@ -238,20 +248,52 @@ void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* 
             .count();
     stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     ColumnScheduler scheduler(report, threadCount());
+    const Pixels pixels{primaryRays(region.fullWidth, region.fullHeight), region.x0, region.y0};
     viewSummary_ = ViewSummary();
     if (view_.view != RenderView::Shaded)
-        renderView(scene, recursionDepth, image, scheduler);
+        renderView(scene, recursionDepth, image, pixels, scheduler);
     else if (mode == RENDER_WITH_RAYS)
-        renderRecording(scene, recursionDepth, image, scheduler);
+        renderRecording(scene, recursionDepth, image, pixels, scheduler);
     else
-        renderTimed(scene, recursionDepth, image, scheduler);
+        renderTimed(scene, recursionDepth, image, pixels, scheduler);
     scene->clearAccelerator();
     rendering_ = false;
     report.end();
 }
 
+// Inline, so that a render with one sample per pixel walks as it did before
+// the samples: one call into trace() per pixel from the walk's own loop.
+template <class Watch>
+inline Color3 Raytracer::pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                                     unsigned int depth, RayArray* rays, Counters& counters,
+                                     RayCounters* cost, Watch& watch) const {
+    const int column = pixels.x0 + i, row = pixels.y0 + j;
+    const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost,
+                               RayKind::Primary, watch);
+    // One sample is the plain render's pixel, with nothing more to do.
+    if (pixels.sampler.perSide() == 1)
+        return first;
+    return meanOfSamples(scene, pixels.sampler, column, row, first, depth, counters, cost);
+}
+
+Color3 Raytracer::meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column,
+                                int row, const Color3& first, unsigned int depth,
+                                Counters& counters, RayCounters* cost) const {
+    // Every sample in the same order on every thread: the sum is the same
+    // double whoever traces the pixel. Only the first sample is recorded.
+    Color3 sum = first;
+    const int n = sampler.perSide();
+    Unobserved unobserved;
+    for (int t = 0; t < n; ++t)
+        for (int s = t == 0 ? 1 : 0; s < n; ++s)
+            sum += trace(scene, sampler.ray(column, row, s, t), depth, nullptr, counters, cost,
+                         RayKind::Primary, unobserved);
+    const double count = sampler.count();
+    return Color3(sum.r / count, sum.g / count, sum.b / count);
+}
+
 void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
-                            ColumnScheduler& scheduler) {
+                            const Pixels& pixels, ColumnScheduler& scheduler) {
     const int width = image->width();
     const int height = image->height();
     // A worker traces a whole column into a slot of its own rather than into
@@ -274,27 +316,25 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
     const int columns = scheduler.run(
         walk,
         // What a worker reads per pixel is captured by value: see ColumnScheduler.
-        [this, scene, depth, width, height, stride, counting = countCosts_,
-         colours = colours.data(),
+        [this, scene, depth, pixels, stride, counting = countCosts_, colours = colours.data(),
          counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            const Ray ray = primaryRay(i, j, width, height);
             Unobserved watch;
             colours[cell.slot * stride + std::size_t(cell.index)] =
-                pixelValue(trace(scene, ray, depth, nullptr, mine,
-                                 counting ? &mine.primaryCost : nullptr, RayKind::Primary, watch));
+                pixelValue(pixelColour(scene, pixels, i, j, depth, nullptr, mine,
+                                       counting ? &mine.primaryCost : nullptr, watch));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
         },
         [&](std::size_t slot) { total.add(counters[slot].counters); });
-    recordStats(columns, height, total);
+    recordStats(columns, height, pixels.sampler.count(), total);
 }
 
 void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
-                                ColumnScheduler& scheduler) {
+                                const Pixels& pixels, ColumnScheduler& scheduler) {
     // Workers trace in runs of pixels rather than columns, which keeps the rays
     // held at once bounded (a deep mirror pixel records a thousand segments)
     // whatever the image height; the calling thread writes every pixel and
@@ -320,7 +360,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
     Counters total;
     const int columns = scheduler.run(
         walk,
-        [this, scene, depth, width, height, anyReceiver, counting = countCosts_,
+        [this, scene, depth, pixels, anyReceiver, counting = countCosts_,
          ring = ring.data()](int i, int j, ColumnScheduler::Cell cell) {
             Run& run = ring[cell.slot];
             if (cell.index == 0) {
@@ -329,11 +369,10 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
             // Without a receiver the rays would only be thrown away.
             RayArray* rays = anyReceiver ? &run.segments : nullptr;
-            const Ray ray = primaryRay(i, j, width, height);
             Unobserved watch;
-            run.colour[cell.index] = pixelValue(
-                trace(scene, ray, depth, rays, run.counters,
-                      counting ? &run.counters.primaryCost : nullptr, RayKind::Primary, watch));
+            run.colour[cell.index] =
+                pixelValue(pixelColour(scene, pixels, i, j, depth, rays, run.counters,
+                                       counting ? &run.counters.primaryCost : nullptr, watch));
             run.end[cell.index] = run.segments.size();
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
@@ -347,11 +386,11 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
         },
         [&](std::size_t slot) { total.add(ring[slot].counters); });
-    recordStats(columns, height, total);
+    recordStats(columns, height, pixels.sampler.count(), total);
 }
 
 void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
-                           ColumnScheduler& scheduler) {
+                           const Pixels& pixels, ColumnScheduler& scheduler) {
     const int width = image->width();
     const int height = image->height();
     // Every pixel has a place of its own, written by one worker only: the
@@ -366,7 +405,7 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
     const bool counting = countCosts_ || view_.view == RenderView::Cost;
     const int columns = scheduler.run(
         walk,
-        [this, scene, depth, width, height, counting, facts = facts.data(),
+        [this, scene, depth, height, pixels, counting, facts = facts.data(),
          counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
@@ -374,8 +413,8 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
             PixelFactsRecorder recorder;
             Observed watch{recorder};
             Counters pixel;
-            trace(scene, primaryRay(i, j, width, height), depth, nullptr, pixel,
-                  counting ? &pixel.primaryCost : nullptr, RayKind::Primary, watch);
+            pixelColour(scene, pixels, i, j, depth, nullptr, pixel,
+                        counting ? &pixel.primaryCost : nullptr, watch);
             PixelFacts& f = facts[std::size_t(i) * std::size_t(height) + std::size_t(j)];
             f = recorder.facts();
             for (const RayCounters* c :
@@ -385,12 +424,13 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
         },
         [](int, int, ColumnScheduler::Cell) {},
         [&](std::size_t slot) { total.add(counters[slot].counters); });
-    recordStats(columns, height, total);
+    recordStats(columns, height, pixels.sampler.count(), total);
     viewSummary_ = FalseColour::paint(view_, *scene, facts, columns, height, *image);
 }
 
-void Raytracer::recordStats(int columns, int height, const Counters& counters) {
-    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height);
+void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {
+    stats_.columns = columns;
+    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples);
     stats_.secondaryRays = counters.secondary;
     stats_.shadowRays = counters.shadow;
     stats_.primaryCost = counters.primaryCost;

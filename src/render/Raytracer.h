@@ -2,7 +2,9 @@
 
 #include "accel/RayCounters.h"
 #include "render/FalseColour.h"
+#include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
+#include "render/PixelSampler.h"
 #include "render/RenderView.h"
 #include "render/TraceObserver.h"
 #include "scene/AcceleratorType.h"
@@ -35,6 +37,8 @@ enum RenderingMode {
 
 /// Ray counts of the last render, for statistics output.
 struct RenderStats {
+    /// Columns traced and written, from the first: all of them unless cancelled.
+    int columns = 0;
     std::uint64_t primaryRays = 0;
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
@@ -71,21 +75,39 @@ public:
     /// aspect ratio and builds the accelerator for the duration of the call.
     void render(SurfaceList* scene, unsigned int recursionDepth, QImage* image, RenderingMode mode,
                 AcceleratorType accelerator, RenderProgress* progress = nullptr);
+    /// As render(), but traces only `region` of the whole image into `image`,
+    /// which has the region's size: each pixel is the one the whole image holds
+    /// at its place, byte for byte, and the camera window is fitted to the
+    /// whole image. Progress counts the region's columns from 0; in
+    /// ray-recording mode the region's pixels are emitted in walk order.
+    void renderRegion(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
+                      const ImageRegion& region, RenderingMode mode, AcceleratorType accelerator,
+                      RenderProgress* progress = nullptr);
+
+    /// Supersampling of the renders that follow: n x n rays per pixel whose
+    /// colours are averaged before the 8-bit conversion (PixelSampler); 1, the
+    /// default, is one ray through each pixel. From 1 to PixelSampler::kMaxPerSide.
+    void setSamplesPerSide(int n) { samplesPerSide_ = n; }
+    int samplesPerSide() const { return samplesPerSide_; }
+    /// The primary rays of a width x height image through the camera as it
+    /// stands (render() fits its window to the image first), with the samples
+    /// set: primaryRays(w, h).ray(i, j) is pixel (i, j)'s first sample, the
+    /// ray whose path the ray display and a pixel explanation show.
+    PixelSampler primaryRays(int width, int height) const {
+        return PixelSampler(camera, width, height, samplesPerSide_);
+    }
 
     /// Colour seen along `ray`; appends the traced segments to `rays` when given.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
                     RayArray* rays) const;
-    /// The ray render() traces for pixel (i, j) of a width x height image with
-    /// the camera as it stands. tracePixel takes its ray from here too, so an
-    /// explanation and the image cannot start from different rays.
-    Ray primaryRay(int i, int j, int width, int height) const {
-        return camera.generateRay(i, j, width, height);
-    }
-    /// Traces pixel (i, j) as render() does (its primary ray, the same
-    /// traceRay and shade), telling `observer` every step; returns the colour
-    /// before clamping. The scene's structure answers if one is built, else
-    /// the plain loop, whose answers every structure gives. The camera window
-    /// is the one the last render fitted to its image.
+    /// Traces pixel (i, j) of a width x height image as render() does, through
+    /// the same trace and shade: its first sample (primaryRays) with `observer`
+    /// told every step, then, when supersampling, its other samples unobserved.
+    /// Returns the pixel's colour before clamping, the mean of its samples (the
+    /// first sample's own colour is the one the observer's last endRay is
+    /// told). The scene's structure answers if one is built, else the plain
+    /// loop, whose answers every structure gives. The camera window is the one
+    /// the last render fitted to its image.
     Color3 tracePixel(const SurfaceList* scene, int i, int j, int width, int height,
                       unsigned int depth, TraceObserver& observer) const;
     /// tracePixel with `accelerator` built for the call as render() builds it,
@@ -118,7 +140,10 @@ public:
     /// The view the renders that follow produce: the shaded image (the
     /// default), or the false colours of what the tracer did per pixel, each
     /// pixel traced through the same code with an observer (RenderView.h).
-    /// The cost view counts the queries as setCountCosts(true) does.
+    /// With supersampling a pixel's hit and tree are its first sample's, its
+    /// cost that of all its samples. The cost view counts the queries as
+    /// setCountCosts(true) does. The scales (depth, bounces, cost without a
+    /// fixed top) fit the pixels traced: a region's, in renderRegion.
     void setView(const ViewSettings& settings) { view_ = settings; }
     const ViewSettings& view() const { return view_; }
     /// What the last render's false colours stand for (its view Shaded when
@@ -164,19 +189,38 @@ private:
     template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
                     bool counting, Watch& watch) const;
+    /// The pixels a render traces: image pixel (i, j) is pixel (x0 + i, y0 + j)
+    /// of the whole image, whose primary rays `sampler` gives.
+    struct Pixels {
+        PixelSampler sampler;
+        int x0;
+        int y0;
+    };
+    /// Colour of image pixel (i, j): the mean of its samples; `rays` records
+    /// the first sample's segments and `watch` tells what the first sample does.
+    template <class Watch>
+    Color3 pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                       unsigned int depth, RayArray* rays, Counters& counters, RayCounters* cost,
+                       Watch& watch) const;
+    /// The mean of the samples of pixel (column, row) of the whole image,
+    /// given its first sample's colour.
+    Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
+                         const Color3& first, unsigned int depth, Counters& counters,
+                         RayCounters* cost) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
-                     ColumnScheduler& scheduler);
+                     const Pixels& pixels, ColumnScheduler& scheduler);
     /// The walk of a ray-recording render: every pixel's segments emitted in order.
     void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
-                         ColumnScheduler& scheduler);
+                         const Pixels& pixels, ColumnScheduler& scheduler);
     /// The walk of a false-colour view: each pixel's facts gathered by an
     /// observer, then painted once the ranges of the whole image are known.
     void renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
-                    ColumnScheduler& scheduler);
-    void recordStats(int columns, int height, const Counters& counters);
+                    const Pixels& pixels, ColumnScheduler& scheduler);
+    void recordStats(int columns, int height, int samples, const Counters& counters);
 
     unsigned int threadCount_ = 0;
+    int samplesPerSide_ = 1;
     bool countCosts_ = false;
     ViewSettings view_;
     ViewSummary viewSummary_;

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "scene/SurfaceList.h"
+#include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
@@ -55,6 +56,21 @@ void fitFiveDigits(QLineEdit* edit) {
         edit);
     edit->setMinimumWidth(size.width());
 }
+
+QPushButton* makeButton(const char* text, const char* name) {
+    auto* b = new QPushButton(QLatin1String(text));
+    b->setMaximumWidth(200);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLineEdit* makeLineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setMaximumWidth(200);
+    e->setObjectName(QLatin1String(name));
+    fitFiveDigits(e);
+    return e;
+}
 } // namespace
 
 MainWindow::MainWindow() {
@@ -65,6 +81,7 @@ MainWindow::MainWindow() {
     createMenus();
     readsettings();
     connectAdditions();
+    connectExplanations();
     setAcceptDrops(true);
 }
 
@@ -79,6 +96,9 @@ void MainWindow::createStatusBar() {
     selectionLabel = new QLabel;
     selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
     statusBar()->addPermanentWidget(selectionLabel);
+    pixelLabel = new QLabel;
+    pixelLabel->setObjectName(QStringLiteral("pixelLabel"));
+    statusBar()->addPermanentWidget(pixelLabel);
 }
 
 QSlider* MainWindow::createSlider(int min, int max) {
@@ -146,28 +166,12 @@ void MainWindow::createMainFrame() {
         moveLayout->addWidget(s);
     moveBox->setLayout(moveLayout);
 
-    auto button = [](const char* text, const char* name) {
-        auto* b = new QPushButton(QLatin1String(text));
-        b->setMaximumWidth(200);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    auto lineEdit = [](const char* name) {
-        auto* e = new QLineEdit;
-        e->setMaximumWidth(200);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    selectNextButton = button("Select next Object", "selectNextButton");
-    raytraceButton = button("Raytrace", "raytraceButton");
-    setImageSizeButton = button("Set Image Size", "setImageSizeButton");
-    setRecursionDepthButton = button("Set Recursion Depth", "setRecursionDepthButton");
-    imageSizeEdit = lineEdit("imageSizeEdit");
-    recursionDepthEdit = lineEdit("recursionDepthEdit");
-    fitFiveDigits(imageSizeEdit);
-    fitFiveDigits(recursionDepthEdit);
-    for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit})
-        edit->installEventFilter(this);
+    selectNextButton = makeButton("Select next Object", "selectNextButton");
+    raytraceButton = makeButton("Raytrace", "raytraceButton");
+    setImageSizeButton = makeButton("Set Image Size", "setImageSizeButton");
+    setRecursionDepthButton = makeButton("Set Recursion Depth", "setRecursionDepthButton");
+    imageSizeEdit = makeLineEdit("imageSizeEdit");
+    recursionDepthEdit = makeLineEdit("recursionDepthEdit");
     showRaysCheckBox = new QCheckBox;
     showRaysCheckBox->setObjectName(QStringLiteral("showRaysCheckBox"));
     timingCheckBox = new QCheckBox;
@@ -195,14 +199,19 @@ void MainWindow::createMainFrame() {
     grid->addWidget(acceleratorComboBox, 4, 0);
     actionsBox->setLayout(grid);
 
+    // The actions as they have always been, and the supersampling below them.
+    auto* actionsColumn = new QVBoxLayout;
+    actionsColumn->addWidget(actionsBox, 1);
+    actionsColumn->addWidget(createSamplesBox());
+    // The views' controls below them too, beside the accelerator choice.
+    viewControls = new ViewControls;
+    actionsColumn->addWidget(viewControls);
+    for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit, samplesEdit})
+        edit->installEventFilter(this);
+
     interactionBox = new QGroupBox(tr("Interaction"));
     auto* interactionLayout = new QHBoxLayout;
     interactionLayout->addWidget(moveBox, 1);
-    // The views' controls under the Actions, beside the accelerator choice.
-    viewControls = new ViewControls;
-    auto* actionsColumn = new QVBoxLayout;
-    actionsColumn->addWidget(actionsBox);
-    actionsColumn->addWidget(viewControls);
     interactionLayout->addLayout(actionsColumn, 1);
     interactionBox->setLayout(interactionLayout);
 
@@ -217,6 +226,30 @@ void MainWindow::createMainFrame() {
     messagesPanel = new MessagesPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, messagesPanel);
     messagesPanel->hide();
+
+    // Beside the views, out of view until a pixel is explained.
+    explanationPanel = new ExplanationPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
+    explanationPanel->hide();
+}
+
+QGroupBox* MainWindow::createSamplesBox() {
+    samplesEdit = makeLineEdit("samplesEdit");
+    setSamplesButton = makeButton("Set Samples", "setSamplesButton");
+    auto* label = new QLabel(QStringLiteral("Samples per pixel (N for N x N):"));
+    const QString tip = tr("Each pixel is the mean of N x N rays through fixed points spread "
+                           "evenly over it; 1 traces one ray through its centre. The ray display "
+                           "shows each pixel's first sample, in its top left corner.");
+    for (QWidget* w : std::initializer_list<QWidget*>{label, samplesEdit, setSamplesButton})
+        w->setToolTip(tip);
+    auto* box = new QGroupBox(tr("Supersampling"));
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(label);
+    layout->addWidget(samplesEdit);
+    layout->addWidget(setSamplesButton);
+    layout->addStretch(1);
+    box->setLayout(layout);
+    return box;
 }
 
 void MainWindow::createActions() {
@@ -325,6 +358,9 @@ void MainWindow::writeSettings() {
 void MainWindow::connectAdditions() {
     connect(imageSizeEdit, &QLineEdit::returnPressed, this, &MainWindow::setImageSize);
     connect(recursionDepthEdit, &QLineEdit::returnPressed, this, &MainWindow::setRecursionDepth);
+    connect(samplesEdit, &QLineEdit::returnPressed, this, &MainWindow::setSamples);
+    connect(setSamplesButton, &QPushButton::clicked, this, &MainWindow::setSamples);
+    connect(this, &MainWindow::updateSamplesRT, raytracingArea, &RaytracingArea::updateSamples);
     connect(reloadAct, &QAction::triggered, this, &MainWindow::reloadScene);
     connect(recent, &RecentScenes::chosen, this, &MainWindow::openSceneFile);
     connect(raytracingArea, &RaytracingArea::sceneClearedGL, glWidget, &GLWidget::clearScene);
@@ -348,6 +384,25 @@ void MainWindow::connectAdditions() {
             [this] { glWidget->setStructureAccelerator(raytracingArea->accelerator()); });
     glWidget->setStructureAccelerator(raytracingArea->accelerator());
     glWidget->setStructureDepth(ViewControls::kInitialStructureDepth);
+}
+
+void MainWindow::connectExplanations() {
+    connect(raytracingArea, &RaytracingArea::pixelExplained, this,
+            [this](const PixelExplanation* e) {
+                const bool wasHidden = explanationPanel->isHidden();
+                explanationPanel->showExplanation(*e);
+                // A third of the window wide when it first comes into view.
+                if (wasHidden)
+                    resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
+                glWidget->showExplanation(e);
+            });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
+            &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
+            &GLWidget::clearExplanation);
+    connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);
+    connect(glWidget, &GLWidget::surfaceMoved, raytracingArea, &RaytracingArea::sceneChanged);
+    connect(raytracingArea, &RaytracingArea::pixelHovered, pixelLabel, &QLabel::setText);
 }
 
 void MainWindow::resetSliders() {
@@ -472,6 +527,13 @@ void MainWindow::setRecursionDepth() {
         boundedValue(recursionDepthEdit, RaytracingArea::kMaxRecursionDepth, tr("Recursion depth"));
     if (value > 0)
         emit updateRecursionDepthRT(value);
+}
+
+void MainWindow::setSamples() {
+    const int value =
+        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"));
+    if (value > 0)
+        emit updateSamplesRT(value);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,12 +7,14 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
 class QPushButton;
 class QSlider;
+class ExplanationPanel;
 class GLWidget;
 class MessagesPanel;
 class RecentScenes;
@@ -41,12 +43,14 @@ public slots:
     void about();
     void setImageSize();
     void setRecursionDepth();
+    void setSamples();
     /// Opens the scene file chosen last again (after it was edited, say).
     void reloadScene();
 
 signals:
     void updateImageSizeRT(int size);
     void updateRecursionDepthRT(int depth);
+    void updateSamplesRT(int samples);
 
 protected:
     /// Closing proceeds as usual; a running trace is ended first, and the
@@ -66,10 +70,17 @@ private:
     void createMenus();
     void readsettings();
     void writeSettings();
-    /// Wiring beyond the window's 31 connections: Enter in the fields, reload
-    /// and recent scenes, the selection in the status bar, sliders back at rest
-    /// for a new scene, controls held still during a trace, the views.
+    /// The supersampling field, in a box of its own below the actions.
+    QGroupBox* createSamplesBox();
+    /// Wiring beyond the window's 31 connections: the samples field, Enter in
+    /// the fields, reload and recent scenes, the selection in the status bar,
+    /// sliders back at rest for a new scene, controls held still during a trace,
+    /// the views.
     void connectAdditions();
+    /// The pixel inspector: a click on the traced image explains the pixel in
+    /// the explanation panel and draws its rays in the preview; the status bar
+    /// names the pixel under the mouse.
+    void connectExplanations();
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
     void resetSliders();
@@ -111,6 +122,8 @@ private:
     QLineEdit* recursionDepthEdit = nullptr;
     QPushButton* setRecursionDepthButton = nullptr;
     QComboBox* acceleratorComboBox = nullptr;
+    QLineEdit* samplesEdit = nullptr;
+    QPushButton* setSamplesButton = nullptr;
 
     QAction* reloadAct = nullptr;
     RecentScenes* recent = nullptr;
@@ -118,5 +131,7 @@ private:
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
     ViewControls* viewControls = nullptr;
+    ExplanationPanel* explanationPanel = nullptr;
+    QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
 };

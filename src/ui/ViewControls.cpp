@@ -4,22 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* legendLabel(const char* name, int lines) {
-    auto* label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Room for the text from the start, so that the first one does not move
-    // the window's layout.
-    label->setMinimumHeight(lines * label->fontMetrics().lineSpacing());
-    return label;
-}
-
-} // namespace
 
 ViewControls::ViewControls(QWidget* parent) : QGroupBox(tr("See the work"), parent) {
     setObjectName(QStringLiteral("viewControls"));
@@ -46,8 +32,13 @@ ViewControls::ViewControls(QWidget* parent) : QGroupBox(tr("See the work"), pare
     structureDepthComboBox->setToolTip(
         tr("The levels drawn: the tree's boxes or the kd-tree's planes down to this depth, the "
            "root at 0, each level in its own colour"));
-    viewScaleLabel = legendLabel("viewScaleLabel", 2);
-    structureLabel = legendLabel("structureLabel", 2);
+    legendLabel = new QLabel;
+    legendLabel->setObjectName(QStringLiteral("viewLegendLabel"));
+    legendLabel->setWordWrap(true);
+    legendLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A line of room from the start, so that the first legend moves the
+    // window's layout little.
+    legendLabel->setMinimumHeight(legendLabel->fontMetrics().lineSpacing());
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("View:")));
@@ -60,8 +51,7 @@ ViewControls::ViewControls(QWidget* parent) : QGroupBox(tr("See the work"), pare
     row->addStretch(1);
     auto* column = new QVBoxLayout;
     column->addLayout(row);
-    column->addWidget(viewScaleLabel);
-    column->addWidget(structureLabel);
+    column->addWidget(legendLabel);
     setLayout(column);
 
     connect(viewComboBox, &QComboBox::activated, this, [this](int index) {
@@ -78,17 +68,27 @@ RenderView ViewControls::view() const {
 }
 
 QString ViewControls::scaleText() const {
-    return viewScaleLabel->text();
+    return scale;
 }
 
 QString ViewControls::structureText() const {
-    return structureLabel->text();
+    return structure;
 }
 
 void ViewControls::showScale(const QString& legend) {
-    viewScaleLabel->setText(legend);
+    scale = legend;
+    showLegend();
 }
 
 void ViewControls::showStructure(const QString& description) {
-    structureLabel->setText(description);
+    structure = description;
+    showLegend();
+}
+
+void ViewControls::showLegend() {
+    QStringList lines;
+    for (const QString& line : {scale, structure})
+        if (!line.isEmpty())
+            lines << line;
+    legendLabel->setText(lines.join(QLatin1Char('\n')));
 }

@@ -22,8 +22,8 @@ public:
     QString scaleText() const;
     QString structureText() const;
 
-    /// The deepest level the depth control offers, the root at 0: deeper
-    /// than a binary kd-tree over a million triangles grows.
+    /// The deepest level the depth control offers, the root at 0: the
+    /// kd-tree stops at 8 + 1.3 log2 of its primitives, 34 for a million.
     static constexpr int kMaxStructureDepth = 40;
     static constexpr int kInitialStructureDepth = 3;
 
@@ -39,9 +39,14 @@ signals:
     void structureDepthChanged(int depth);
 
 private:
+    void showLegend();
+
     QComboBox* viewComboBox = nullptr;
     QCheckBox* showStructureCheckBox = nullptr;
     QComboBox* structureDepthComboBox = nullptr;
-    QLabel* viewScaleLabel = nullptr;
-    QLabel* structureLabel = nullptr;
+    /// What the image's colours and the structure drawn stand for, a line
+    /// each when there is something to say.
+    QLabel* legendLabel = nullptr;
+    QString scale;
+    QString structure;
 };

@@ -87,6 +87,26 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     }
 }
 
+// Supersampled, every scene still gives the same bytes with every accelerator
+// and thread count: each pixel adds its samples in one order, whoever traces it.
+TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
+    for (const std::filesystem::path& scene : bundledScenes()) {
+        SCOPED_TRACE(scene.filename().string());
+        ASSERT_EQ(rtrender({"-q", "-s", "16x12", "-S", "3", "-a", "none", "-j", "1", "-o",
+                            "reference.png", scene.string()})
+                      .status,
+                  0);
+        const std::string reference = readFile(dir / "reference.png");
+        for (const char* accel : {"aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            const Result r = rtrender({"-q", "-s", "16x12", "-S", "3", "-a", accel, "-j", "5", "-o",
+                                       "accel.png", scene.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+        }
+    }
+}
+
 // Every bundled scene explains its pixels, in both formats, with every
 // accelerator: the explanation's 8-bit value is the pixel of the image written.
 TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
@@ -115,6 +135,26 @@ TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
             }
         }
     }
+}
+
+// The worked example of the explanation document is what the program prints:
+// its four blocks, in order, are the whole explanation of that pixel.
+TEST_F(BundledScenes, DocumentedExplanationIsWhatRtrenderPrints) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const std::string doc = readFile(source / "docs" / "pixel-explanation.md");
+    const std::size_t from = doc.find("## A worked example");
+    const std::size_t to = doc.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::string blocks;
+    for (std::size_t at = doc.find("```\n", from); at < to; at = doc.find("```\n", at)) {
+        const std::size_t end = doc.find("```", at + 4);
+        blocks += doc.substr(at + 4, end - at - 4);
+        at = end + 3;
+    }
+    const Result r = rtrender({"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28", "-o",
+                               "demo.png", (source / "scenes" / "demo.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(blocks, r.out);
 }
 
 // The committed meshes are what the generator script writes.

@@ -167,6 +167,33 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--compare-accels", "--view", "cost", "s.xml"},
          "--compare-accels renders with every accelerator and writes no image: give it without "
          "--view"},
+        {{"-S", "0", "s.xml"},
+         "invalid sample count '0': give a whole number N from 1 to 16 for N x N samples per "
+         "pixel"},
+        {{"--samples=17", "s.xml"},
+         "invalid sample count '17': give a whole number N from 1 to 16 for N x N samples per "
+         "pixel"},
+        {{"--region", "1,2,3", "s.xml"},
+         "invalid region '1,2,3': give X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1, the far edges "
+         "exclusive"},
+        {{"--region", "4,0,4,8", "s.xml"},
+         "invalid region '4,0,4,8': give X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1, the far edges "
+         "exclusive"},
+        {{"--region", "0,0,4,4,4", "s.xml"},
+         "invalid region '0,0,4,4,4': give X0,Y0,X1,Y1 with X0 < X1 and Y0 < Y1, the far edges "
+         "exclusive"},
+        {{"-s", "16x8", "--region", "0,0,16,9", "s.xml"},
+         "region 0,0,16,9 reaches beyond the 16x8 image"},
+        {{"--region", "0,0,4,4", "-o", "t.jpg", "s.xml"},
+         "--region writes a PNG tile, whose text fields record its place: end the output name in "
+         ".png, or give - for standard output"},
+        {{"--merge", "m.png", "-s", "4", "t.png"},
+         "--size does not go with --merge, which renders nothing"},
+        {{"-o", "x.png", "--merge", "m.png", "t.png"},
+         "--output does not go with --merge, which renders nothing"},
+        {{"-q", "--merge", "m.png"}, "no tiles given to merge"},
+        {{"--merge", "m.png", "--check", "t.png"},
+         "--check does not go with --merge, which renders nothing"},
         {{"--explain-pixel", "3;4", "s.xml"}, "invalid pixel '3;4': give I,J (column, row from 0)"},
         {{"-s", "16x8", "--explain-pixel", "16,0", "s.xml"},
          "pixel 16,0 lies outside the 16x8 image"},
@@ -195,9 +222,9 @@ TEST_F(Rtrender, HelpAndVersionGoToStandardOutput) {
     Result r = rtrender({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: rtrender [options] SCENE.xml\n", 0), 0u) << r.out;
-    for (const char* option :
-         {"--output", "--size", "--depth", "--accel", "--threads", "--trace-pixel",
-          "--explain-pixel", "--explain-format", "--stats", "--quiet", "--version"})
+    for (const char* option : {"--output", "--size", "--depth", "--samples", "--accel", "--threads",
+                               "--region", "--trace-pixel", "--explain-pixel", "--explain-format",
+                               "--stats", "--merge", "--quiet", "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
     r = rtrender({"-h", "ignored.xml"});
@@ -562,6 +589,11 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     r = rtrender({"-q", "-s", "3", "--trace-pixel", "1,0", "m.xml"});
     // Column 1 of 3: a = -1 + 2 * 1.5 / 2 = 0.5; row 0: b = 1 - 2 * 0.5 / 2 = 0.5.
     EXPECT_EQ(r.out, "segment 0 0 0 5000 5000 -10000\n");
+    // With 2 x 2 samples the path is the first sample's, a quarter pixel up
+    // and left of the centre ray that hits the sphere: a = -1 + 2 * 0.25 and
+    // b = 1 - 2 * 0.25, past the sphere's edge.
+    r = rtrender({"-q", "-s", "2", "-S", "2", "--trace-pixel", "0,0", "m.xml"});
+    EXPECT_EQ(r.out, "segment 0 0 0 -5000 5000 -10000\n");
 }
 
 // A view replaces the image by its false colours and says on the error
@@ -705,6 +737,22 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     }
     segmentsOf(ray, explained);
     EXPECT_EQ(explained, traced);
+
+    // Supersampled, the explanation says how many samples the pixel's value
+    // is the mean of; that value is the image's.
+    r = rtrender({"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "--explain-format",
+                  "json", "-o", "demo2.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject sampled = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(sortedKeys(sampled), sorted({"pixel", "rgb8", "samples", "ray"}));
+    EXPECT_EQ(sampled["samples"], 4);
+    const QRgb mean = readImage(dir / "demo2.png").pixel(15, 15);
+    EXPECT_EQ(sampled["rgb8"].toArray(), QJsonArray({qRed(mean), qGreen(mean), qBlue(mean)}));
+    r = rtrender(
+        {"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "-o", "demo2.png", demo});
+    EXPECT_EQ(
+        lines(r.out).at(2),
+        "samples: 4 per pixel: the rays below are the first sample's, rgb8 is the mean of all");
 }
 
 // One table on standard output: a row per accelerator, the plain loop first,

@@ -414,7 +414,8 @@ TEST(PixelExplanation, TableOfPixelsAgreesWithTheRenderAndNamesWhatWasHit) {
             // The ray display's segments of the pixel, deepest first: each
             // node's ray from its origin to its hit (a miss: far along it).
             RayArray rays;
-            scene.tracer.traceRay(&scene.list, scene.tracer.primaryRay(c.i, c.j, c.width, c.height),
+            scene.tracer.traceRay(&scene.list,
+                                  scene.tracer.primaryRays(c.width, c.height).ray(c.i, c.j),
                                   c.depth, &rays);
             std::vector<const ExplainedRay*> nodes;
             postOrder(*e.ray, nodes);
@@ -434,4 +435,36 @@ TEST(PixelExplanation, TableOfPixelsAgreesWithTheRenderAndNamesWhatWasHit) {
             EXPECT_EQ(json, reference);
         }
     }
+}
+
+// Supersampled, a pixel's value is the mean of its samples: the explanation
+// keeps that value, the rendered one, and shows the path of the first sample,
+// the one the ray display shows.
+TEST(PixelExplanation, SupersampledPixelShowsItsFirstSampleAndKeepsItsValue) {
+    Loaded scene(bundled("demo.xml"));
+    ASSERT_TRUE(scene.status.ok) << scene.status.report;
+    scene.tracer.setSamplesPerSide(3);
+    constexpr int kSide = 24;
+    int differing = 0; // pixels whose first sample alone would give another value
+    for (AcceleratorType accel : kAccelerators) {
+        SCOPED_TRACE("accelerator " + std::to_string(int(accel)));
+        const QImage image = scene.render(accel, kSide, kSide, 10);
+        for (int k = 0; k < kSide * kSide; k += 37) {
+            const int i = k % kSide, j = k / kSide;
+            const PixelExplanation e = PixelExplanation::record(
+                scene.tracer, scene.list, scene.shaders, accel, i, j, kSide, kSide, 10);
+            const QRgb pixel = image.pixel(i, j);
+            EXPECT_EQ(e.rgb8, (std::array<int, 3>{qRed(pixel), qGreen(pixel), qBlue(pixel)}))
+                << i << "," << j;
+            EXPECT_EQ(e.samples, 9);
+            ASSERT_TRUE(e.ray);
+            const Ray first = scene.tracer.primaryRays(kSide, kSide).ray(i, j);
+            EXPECT_TRUE(sameBits(e.ray->origin, first.origin));
+            EXPECT_TRUE(sameBits(e.ray->direction, first.direction));
+            const Color3& c = e.ray->color;
+            differing += std::array<int, 3>{Raytracer::toByte(c.r), Raytracer::toByte(c.g),
+                                            Raytracer::toByte(c.b)} != e.rgb8;
+        }
+    }
+    EXPECT_GT(differing, 0) << "no pixel tells the mean from its first sample";
 }

@@ -3,7 +3,9 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "io/SceneLoader.h"
 #include "render/Raytracer.h"
+#include "scene/Shader.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
 #include "ui/CommandLine.h"
@@ -322,6 +324,7 @@ private slots:
         QCOMPARE(views->itemAt(1)->widget(), rt);
         QCOMPARE(window.view()->currentImage().size(), QSize(25, 25));
         QCOMPARE(window.view()->depth(), 10);
+        QCOMPARE(window.view()->samples(), 1);
     }
 
     void numericFields_data() {
@@ -355,6 +358,16 @@ private slots:
                                         << "1000" << 1000 << false;
         QTest::newRow("depth above bound") << "recursionDepth"
                                            << "1001" << 0 << true;
+        QTest::newRow("samples 3") << "samples"
+                                   << "3" << 3 << false;
+        QTest::newRow("samples at bound") << "samples"
+                                          << "16" << 16 << false;
+        QTest::newRow("samples above bound") << "samples"
+                                             << "17" << 0 << true;
+        QTest::newRow("samples 0") << "samples"
+                                   << "0" << 0 << false;
+        QTest::newRow("samples letters") << "samples"
+                                         << "x3" << 0 << false;
     }
     void numericFields() {
         QFETCH(QString, field);
@@ -364,18 +377,22 @@ private slots:
         MainWindow window;
         RaytracingArea* view = window.view();
         const bool size = field == QLatin1String("imageSize");
+        const bool depth = field == QLatin1String("recursionDepth");
         auto* edit = window.findChild<QLineEdit*>(field + QStringLiteral("Edit"));
         auto* button =
             window.findChild<QPushButton*>(size ? QStringLiteral("setImageSizeButton")
-                                                : QStringLiteral("setRecursionDepthButton"));
+                                                : (depth ? QStringLiteral("setRecursionDepthButton")
+                                                         : QStringLiteral("setSamplesButton")));
         QVERIFY(edit && button);
         edit->setText(text);
         QTest::mouseClick(button, Qt::LeftButton);
         if (size) {
             const int side = expected ? expected : 25;
             QCOMPARE(view->currentImage().size(), QSize(side, side));
-        } else {
+        } else if (depth) {
             QCOMPARE(view->depth(), expected ? expected : 10);
+        } else {
+            QCOMPARE(view->samples(), expected ? expected : 1);
         }
         QCOMPARE(edit->text(), text);
         const QString status = window.statusBar()->currentMessage();
@@ -383,6 +400,49 @@ private slots:
             QVERIFY2(status != QLatin1String("Ready") && !status.isEmpty(), qPrintable(status));
         else
             QCOMPARE(status, QStringLiteral("Ready"));
+    }
+
+    // What the field says reaches the trace: the window's image is the one the
+    // tracer renders on its own with that many samples.
+    void samplesFieldReachesTheRender() {
+        const QString path = testscenes::write(dir_, "sphere.xml", testscenes::sphereScene());
+        const auto renderedAlone = [&path](int samples) {
+            Raytracer tracer;
+            SurfaceList scene;
+            std::vector<Shader*> shaders;
+            if (!loadScene(path.toLocal8Bit().constData(), tracer, scene, shaders, nullptr).ok)
+                return QImage();
+            tracer.setSamplesPerSide(samples);
+            QImage image(16, 16, QImage::Format_RGB32);
+            tracer.render(&scene, 10, &image, RENDER_TIMED, NO_ACCELERATION);
+            releaseMaterials(shaders);
+            return image;
+        };
+        const QImage one = renderedAlone(1), three = renderedAlone(3);
+        QVERIFY(!one.isNull());
+        QVERIFY(one != three);
+
+        MainWindow window;
+        RaytracingArea* view = window.view();
+        view->openScene(path);
+        view->updateImageSize(16);
+        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("samplesEdit"));
+        for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+            view->setDisplayMode(mode == RENDER_TIMED ? 2 : 0);
+            for (int samples : {3, 1}) {
+                edit->setText(QString::number(samples));
+                QTest::keyClick(edit, Qt::Key_Return);
+                MessageBoxCloser closer;
+                view->render();
+                QVERIFY2(view->currentImage() == (samples == 3 ? three : one),
+                         qPrintable(QStringLiteral("%1 samples, mode %2").arg(samples).arg(mode)));
+                // The preview shows one path per pixel, and the window says whose.
+                const bool said =
+                    window.statusBar()->currentMessage().contains(QLatin1String("first sample"));
+                QCOMPARE(said, mode == RENDER_WITH_RAYS && samples == 3);
+                window.statusBar()->clearMessage();
+            }
+        }
     }
 
     void controlsReachTheViews() {
@@ -427,7 +487,7 @@ private slots:
         RaytracingArea* view = window.view();
         view->updateImageSize(2);
         auto* combo = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
-        auto* legend = window.findChild<QLabel*>(QStringLiteral("viewScaleLabel"));
+        auto* legend = window.findChild<QLabel*>(QStringLiteral("viewLegendLabel"));
         QVERIFY(combo && legend);
         QCOMPARE(combo->currentText(), QStringLiteral("Shaded"));
         combo->setFocus();
@@ -573,6 +633,7 @@ private slots:
         QTest::newRow("size, Return") << "imageSizeEdit" << int(Qt::Key_Return);
         QTest::newRow("size, keypad Enter") << "imageSizeEdit" << int(Qt::Key_Enter);
         QTest::newRow("depth, Return") << "recursionDepthEdit" << int(Qt::Key_Return);
+        QTest::newRow("samples, Return") << "samplesEdit" << int(Qt::Key_Return);
     }
     void enterAppliesAField() {
         QFETCH(QString, field);
@@ -584,8 +645,10 @@ private slots:
         QTest::keyClick(edit, Qt::Key(key));
         if (field == QLatin1String("imageSizeEdit"))
             QCOMPARE(window.view()->currentImage().size(), QSize(12, 12));
-        else
+        else if (field == QLatin1String("recursionDepthEdit"))
             QCOMPARE(window.view()->depth(), 12);
+        else
+            QCOMPARE(window.view()->samples(), 12);
         QCOMPARE(edit->text(), QStringLiteral("12"));
     }
 

@@ -3,15 +3,18 @@
 // and writes the image in the format its file name asks for. No display and no
 // Qt Widgets are needed.
 //
-// Standard output carries only what was asked for (the --trace-pixel lines, or
-// the image for "-o -"), so it can be piped; every message goes to standard
-// error, and -q leaves only the errors there.
+// Standard output carries only what was asked for (the --trace-pixel lines, the
+// --explain-pixel explanation, or the image for "-o -"), so it can be piped; every message goes to
+// standard error, and -q leaves only the errors there.
 
 #include "io/ConsoleSink.h"
 #include "io/Message.h"
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "render/ExplanationJson.h"
+#include "render/ExplanationText.h"
+#include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
@@ -230,6 +233,20 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
     std::fflush(stdout);
 }
 
+/// The explanation of the --explain-pixel pixel, alone on standard output.
+void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList& scene,
+                         const std::vector<Shader*>& shaders) {
+    // After render() the camera window is the one it fitted to the image, so
+    // this is the pixel's own ray, traced with the render's structure.
+    const PixelExplanation e =
+        PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
+                                 o.height, unsigned(o.depth));
+    const std::string text =
+        o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 int render(const Options& o) {
     // A path that cannot take the image is found now, not after the render.
     if (!writable(o.output))
@@ -255,6 +272,8 @@ int render(const Options& o) {
         printStats(o, tracer, times);
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
+    if (o.explainPixel)
+        printExplainedPixel(o, tracer, scene, shaders);
     releaseMaterials(shaders);
 
     std::string detail;

@@ -151,10 +151,33 @@ std::string applyThreads(Options& o, const std::string& v) {
     return {};
 }
 
-std::string applyTracePixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.traceI, &o.traceJ))
+// "I,J", a pixel's column and row.
+std::string applyPixel(const std::string& v, int& i, int& j) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &i, &j))
         return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.tracePixel = true;
+    return {};
+}
+
+std::string applyTracePixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.traceI, o.traceJ);
+    o.tracePixel = why.empty();
+    return why;
+}
+
+std::string applyExplainPixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.explainI, o.explainJ);
+    o.explainPixel = why.empty();
+    return why;
+}
+
+std::string applyExplainFormat(Options& o, const std::string& v) {
+    if (v == "text")
+        o.explainFormat = Options::ExplainFormat::Text;
+    else if (v == "json")
+        o.explainFormat = Options::ExplainFormat::Json;
+    else
+        return "unknown explanation format '" + v + "': choose text or json";
+    o.explainFormatGiven = true;
     return {};
 }
 
@@ -191,6 +214,15 @@ const OptionSpec kOptions[] = {
      "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
      "standard output",
      applyTracePixel},
+    {'\0', "explain-pixel", "I,J",
+     "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
+     "rays the tracer followed for it, with every hit, shadow ray and colour term and the "
+     "pixel's 8-bit value, on standard output; see Explanations below",
+     applyExplainPixel},
+    {'\0', "explain-format", "FORMAT",
+     "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
+     "significant digits; json has fixed field names and 17 significant digits",
+     applyExplainFormat},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
@@ -332,6 +364,17 @@ CommandLine parseArguments(int argc, char** argv) {
     return line;
 }
 
+// Why pixel (i, j), written to standard output by `option`, cannot be had.
+std::string pixelConflict(const Options& o, const char* option, int i, int j) {
+    if (i >= o.width || j >= o.height)
+        return "pixel " + std::to_string(i) + "," + std::to_string(j) + " lies outside the " +
+               std::to_string(o.width) + "x" + std::to_string(o.height) + " image";
+    if (o.output == ImageOutput::kStandardOutput)
+        return std::string(option) +
+               " and -o - cannot share standard output: write the image to a file";
+    return {};
+}
+
 // Refusals that need the whole command line.
 std::string conflicts(Options& o) {
     if (o.hasRegion) {
@@ -346,12 +389,17 @@ std::string conflicts(Options& o) {
             return "--region writes a PNG tile, whose text fields record its place: end the "
                    "output name in .png, or give - for standard output";
     }
-    if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
-        return "pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
-        return "--trace-pixel and -o - cannot share standard output: write the image to a file";
+    if (o.tracePixel)
+        if (std::string why = pixelConflict(o, "--trace-pixel", o.traceI, o.traceJ); !why.empty())
+            return why;
+    if (o.explainPixel)
+        if (std::string why = pixelConflict(o, "--explain-pixel", o.explainI, o.explainJ);
+            !why.empty())
+            return why;
+    if (o.explainPixel && o.tracePixel)
+        return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
+    if (o.explainFormatGiven && !o.explainPixel)
+        return "--explain-format needs --explain-pixel";
     return {};
 }
 
@@ -423,8 +471,8 @@ std::string helpText() {
         }
     };
     section("Pixels and depth",
-            {"Pixel I,J is column I counted from the left and row J counted from the top: row 0 "
-             "is the top row of the image.",
+            {"Pixel I,J (of --trace-pixel and --explain-pixel) is column I counted from the left "
+             "and row J counted from the top: row 0 is the top row of the image.",
              "Depth counts the rays of a path: 1 traces the camera rays alone, each further level "
              "adds one bounce of reflection or refraction, and 0 traces nothing at all, so the "
              "image is black, background included.",
@@ -433,6 +481,22 @@ std::string helpText() {
              "random numbers, so every run gives the same bytes. -S 1 is the one ray through the "
              "pixel's centre. --trace-pixel prints the path of the pixel's first sample, the one "
              "in its top left cell."});
+    section("Explanations",
+            {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
+             "through the same code, with the same accelerator, recording every ray: its kind "
+             "(primary, reflected, refracted), depth, origin, direction and searched interval; "
+             "its miss (the background colour) or its hit (t, point, normal, the surface by its "
+             "index in the scene file and its type, the triangle of a mesh, the material, whether "
+             "the ray was inside); per light the shadow ray, lit or blocked and by which surface; "
+             "the ambient, diffuse and specular terms, the weights of the reflected and refracted "
+             "rays or total internal reflection, and the colour before clamping. Surfaces and "
+             "lights count from 0 in the order the scene file lists them, counting only those "
+             "that were created; a ray cut off by the depth limit is not traced and has no entry. "
+             "The 8-bit value is the one the image holds for the pixel; with -S N the tree is "
+             "the path of the pixel's first sample, and the value still the pixel's, the mean "
+             "of all its samples. With lightbuffer a "
+             "blocked shadow ray names the first blocker the structure found, which need not be "
+             "the nearest; the other accelerators name the nearest."});
     section("Tiles",
             {std::string("--region traces part of the image given by -s and writes just that "
                          "part, as a PNG file whose text field '") +
@@ -452,8 +516,9 @@ std::string helpText() {
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
-             "Standard output carries only what is asked for: the --trace-pixel lines, or the "
-             "image with -o -. Progress, timing, what the scene and mesh readers say, the name of "
+             "Standard output carries only what is asked for: the --trace-pixel lines, the "
+             "--explain-pixel explanation, or the image with -o -. Progress, timing, what the "
+             "scene and mesh readers say, the name of "
              "the file written and every error go to standard error."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {

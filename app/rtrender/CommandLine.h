@@ -31,6 +31,12 @@ struct Options {
     bool tracePixel = false;
     int traceI = 0; ///< column, from the left
     int traceJ = 0; ///< row, from the top
+    bool explainPixel = false;
+    int explainI = 0; ///< column, from the left
+    int explainJ = 0; ///< row, from the top
+    enum class ExplainFormat { Text, Json };
+    ExplainFormat explainFormat = ExplainFormat::Text;
+    bool explainFormatGiven = false;
     bool stats = false;
     bool quiet = false;
     bool strict = false; ///< check the scene first and render nothing when it finds anything

@@ -44,7 +44,10 @@ template <> struct Tally<true> {
 /// context. A prepared triangle is only offered, and the winner among them
 /// fills the context once, in finish().
 ///
-/// The any-hit search stops at the first hit; only its answer counts.
+/// The any-hit search stops at the first hit; only its answer counts, but it
+/// leaves that hit's t and list position in the context, so that an observer
+/// of the tracer can name the blocker (the first found, not the nearest).
+/// Either search writes the winner's list position (TracingContext::listPosition).
 template <HitQuery kQuery, bool kCounted = false> class HitSearch {
 public:
     static constexpr bool kAny = kQuery == HitQuery::Any;
@@ -66,7 +69,10 @@ public:
     void testSurface(const Surface& surface, uint32_t position, bool inclusive, const Ray& ray) {
         tally.primitives(1);
         if constexpr (kAny) {
-            found_ = found_ || surface.intersect(ray, tmin_, tmax_, ctx_);
+            if (!found_ && surface.intersect(ray, tmin_, tmax_, ctx_)) {
+                found_ = true;
+                ctx_.listPosition = position;
+            }
         } else {
             if (!surface.intersect(ray, tmin_, admitting(position, inclusive), ctx_))
                 return;
@@ -80,7 +86,10 @@ public:
     bool offer(const TriangleHit& hit, uint32_t position, const Triangle& triangle,
                const Vec3& normal) {
         if constexpr (kAny) {
+            // Only the answer counts, but the blocker is named for an observer.
             found_ = true;
+            ctx_.t = hit.t;
+            ctx_.listPosition = position;
             return true;
         } else {
             if (found_ && !beats(hit.t, position, true))
@@ -100,6 +109,9 @@ public:
             pending_->record(ray, pendingHit_, pendingNormal_, ctx_);
             pending_ = nullptr;
         }
+        if constexpr (!kAny)
+            if (found_)
+                ctx_.listPosition = index_;
         return found_;
     }
 

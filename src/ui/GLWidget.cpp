@@ -10,9 +10,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
@@ -79,6 +82,7 @@ void GLWidget::setCameraView() {
     }
     currentView = v;
     overview = false;
+    orbited = false;
 }
 
 void GLWidget::applyView() {
@@ -182,6 +186,8 @@ void GLWidget::paintGL() {
         SelectionOutline::drawGL(*selectedSurface,
                                  SelectionOutline::contrastingColour(raytracer->backgroundColor),
                                  0.25 * double(cameraDistance));
+    if (!overview)
+        tree.drawGL();
     if (glRays && rayMode) {
         drawRays();
         // Each pixel's rays stay in view for a tenth of a second.
@@ -304,6 +310,7 @@ void GLWidget::setXRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
+    emit surfaceMoved();
     repaintNow();
 }
 
@@ -311,6 +318,7 @@ void GLWidget::setYRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
+    emit surfaceMoved();
     repaintNow();
 }
 
@@ -318,6 +326,7 @@ void GLWidget::setZRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
+    emit surfaceMoved();
     repaintNow();
 }
 
@@ -327,6 +336,7 @@ void GLWidget::setTranslation(int axis, int trans) {
     translation[axis] =
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
     selectedSurface->translate(translation[0], translation[1], translation[2]);
+    emit surfaceMoved();
     repaintNow();
 }
 
@@ -389,4 +399,117 @@ void GLWidget::announceSelection() {
 void GLWidget::keyPressEvent(QKeyEvent* event) {
     // Keys do nothing here and do not travel on to the window.
     event->accept();
+}
+
+void GLWidget::showExplanation(const PixelExplanation* explanation) {
+    tree.clear();
+    if (explanation && scene && raytracer) {
+        Vec3 centre;
+        double radius = 0.0;
+        sceneExtent(centre, radius);
+        // Misses and rays towards lights at infinity reach past the scene.
+        tree.show(*explanation, std::max(2.0 * radius, double(cameraDistance)));
+    }
+    repaintNow();
+}
+
+void GLWidget::clearExplanation() {
+    tree.clear();
+    if (!scene || !raytracer)
+        return;
+    if (orbited && !overview)
+        setCameraView();
+    repaintNow();
+}
+
+void GLWidget::highlightRay(const ExplainedRay* ray, int light) {
+    tree.highlight(ray, light);
+    repaintNow();
+}
+
+bool GLWidget::canOrbit() const {
+    return !tree.empty() && !overview && scene && raytracer && !raytracer->isRendering();
+}
+
+void GLWidget::sceneExtent(Vec3& centre, double& radius) const {
+    AABBox box;
+    for (const auto& s : scene->surfaces) {
+        const AABBox b = s->getAABB();
+        bool finite = true;
+        for (int a = 0; a < 3; ++a)
+            finite = finite && b.min[a] <= b.max[a] && std::fabs(b.min[a]) < 1e30 &&
+                     std::fabs(b.max[a]) < 1e30;
+        if (finite)
+            box.extendBy(b);
+    }
+    if (!(box.min[0] <= box.max[0])) {
+        centre = raytracer->camera.lookAt;
+        radius = double(cameraDistance);
+        return;
+    }
+    centre = (box.min + box.max) * 0.5;
+    radius = 0.5 * length(box.max - box.min);
+}
+
+void GLWidget::beginOrbit() {
+    if (orbited)
+        return;
+    Vec3 pivot;
+    double radius = 0.0;
+    sceneExtent(pivot, radius);
+    orbit.start(Vec3(currentView.eye[0], currentView.eye[1], currentView.eye[2]),
+                Vec3(currentView.centre[0], currentView.centre[1], currentView.centre[2]),
+                Vec3(currentView.up[0], currentView.up[1], currentView.up[2]), pivot);
+    orbited = true;
+}
+
+void GLWidget::applyOrbit() {
+    Vec3 centre;
+    double radius = 0.0;
+    sceneExtent(centre, radius);
+    for (int k = 0; k < 3; ++k) {
+        currentView.eye[k] = orbit.eye()[k];
+        currentView.centre[k] = orbit.centre()[k];
+        currentView.up[k] = orbit.up()[k];
+    }
+    const float f = float(raytracer->camera.focalLength);
+    currentView.zFar = std::max(100.0f * f, float(2.0 * (orbit.distance() + radius)));
+}
+
+void GLWidget::mousePressEvent(QMouseEvent* event) {
+    lastMouse = event->position().toPoint();
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void GLWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const QPoint d = at - lastMouse;
+    lastMouse = at;
+    if (!canOrbit() || !(event->buttons() & Qt::LeftButton))
+        return;
+    beginOrbit();
+    // Dragging takes the scene along: to the right turns its front to the
+    // right, downwards tips its top towards the viewer.
+    constexpr double kDegreesPerPixel = 0.4;
+    orbit.turn(-kDegreesPerPixel * d.x(), kDegreesPerPixel * d.y());
+    applyOrbit();
+    repaintNow();
+}
+
+void GLWidget::wheelEvent(QWheelEvent* event) {
+    if (!canOrbit())
+        return QOpenGLWidget::wheelEvent(event);
+    beginOrbit();
+    // One notch of the wheel (120 units) brings the viewer a tenth closer.
+    orbit.zoom(std::pow(0.9, event->angleDelta().y() / 120.0));
+    applyOrbit();
+    repaintNow();
+    event->accept();
+}
+
+void GLWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!orbited || overview || !scene || !raytracer)
+        return QOpenGLWidget::mouseDoubleClickEvent(event);
+    setCameraView();
+    repaintNow();
 }

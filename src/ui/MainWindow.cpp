@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "scene/SurfaceList.h"
+#include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow() {
     createMenus();
     readsettings();
     connectAdditions();
+    connectExplanations();
     setAcceptDrops(true);
 }
 
@@ -93,6 +95,9 @@ void MainWindow::createStatusBar() {
     selectionLabel = new QLabel;
     selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
     statusBar()->addPermanentWidget(selectionLabel);
+    pixelLabel = new QLabel;
+    pixelLabel->setObjectName(QStringLiteral("pixelLabel"));
+    statusBar()->addPermanentWidget(pixelLabel);
 }
 
 QSlider* MainWindow::createSlider(int min, int max) {
@@ -217,6 +222,11 @@ void MainWindow::createMainFrame() {
     messagesPanel = new MessagesPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, messagesPanel);
     messagesPanel->hide();
+
+    // Beside the views, out of view until a pixel is explained.
+    explanationPanel = new ExplanationPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
+    explanationPanel->hide();
 }
 
 QGroupBox* MainWindow::createSamplesBox() {
@@ -356,6 +366,25 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
+}
+
+void MainWindow::connectExplanations() {
+    connect(raytracingArea, &RaytracingArea::pixelExplained, this,
+            [this](const PixelExplanation* e) {
+                const bool wasHidden = explanationPanel->isHidden();
+                explanationPanel->showExplanation(*e);
+                // A third of the window wide when it first comes into view.
+                if (wasHidden)
+                    resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
+                glWidget->showExplanation(e);
+            });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
+            &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
+            &GLWidget::clearExplanation);
+    connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);
+    connect(glWidget, &GLWidget::surfaceMoved, raytracingArea, &RaytracingArea::sceneChanged);
+    connect(raytracingArea, &RaytracingArea::pixelHovered, pixelLabel, &QLabel::setText);
 }
 
 void MainWindow::resetSliders() {

@@ -14,6 +14,7 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QSlider;
+class ExplanationPanel;
 class GLWidget;
 class MessagesPanel;
 class RecentScenes;
@@ -74,6 +75,10 @@ private:
     /// the fields, reload and recent scenes, the selection in the status bar,
     /// sliders back at rest for a new scene, controls held still during a trace.
     void connectAdditions();
+    /// The pixel inspector: a click on the traced image explains the pixel in
+    /// the explanation panel and draws its rays in the preview; the status bar
+    /// names the pixel under the mouse.
+    void connectExplanations();
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
     void resetSliders();
@@ -123,5 +128,7 @@ private:
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
+    ExplanationPanel* explanationPanel = nullptr;
+    QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
 };

@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <regex>
 #include <sstream>
 
@@ -170,6 +174,18 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"-q", "--merge", "m.png"}, "no tiles given to merge"},
         {{"--merge", "m.png", "--check", "t.png"},
          "--check does not go with --merge, which renders nothing"},
+        {{"--explain-pixel", "3;4", "s.xml"}, "invalid pixel '3;4': give I,J (column, row from 0)"},
+        {{"-s", "16x8", "--explain-pixel", "16,0", "s.xml"},
+         "pixel 16,0 lies outside the 16x8 image"},
+        {{"-o", "-", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel and -o - cannot share standard output: write the image to a file"},
+        {{"--trace-pixel", "0,0", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel and --trace-pixel cannot share standard output: give one of them"},
+        {{"--explain-format", "json", "s.xml"}, "--explain-format needs --explain-pixel"},
+        {{"--explain-pixel", "0,0", "--explain-format", "xml", "s.xml"},
+         "unknown explanation format 'xml': choose text or json"},
+        {{"--explain", "0,0", "s.xml"},
+         "ambiguous option '--explain': it could be --explain-pixel --explain-format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -186,9 +202,9 @@ TEST_F(Rtrender, HelpAndVersionGoToStandardOutput) {
     Result r = rtrender({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: rtrender [options] SCENE.xml\n", 0), 0u) << r.out;
-    for (const char* option :
-         {"--output", "--size", "--depth", "--samples", "--accel", "--threads", "--region",
-          "--trace-pixel", "--stats", "--merge", "--quiet", "--version"})
+    for (const char* option : {"--output", "--size", "--depth", "--samples", "--accel", "--threads",
+                               "--region", "--trace-pixel", "--explain-pixel", "--explain-format",
+                               "--stats", "--merge", "--quiet", "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
     r = rtrender({"-h", "ignored.xml"});
@@ -224,13 +240,16 @@ TEST_F(Rtrender, HelpListsOneOptionALineAndStatesTheSurprises) {
             inOptions = false;
         }
     }
-    EXPECT_GE(options, 11u); // every option of the table, and "--"
+    EXPECT_GE(options, 13u); // every option of the table, and "--"
     // Flattened, so the checks do not depend on where the lines break.
     const std::string flat = std::regex_replace(r.out, std::regex("[ \n]+"), " ");
     for (const char* statement :
-         {"row 0 is the top row", "0 traces nothing at all, so the image is black",
-          "lightbuffer serves shadow rays only", "camera and secondary rays take the plain loop",
-          "- writes PNG to standard output", "2 usage error", "255 the scene file cannot be read"})
+         {"row 0 is the top row", "Pixel I,J (of --trace-pixel and --explain-pixel) is column I",
+          "a ray cut off by the depth limit is not traced",
+          "The 8-bit value is the one the image holds for the pixel",
+          "0 traces nothing at all, so the image is black", "lightbuffer serves shadow rays only",
+          "camera and secondary rays take the plain loop", "- writes PNG to standard output",
+          "2 usage error", "255 the scene file cannot be read"})
         EXPECT_NE(flat.find(statement), std::string::npos) << statement;
 
     // Depth 0: black, though the background is orange; depth 1 shows it.
@@ -555,6 +574,125 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     // b = 1 - 2 * 0.25, past the sphere's edge.
     r = rtrender({"-q", "-s", "2", "-S", "2", "--trace-pixel", "0,0", "m.xml"});
     EXPECT_EQ(r.out, "segment 0 0 0 -5000 5000 -10000\n");
+}
+
+namespace {
+
+QStringList sortedKeys(const QJsonObject& o) {
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList keys) {
+    keys.sort();
+    return keys;
+}
+
+/// The points of a JSON ray tree in the ray display's order (children first):
+/// each ray's origin and its hit point, or for a miss its origin and the
+/// point 10000 direction lengths along it.
+void segmentsOf(const QJsonObject& node, std::vector<std::vector<double>>& out) {
+    for (const QJsonValue& c : node["children"].toArray())
+        segmentsOf(c.toObject(), out);
+    const QJsonArray o = node["origin"].toArray(), d = node["direction"].toArray();
+    std::vector<double> segment;
+    for (int k = 0; k < 3; ++k)
+        segment.push_back(o[k].toDouble());
+    for (int k = 0; k < 3; ++k)
+        segment.push_back(node["hit"].isNull() ? o[k].toDouble() + 10000.0 * d[k].toDouble()
+                                               : node["hit"]["point"][k].toDouble());
+    out.push_back(segment);
+}
+
+} // namespace
+
+// --explain-pixel puts the explanation, and only it, on standard output: as
+// labelled text, or as JSON with the fixed field names, whose 8-bit value is
+// the written pixel and whose points are --trace-pixel's segments.
+TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
+    write("m.xml", mirrorScene(false));
+    Result r = rtrender({"-s", "2", "--explain-pixel", "0,0", "-o", "m.png", "m.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> text = lines(r.out);
+    ASSERT_GE(text.size(), 3u) << r.out;
+    EXPECT_EQ(text[0], "pixel 0,0: column 0 from the left, row 0 from the top");
+    EXPECT_EQ(text[1], "rgb8: 0 0 0");
+    EXPECT_EQ(text[2], "primary ray (depth 10)");
+    for (const char* line :
+         {"  hit: surface 0 (sphere), material 0", "  t: 4", "  point: (0, 0, -4)",
+          "  reflected: weight (1, 1, 1)", "  reflected ray (depth 9)", "    direction: (0, 0, 1)",
+          "    miss: background (0, 0, 0)"})
+        EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
+    EXPECT_NE(r.err.find("Time for Raytracing: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Wrote m.png"), std::string::npos) << r.err;
+
+    // JSON of a pixel whose numbers need every digit: the demo's glass sphere.
+    const std::string demo = bundledScene("demo.xml");
+    r = rtrender({"-q", "-s", "32", "-d", "3", "--explain-pixel", "15,15", "--explain-format",
+                  "json", "-o", "demo.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    const QJsonObject top = doc.object();
+    EXPECT_EQ(sortedKeys(top), sorted({"pixel", "rgb8", "ray"}));
+    EXPECT_EQ(top["pixel"].toArray(), QJsonArray({15, 15}));
+    const QRgb pixel = readImage(dir / "demo.png").pixel(15, 15);
+    EXPECT_EQ(top["rgb8"].toArray(), QJsonArray({qRed(pixel), qGreen(pixel), qBlue(pixel)}));
+    const QJsonObject ray = top["ray"].toObject();
+    EXPECT_EQ(sortedKeys(ray),
+              sorted({"kind", "depth", "origin", "direction", "tmin", "tmax", "hit", "background",
+                      "ambient", "lights", "reflectWeight", "refractWeight",
+                      "totalInternalReflection", "color", "children"}));
+    EXPECT_EQ(ray["kind"], "primary");
+    EXPECT_EQ(ray["depth"], 3);
+    EXPECT_EQ(sortedKeys(ray["hit"].toObject()), sorted({"t", "point", "normal", "surface", "type",
+                                                         "triangle", "material", "inside"}));
+    EXPECT_EQ(ray["hit"]["type"], "sphere");
+    EXPECT_EQ(ray["hit"]["surface"], 2);
+    EXPECT_TRUE(ray["hit"]["triangle"].isNull());
+    EXPECT_TRUE(ray["background"].isNull());
+    ASSERT_EQ(ray["lights"].toArray().size(), 2);
+    EXPECT_EQ(sortedKeys(ray["lights"][0].toObject()),
+              sorted({"light", "origin", "direction", "maxT", "blocked", "blocker", "blockerT",
+                      "diffuse", "specular"}));
+    const QJsonArray children = ray["children"].toArray();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0]["kind"], "reflected");
+    EXPECT_EQ(children[1]["kind"], "refracted");
+    EXPECT_EQ(children[1]["hit"]["inside"], true);
+    // The camera's 2.2, read in single precision, to 17 significant digits.
+    EXPECT_NE(r.out.find("\"origin\":[0,2.2000000476837158,8]"), std::string::npos) << r.out;
+
+    r = rtrender({"-q", "-s", "32", "-d", "3", "--trace-pixel", "15,15", "-o", "demo.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<double>> traced, explained;
+    std::istringstream in(r.out);
+    for (std::string word; in >> word;) {
+        std::vector<double> segment(6);
+        for (double& x : segment)
+            in >> x;
+        traced.push_back(segment);
+    }
+    segmentsOf(ray, explained);
+    EXPECT_EQ(explained, traced);
+
+    // Supersampled, the explanation says how many samples the pixel's value
+    // is the mean of; that value is the image's.
+    r = rtrender({"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "--explain-format",
+                  "json", "-o", "demo2.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject sampled = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(sortedKeys(sampled), sorted({"pixel", "rgb8", "samples", "ray"}));
+    EXPECT_EQ(sampled["samples"], 4);
+    const QRgb mean = readImage(dir / "demo2.png").pixel(15, 15);
+    EXPECT_EQ(sampled["rgb8"].toArray(), QJsonArray({qRed(mean), qGreen(mean), qBlue(mean)}));
+    r = rtrender(
+        {"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "-o", "demo2.png", demo});
+    EXPECT_EQ(
+        lines(r.out).at(2),
+        "samples: 4 per pixel: the rays below are the first sample's, rgb8 is the mean of all");
 }
 
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {

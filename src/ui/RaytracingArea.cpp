@@ -60,8 +60,9 @@ void RaytracingArea::fillWhite() {
 void RaytracingArea::forgetTrace() {
     traced = Traced();
     if (explained) {
-        explained.reset();
+        // The receivers let go of it while it is still there.
         emit explanationCleared();
+        explained.reset();
         update();
     }
 }

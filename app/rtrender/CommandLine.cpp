@@ -593,7 +593,8 @@ std::string helpText() {
              "or cells visited plus the primitives tested over all the pixel's rays, shadow "
              "rays included, on the viridis scale from 0 to --cost-scale. A miss is black in "
              "every view but cost. The range each scale stands for is printed on standard "
-             "error.",
+             "error. With -S N a pixel's hit and tree are those of its first sample, and its "
+             "cost that of all its samples.",
              "Every view is the same for any thread count, and every view but cost the same "
              "for every accelerator."});
 

@@ -164,6 +164,15 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"-o", "x.png", "--compare-accels", "s.xml"},
          "--compare-accels renders with every accelerator and writes no image: give it without "
          "-o"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "depth", "s.xml"},
+         "--view depth fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give it without --region"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "cost", "s.xml"},
+         "--view cost fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give --cost-scale, or no --region"},
+        {{"--compare-accels", "-s", "8", "--region", "0,0,4,4", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--region"},
         {{"--compare-accels", "--view", "cost", "s.xml"},
          "--compare-accels renders with every accelerator and writes no image: give it without "
          "--view"},

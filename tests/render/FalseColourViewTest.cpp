@@ -235,22 +235,26 @@ TEST(FalseColourView, EveryViewIsTheSameForAnyThreadCountAndAllButCostForAnyAcce
 
 TEST(FalseColourView, HierarchyCostsLessPerPixelThanThePlainLoopOnAMesh) {
     Loaded s(std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "mesh.xml", true);
-    double mean[2] = {0, 0};
     const AcceleratorType accels[2] = {NO_ACCELERATION, AABB_TREE};
-    for (int k = 0; k < 2; ++k) {
-        s.render(RenderView::Cost, 32, 2, accels[k], 4);
-        const ViewSummary& v = s.tracer.lastViewSummary();
-        const RenderStats& st = s.tracer.lastStats();
-        mean[k] = v.meanCost;
-        // The view's costs are the render's counters, pixel by pixel.
-        std::uint64_t counted = 0;
-        for (const RayCounters* c : {&st.primaryCost, &st.secondaryCost, &st.shadowCost})
-            counted += c->nodesVisited + c->primitivesTested;
-        EXPECT_DOUBLE_EQ(v.meanCost * double(v.pixels), double(counted)) << accels[k];
-        EXPECT_EQ(st.primaryCost.queries, 32u * 32u) << accels[k];
+    // With 2 x 2 samples a pixel's cost is that of all four.
+    for (int samples : {1, 2}) {
+        double mean[2] = {0, 0};
+        s.tracer.setSamplesPerSide(samples);
+        for (int k = 0; k < 2; ++k) {
+            s.render(RenderView::Cost, 32, 2, accels[k], 4);
+            const ViewSummary& v = s.tracer.lastViewSummary();
+            const RenderStats& st = s.tracer.lastStats();
+            mean[k] = v.meanCost;
+            // The view's costs are the render's counters, pixel by pixel.
+            std::uint64_t counted = 0;
+            for (const RayCounters* c : {&st.primaryCost, &st.secondaryCost, &st.shadowCost})
+                counted += c->nodesVisited + c->primitivesTested;
+            EXPECT_DOUBLE_EQ(v.meanCost * double(v.pixels), double(counted)) << accels[k];
+            EXPECT_EQ(st.primaryCost.queries, 32u * 32u * unsigned(samples * samples)) << accels[k];
+        }
+        EXPECT_LT(mean[1], mean[0]) << samples;
+        EXPECT_LT(mean[1] * 10.0, mean[0]) << "a hierarchy over thousands of triangles";
     }
-    EXPECT_LT(mean[1], mean[0]);
-    EXPECT_LT(mean[1] * 10.0, mean[0]) << "a hierarchy over thousands of triangles";
 }
 
 TEST(FalseColourView, CostScaleFixesTheTopOfTheScale) {

@@ -10,9 +10,11 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -20,7 +22,15 @@
 #include <thread>
 
 GLWidget::GLWidget(QWidget* parent)
-    : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()) {
+    : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()),
+      structureTimer(new QTimer(this)) {
+    structureTimer->setSingleShot(true);
+    structureTimer->setInterval(kRestMs);
+    connect(structureTimer, &QTimer::timeout, this, [this] {
+        refreshStructure();
+        if (scene)
+            repaintNow();
+    });
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -409,14 +419,21 @@ void GLWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void GLWidget::repaintMoved() {
-    refreshStructure();
+    if (structureShown && structureBuildMs > kInteractiveBuildMs)
+        structureTimer->start(); // the frames meanwhile show the structure as it was
+    else
+        refreshStructure();
     repaintNow();
 }
 
 void GLWidget::refreshStructure() {
+    structureTimer->stop();
     if (!structureShown || !scene || !raytracer || raytracer->isRendering())
         return;
+    QElapsedTimer clock;
+    clock.start();
     structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
+    structureBuildMs = clock.elapsed();
     emit structureDescribed(structure->description());
 }
 

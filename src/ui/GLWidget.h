@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <memory>
 
+class QTimer;
 class StructureOverlay;
 class Surface;
 class SurfaceList;
@@ -166,10 +167,17 @@ private:
     /// scene's; tells what it shows.
     void refreshStructure();
     /// After a slider moved the selection: the structure follows, then the frame.
+    /// A structure that took long to build follows once the slider rests, so
+    /// that dragging does not wait for a build per step.
     void repaintMoved();
     std::unique_ptr<StructureOverlay> structure;
     bool structureShown = false;
     AcceleratorType structureType = NO_ACCELERATION;
+    qint64 structureBuildMs = 0; ///< what the last build took
+    QTimer* structureTimer = nullptr;
+    /// Builds slower than this wait for the slider to rest this long.
+    static constexpr qint64 kInteractiveBuildMs = 30;
+    static constexpr int kRestMs = 150;
     QImage* textureImage = nullptr;
     bool rayMode = false;
     QImage textureCopy;

@@ -39,7 +39,6 @@ public:
 
     /// What is drawn, in a sentence: the structure's size and the part shown.
     QString description() const;
-    const StructureOutline& outline() const { return outline_; }
     /// Line segments drawn: two vertices each.
     std::size_t segmentCount() const { return vertices_.size() / 6; }
 

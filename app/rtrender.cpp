@@ -16,6 +16,7 @@
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
@@ -43,6 +44,7 @@ constexpr int kExitImageNotWritten = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTilesRefused = 3;
 constexpr int kExitFindings = 4;
+constexpr int kExitImagesDiffer = 5;
 constexpr int kExitSceneUnreadable = 255;
 
 /// A message for the user: on standard error, unless -q asked for errors only.
@@ -266,8 +268,11 @@ int render(const Options& o) {
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
     tracer.setCountCosts(o.stats);
+    tracer.setView({o.view, o.costScale, &shaders});
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
+    if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
+        note(o, "%s\n", scale.c_str());
     if (o.stats)
         printStats(o, tracer, times);
     if (o.tracePixel)
@@ -298,6 +303,35 @@ int merge(const Options& o) {
     return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
+/// The --compare-accels table, alone on standard output.
+int compareAccelerators(const Options& o) {
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+    if (const int status = loadForRender(o, tracer, scene, shaders)) {
+        releaseMaterials(shaders);
+        return status;
+    }
+    tracer.setThreadCount(o.threads);
+    note(o,
+         "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
+         "shadow ray\n",
+         o.scene.c_str(), o.width, o.height, o.depth, tracer.threadCount(),
+         tracer.threadCount() == 1 ? "" : "s");
+    ConsoleProgress progress(!o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
+    const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
+        tracer, scene, o.width, o.height, unsigned(o.depth), progress);
+    std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
+    std::fflush(stdout);
+    releaseMaterials(shaders);
+    for (const AcceleratorComparison::Row& r : rows)
+        if (!r.sameImage) {
+            std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
+            return kExitImagesDiffer;
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -318,6 +352,8 @@ int main(int argc, char** argv) {
         return merge(line.options);
     case Options::Action::Check:
         return check(line.options);
+    case Options::Action::CompareAccels:
+        return compareAccelerators(line.options);
     case Options::Action::Render:
         break;
     }

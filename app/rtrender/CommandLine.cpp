@@ -9,9 +9,16 @@
 #include <cstdlib>
 #include <getopt.h>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERATION},
+                                                           {"aabb-tree", AABB_TREE},
+                                                           {"kd-tree", KD_TREE},
+                                                           {"grid", UNIFORM_GRID},
+                                                           {"lightbuffer", LIGHT_BUFFER}}};
 
 namespace {
 
@@ -78,6 +85,7 @@ std::string applyOutput(Options& o, const std::string& v) {
     if (v.empty())
         return "the output file name is empty";
     o.output = v;
+    o.outputGiven = true;
     o.format = ImageOutput::formatFor(v);
     if (o.format.empty())
         return "no image format for '" + v + "': end the name in one of " +
@@ -125,21 +133,45 @@ std::string applyMerge(Options& o, const std::string& v) {
 }
 
 std::string applyAccel(Options& o, const std::string& v) {
-    static const struct {
-        const char* name;
-        AcceleratorType type;
-    } kAccels[] = {{"none", NO_ACCELERATION},
-                   {"aabb-tree", AABB_TREE},
-                   {"kd-tree", KD_TREE},
-                   {"grid", UNIFORM_GRID},
-                   {"lightbuffer", LIGHT_BUFFER}};
-    for (const auto& a : kAccels)
+    for (const AcceleratorName& a : kAcceleratorNames)
         if (v == a.name) {
             o.accel = a.type;
             o.accelName = a.name;
+            o.accelGiven = true;
             return {};
         }
     return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
+}
+
+// "shaded, normal, ... or cost"
+std::string viewNames() {
+    std::string s;
+    for (std::size_t k = 0; k < kRenderViews.size(); ++k)
+        s += std::string(k == 0                         ? ""
+                         : k + 1 == kRenderViews.size() ? " or "
+                                                        : ", ") +
+             renderViewName(kRenderViews[k]);
+    return s;
+}
+
+std::string applyView(Options& o, const std::string& v) {
+    const std::optional<RenderView> view = renderViewNamed(v);
+    if (!view)
+        return "unknown view '" + v + "': choose " + viewNames();
+    o.view = *view;
+    return {};
+}
+
+std::string applyCostScale(Options& o, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    const double max = v.empty() || v[0] == ' ' ? 0.0 : std::strtod(v.c_str(), &end);
+    // The comparison is false for a number that is not one.
+    if (errno != 0 || !end || *end != '\0' || !(max > 0.0 && max <= 1e18))
+        return "invalid cost scale '" + v + "': give a number above 0";
+    o.costScale = max;
+    o.costScaleGiven = true;
+    return {};
 }
 
 std::string applyThreads(Options& o, const std::string& v) {
@@ -223,6 +255,14 @@ const OptionSpec kOptions[] = {
      "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
      "significant digits; json has fixed field names and 17 significant digits",
      applyExplainFormat},
+    {'\0', "view", "NAME",
+     "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
+     "image): what each pixel shows, see Views below",
+     applyView},
+    {'\0', "cost-scale", "MAX",
+     "the cost at the top of the cost view's scale (default: the image's largest), so that "
+     "images of two accelerators share one scale",
+     applyCostScale},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
@@ -236,6 +276,12 @@ const OptionSpec kOptions[] = {
      "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
      "0 when there is none, 4 when there are",
      [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
+    {'\0', "compare-accels", nullptr,
+     "instead of writing an image, render the scene with every accelerator and print one table "
+     "on standard output: build time, memory, mean nodes visited and primitives tested per "
+     "query, trace time, whether the image equals the plain loop's, and the structure's size; "
+     "see Accelerators below",
+     [](Options& o, const std::string&) { o.action = Options::Action::CompareAccels; return std::string(); }},
     {'\0', "strict", nullptr,
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
@@ -400,6 +446,19 @@ std::string conflicts(Options& o) {
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
         return "--explain-format needs --explain-pixel";
+    if (o.costScaleGiven && o.view != RenderView::Cost)
+        return "--cost-scale needs --view cost";
+    if (o.explainPixel && o.view != RenderView::Shaded)
+        return "--explain-pixel explains the shaded image's value: give it without --view";
+    // These scales fit the pixels traced, which a tile is only part of: the
+    // tiles of one image would not agree.
+    const bool fitted = o.view == RenderView::Depth || o.view == RenderView::Bounces ||
+                        (o.view == RenderView::Cost && !o.costScaleGiven);
+    if (o.hasRegion && fitted)
+        return std::string("--view ") + renderViewName(o.view) +
+               " fits its scale to the pixels it traces, and a tile is only part of the image: " +
+               (o.view == RenderView::Cost ? "give --cost-scale, or no --region"
+                                           : "give it without --region");
     return {};
 }
 
@@ -440,12 +499,37 @@ std::string synopsis(const OptionSpec& s) {
     return text;
 }
 
+// What --compare-accels cannot take: it renders with every accelerator, the
+// shaded image, and writes no image.
+std::string comparisonConflicts(const Options& o) {
+    const struct {
+        bool given;
+        const char* option;
+    } refused[] = {{o.accelGiven, "-a"},
+                   {o.outputGiven, "-o"},
+                   {o.view != RenderView::Shaded, "--view"},
+                   {o.costScaleGiven, "--cost-scale"},
+                   {o.tracePixel, "--trace-pixel"},
+                   {o.explainPixel, "--explain-pixel"},
+                   {o.explainFormatGiven, "--explain-format"},
+                   {o.stats, "--stats"},
+                   {o.hasRegion, "--region"}};
+    for (const auto& [given, option] : refused)
+        if (given)
+            return std::string("--compare-accels renders with every accelerator and writes no "
+                               "image: give it without ") +
+                   option;
+    return {};
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line = parseArguments(argc, argv);
     if (line.error.empty() && line.options.action == Options::Action::Render)
         line.error = conflicts(line.options);
+    if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
+        line.error = comparisonConflicts(line.options);
     return line;
 }
 
@@ -497,6 +581,23 @@ std::string helpText() {
              "of all its samples. With lightbuffer a "
              "blocked shadow ray names the first blocker the structure found, which need not be "
              "the nearest; the other accelerators name the nearest."});
+    section("Views",
+            {"--view shows what the tracer did for each pixel instead of its colour, traced "
+             "through the same code. normal: the primary hit's normal n as it reaches the "
+             "shader (the surface's own orientation, not turned towards the eye), red, green "
+             "and blue the 8-bit values of (n + 1) / 2. depth: the distance from the eye to the "
+             "primary hit as grey, the nearest white and the farthest dark grey. surface and "
+             "material: each surface (by its index in the scene file) or material (by its id) "
+             "in a colour of a fixed palette. bounces: the rays in the pixel's tree (camera, "
+             "reflected and refracted rays) on the viridis scale, logarithmic. cost: the nodes "
+             "or cells visited plus the primitives tested over all the pixel's rays, shadow "
+             "rays included, on the viridis scale from 0 to --cost-scale. A miss is black in "
+             "every view but cost. The range each scale stands for is printed on standard "
+             "error. With -S N a pixel's hit and tree are those of its first sample, and its "
+             "cost that of all its samples.",
+             "Every view is the same for any thread count, and every view but cost the same "
+             "for every accelerator."});
+
     section("Tiles",
             {std::string("--region traces part of the image given by -s and writes just that "
                          "part, as a PNG file whose text field '") +
@@ -511,7 +612,13 @@ std::string helpText() {
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "
              "on large meshes it can be far slower than aabb-tree.",
-             "Every accelerator and thread count gives the same image, byte for byte."});
+             "Every accelerator and thread count gives the same image, byte for byte.",
+             "--compare-accels shows what each one costs on a scene: it renders the scene at the "
+             "given size and depth once with each (the time of that render, without the build, "
+             "is the trace time) and once more counting the work of every query (camera, "
+             "secondary and shadow rays alike: the nodes or cells visited and the primitives "
+             "tested, as --stats counts them), and checks every image against the plain loop's. "
+             "Give -j 1 for times that do not depend on the machine's load."});
     section("Output",
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
@@ -527,6 +634,8 @@ std::string helpText() {
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "

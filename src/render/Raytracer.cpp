@@ -4,6 +4,7 @@
 #include "geometry/NumericConstants.h"
 #include "render/ColumnScheduler.h"
 #include "render/PhongShader.h"
+#include "render/PixelFactsRecorder.h"
 #include "render/RenderProgress.h"
 #include "scene/PointLight.h"
 #include "scene/SurfaceList.h"
@@ -248,7 +249,10 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     ColumnScheduler scheduler(report, threadCount());
     const Pixels pixels{primaryRays(region.fullWidth, region.fullHeight), region.x0, region.y0};
-    if (mode == RENDER_WITH_RAYS)
+    viewSummary_ = ViewSummary();
+    if (view_.view != RenderView::Shaded)
+        renderView(scene, recursionDepth, image, pixels, scheduler);
+    else if (mode == RENDER_WITH_RAYS)
         renderRecording(scene, recursionDepth, image, pixels, scheduler);
     else
         renderTimed(scene, recursionDepth, image, pixels, scheduler);
@@ -383,6 +387,45 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
         },
         [&](std::size_t slot) { total.add(ring[slot].counters); });
     recordStats(columns, height, pixels.sampler.count(), total);
+}
+
+void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
+                           const Pixels& pixels, ColumnScheduler& scheduler) {
+    const int width = image->width();
+    const int height = image->height();
+    // Every pixel has a place of its own, written by one worker only: the
+    // colours wait until the ranges of the whole image are known.
+    std::vector<PixelFacts> facts(std::size_t(width) * std::size_t(height));
+    const ColumnScheduler::Walk walk{0, width, height, std::max(height, 1), kColumnsPerWorker};
+    struct alignas(64) SlotCounters {
+        Counters counters;
+    };
+    std::vector<SlotCounters> counters(scheduler.slotCount(walk));
+    Counters total;
+    const bool counting = countCosts_ || view_.view == RenderView::Cost;
+    const int columns = scheduler.run(
+        walk,
+        [this, scene, depth, height, pixels, counting, facts = facts.data(),
+         counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
+            Counters& mine = counters[cell.slot].counters;
+            if (cell.index == 0)
+                mine = Counters();
+            PixelFactsRecorder recorder;
+            Observed watch{recorder};
+            Counters pixel;
+            pixelColour(scene, pixels, i, j, depth, nullptr, pixel,
+                        counting ? &pixel.primaryCost : nullptr, watch);
+            PixelFacts& f = facts[std::size_t(i) * std::size_t(height) + std::size_t(j)];
+            f = recorder.facts();
+            for (const RayCounters* c :
+                 {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
+                f.cost += c->nodesVisited + c->primitivesTested;
+            mine.add(pixel);
+        },
+        [](int, int, ColumnScheduler::Cell) {},
+        [&](std::size_t slot) { total.add(counters[slot].counters); });
+    recordStats(columns, height, pixels.sampler.count(), total);
+    viewSummary_ = FalseColour::paint(view_, *scene, facts, columns, height, *image);
 }
 
 void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "accel/RayCounters.h"
+#include "render/FalseColour.h"
 #include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
 #include "render/PixelSampler.h"
+#include "render/RenderView.h"
 #include "render/TraceObserver.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
@@ -112,6 +114,10 @@ public:
     /// so the pixel's queries go to the same structure as the render's did.
     Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
                       int height, unsigned int depth, TraceObserver& observer) const;
+    /// What render() sets up in the scene for the rays of `accelerator`: the
+    /// point lights' positions, the build threads and the structure itself,
+    /// which stays in scene->accelerator until scene->clearAccelerator().
+    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// Direct lighting at the hit in ctx: ambient plus every unshadowed light.
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
@@ -130,6 +136,19 @@ public:
     /// Whether renders count what each query costs (RenderStats); off by
     /// default, and then the queries run without any counter.
     void setCountCosts(bool on) { countCosts_ = on; }
+
+    /// The view the renders that follow produce: the shaded image (the
+    /// default), or the false colours of what the tracer did per pixel, each
+    /// pixel traced through the same code with an observer (RenderView.h).
+    /// With supersampling a pixel's hit and tree are its first sample's, its
+    /// cost that of all its samples. The cost view counts the queries as
+    /// setCountCosts(true) does. The scales (depth, bounces, cost without a
+    /// fixed top) fit the pixels traced: a region's, in renderRegion.
+    void setView(const ViewSettings& settings) { view_ = settings; }
+    const ViewSettings& view() const { return view_; }
+    /// What the last render's false colours stand for (its view Shaded when
+    /// the image was shaded).
+    const ViewSummary& lastViewSummary() const { return viewSummary_; }
 
     /// 8-bit value of one colour component: truncation of x * 255 inside [0, 1],
     /// saturation outside, and 0 for a value that is not a number.
@@ -170,8 +189,6 @@ private:
     template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
                     bool counting, Watch& watch) const;
-    /// What render() sets up in the scene for the rays of `accelerator`.
-    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// The pixels a render traces: image pixel (i, j) is pixel (x0 + i, y0 + j)
     /// of the whole image, whose primary rays `sampler` gives.
     struct Pixels {
@@ -196,11 +213,17 @@ private:
     /// The walk of a ray-recording render: every pixel's segments emitted in order.
     void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
                          const Pixels& pixels, ColumnScheduler& scheduler);
+    /// The walk of a false-colour view: each pixel's facts gathered by an
+    /// observer, then painted once the ranges of the whole image are known.
+    void renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
+                    const Pixels& pixels, ColumnScheduler& scheduler);
     void recordStats(int columns, int height, int samples, const Counters& counters);
 
     unsigned int threadCount_ = 0;
     int samplesPerSide_ = 1;
     bool countCosts_ = false;
+    ViewSettings view_;
+    ViewSummary viewSummary_;
     RenderStats stats_;
     bool rendering_ = false;
 };

@@ -5,20 +5,32 @@
 #include "scene/Triangle.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
+#include "ui/StructureOverlay.h"
 #include "ui/SurfaceKind.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+GLWidget::GLWidget(QWidget* parent)
+    : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()),
+      structureTimer(new QTimer(this)) {
+    structureTimer->setSingleShot(true);
+    structureTimer->setInterval(kRestMs);
+    connect(structureTimer, &QTimer::timeout, this, [this] {
+        refreshStructure();
+        if (scene)
+            repaintNow();
+    });
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -121,6 +133,7 @@ void GLWidget::clearScene() {
     if (!scene || !raytracer)
         return;
     setCameraView();
+    refreshStructure();
     repaintNow();
 }
 
@@ -186,6 +199,10 @@ void GLWidget::paintGL() {
         SelectionOutline::drawGL(*selectedSurface,
                                  SelectionOutline::contrastingColour(raytracer->backgroundColor),
                                  0.25 * double(cameraDistance));
+    // Over the selection's outline: where the selection's box is one of the
+    // structure's, the outline would hide it.
+    if (structureShown)
+        structure->drawGL();
     if (!overview)
         tree.drawGL();
     if (glRays && rayMode) {
@@ -311,7 +328,7 @@ void GLWidget::setXRotation(int angle) {
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
     emit surfaceMoved();
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setYRotation(int angle) {
@@ -319,7 +336,7 @@ void GLWidget::setYRotation(int angle) {
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
     emit surfaceMoved();
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setZRotation(int angle) {
@@ -327,7 +344,7 @@ void GLWidget::setZRotation(int angle) {
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
     emit surfaceMoved();
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setTranslation(int axis, int trans) {
@@ -337,7 +354,7 @@ void GLWidget::setTranslation(int axis, int trans) {
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
     selectedSurface->translate(translation[0], translation[1], translation[2]);
     emit surfaceMoved();
-    repaintNow();
+    repaintMoved();
 }
 
 void GLWidget::setXTranslation(int trans) {
@@ -399,6 +416,54 @@ void GLWidget::announceSelection() {
 void GLWidget::keyPressEvent(QKeyEvent* event) {
     // Keys do nothing here and do not travel on to the window.
     event->accept();
+}
+
+void GLWidget::repaintMoved() {
+    if (structureShown && structureBuildMs > kInteractiveBuildMs)
+        structureTimer->start(); // the frames meanwhile show the structure as it was
+    else
+        refreshStructure();
+    repaintNow();
+}
+
+void GLWidget::refreshStructure() {
+    structureTimer->stop();
+    if (!structureShown || !scene || !raytracer || raytracer->isRendering())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
+    structureBuildMs = clock.elapsed();
+    emit structureDescribed(structure->description());
+}
+
+void GLWidget::setStructureShown(bool shown) {
+    structureShown = shown;
+    if (!shown) {
+        structure->clear();
+        emit structureDescribed(QString());
+    }
+    refreshStructure();
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureDepth(int depth) {
+    structure->setDepth(depth);
+    if (!structureShown)
+        return;
+    emit structureDescribed(structure->description());
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureAccelerator(AcceleratorType type) {
+    structureType = type;
+    if (!structureShown)
+        return;
+    refreshStructure();
+    if (scene)
+        repaintNow();
 }
 
 void GLWidget::showExplanation(const PixelExplanation* explanation) {

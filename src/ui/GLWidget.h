@@ -2,6 +2,7 @@
 
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "scene/AcceleratorType.h"
 #include "ui/OrbitCamera.h"
 #include "ui/RayTreeOverlay.h"
 
@@ -10,6 +11,8 @@
 #include <QPoint>
 #include <memory>
 
+class QTimer;
+class StructureOverlay;
 class Surface;
 class SurfaceList;
 
@@ -59,6 +62,12 @@ public slots:
     /// The scene has been emptied: the selection is forgotten and the preview
     /// shows the empty scene at once (if it has been handed one).
     void clearScene();
+    /// Whether the chosen accelerator's structure is drawn over the scene,
+    /// built from the scene as it stands (and again after every move).
+    void setStructureShown(bool shown);
+    /// The deepest level of the hierarchy or kd-tree drawn, the root at 0.
+    void setStructureDepth(int depth);
+    void setStructureAccelerator(AcceleratorType type);
     /// Draws the ray tree of `explanation` over the scene, from the camera;
     /// the mouse can then turn the view (drag), zoom it (wheel) and bring the
     /// camera's back (double-click). `explanation` must stay valid until
@@ -79,6 +88,9 @@ signals:
     /// The selection has changed: its kind and its place among the scene's
     /// objects (1-based; a mesh counts once), or an empty kind and 0 for none.
     void selectionChanged(const QString& kind, int index, int count);
+    /// What the structure drawn is (its size and the part shown); empty when
+    /// none is drawn.
+    void structureDescribed(const QString& description);
     /// A slider has moved or turned a surface of the scene.
     void surfaceMoved();
 
@@ -151,6 +163,21 @@ private:
     Raytracer* raytracer = nullptr;
     SurfaceList* scene = nullptr;
     std::unique_ptr<RayArray> glRays;
+    /// Builds the structure again when it is shown, unless a trace holds the
+    /// scene's; tells what it shows.
+    void refreshStructure();
+    /// After a slider moved the selection: the structure follows, then the frame.
+    /// A structure that took long to build follows once the slider rests, so
+    /// that dragging does not wait for a build per step.
+    void repaintMoved();
+    std::unique_ptr<StructureOverlay> structure;
+    bool structureShown = false;
+    AcceleratorType structureType = NO_ACCELERATION;
+    qint64 structureBuildMs = 0; ///< what the last build took
+    QTimer* structureTimer = nullptr;
+    /// Builds slower than this wait for the slider to rest this long.
+    static constexpr qint64 kInteractiveBuildMs = 30;
+    static constexpr int kRestMs = 150;
     QImage* textureImage = nullptr;
     bool rayMode = false;
     QImage textureCopy;

@@ -6,6 +6,7 @@
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/ViewControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -202,6 +203,9 @@ void MainWindow::createMainFrame() {
     auto* actionsColumn = new QVBoxLayout;
     actionsColumn->addWidget(actionsBox, 1);
     actionsColumn->addWidget(createSamplesBox());
+    // The views' controls below them too, beside the accelerator choice.
+    viewControls = new ViewControls;
+    actionsColumn->addWidget(viewControls);
     for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit, samplesEdit})
         edit->installEventFilter(this);
 
@@ -366,6 +370,20 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
+    connect(viewControls, &ViewControls::viewChosen, raytracingArea,
+            &RaytracingArea::setRenderView);
+    connect(raytracingArea, &RaytracingArea::viewScaleChanged, viewControls,
+            &ViewControls::showScale);
+    connect(viewControls, &ViewControls::structureShown, glWidget, &GLWidget::setStructureShown);
+    connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
+            &GLWidget::setStructureDepth);
+    connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    // After the view's own connection (createActions), so the view has taken
+    // the choice when the preview asks for it.
+    connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,
+            [this] { glWidget->setStructureAccelerator(raytracingArea->accelerator()); });
+    glWidget->setStructureAccelerator(raytracingArea->accelerator());
+    glWidget->setStructureDepth(ViewControls::kInitialStructureDepth);
 }
 
 void MainWindow::connectExplanations() {

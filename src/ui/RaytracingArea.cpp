@@ -172,7 +172,9 @@ void RaytracingArea::render() {
     if (mode == RENDER_TIMED) {
         wallStart = clock->wallUsec();
         processorStart = clock->processorUsec();
-    } else {
+    } else if (view == RenderView::Shaded) {
+        // A false-colour view records no rays, so the preview has nothing to
+        // show in the overview and keeps the camera's view.
         emit startRaytracingGL(image.get());
     }
 
@@ -188,12 +190,15 @@ void RaytracingArea::render() {
     if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
+    raytracer->setView({view, 0.0, shaders.get()});
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
+    emit viewScaleChanged(
+        QString::fromStdString(FalseColour::describe(raytracer->lastViewSummary())));
     // The columns handed on are complete: a cancelled trace explains those.
     traced = {true, raytracer->lastStats().columns, static_cast<unsigned int>(recursionDepth),
-              acceleratorType};
+              acceleratorType, view};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -294,6 +299,10 @@ void RaytracingArea::setAccelerator(const QString& text) {
         acceleratorType = LIGHT_BUFFER;
 }
 
+void RaytracingArea::setRenderView(RenderView next) {
+    view = next;
+}
+
 void RaytracingArea::paintEvent(QPaintEvent*) {
     paintedSince = true;
     QPainter painter(this);
@@ -344,6 +353,12 @@ bool RaytracingArea::explainPixel(int column, int row) {
     QGuiApplication::restoreOverrideCursor();
     update();
     emit pixelExplained(explained.get());
+    // The tree is the one behind the false colour too; only the 8-bit value
+    // is another image's.
+    if (traced.view != RenderView::Shaded)
+        showStatus(tr("The image shows the %1 view; the explanation's 8-bit value is the shaded "
+                      "image's")
+                       .arg(QLatin1String(renderViewName(traced.view))));
     return true;
 }
 

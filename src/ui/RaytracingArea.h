@@ -40,6 +40,8 @@ public:
     /// Supersampling of the next trace: samples() x samples() rays per pixel.
     int samples() const { return samplesPerSide; }
     AcceleratorType accelerator() const { return acceleratorType; }
+    /// What the next trace shows: the shaded image or a false-colour view.
+    RenderView renderView() const { return view; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
@@ -90,6 +92,7 @@ public slots:
     void updateSamples(int samples);
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
+    void setRenderView(RenderView next);
     /// A surface was moved or turned: the image no longer shows the scene, so
     /// its pixels are not explained until the next trace.
     void sceneChanged();
@@ -108,6 +111,9 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// After each trace: what the colours of the image stand for (the range of
+    /// its scale), empty for the shaded image.
+    void viewScaleChanged(const QString& legend);
     /// A pixel has been explained; `explanation` stays valid until
     /// explanationCleared or the next pixelExplained.
     void pixelExplained(const PixelExplanation* explanation);
@@ -153,6 +159,7 @@ private:
     int imageWidth = 25;
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
+    RenderView view = RenderView::Shaded;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned
@@ -173,6 +180,7 @@ private:
         int columns = 0; ///< traced from the left; fewer than the width when cancelled
         unsigned int depth = 0;
         AcceleratorType accelerator = NO_ACCELERATION;
+        RenderView view = RenderView::Shaded; ///< what the image shows of the trace
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;

@@ -147,6 +147,35 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
         {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
          "--trace-pixel and -o - cannot share standard output: write the image to a file"},
+        {{"--view", "heat", "s.xml"},
+         "unknown view 'heat': choose shaded, normal, depth, surface, material, bounces or cost"},
+        {{"--view", "cost", "--cost-scale", "0", "s.xml"},
+         "invalid cost scale '0': give a number above 0"},
+        {{"--view", "cost", "--cost-scale", "12abc", "s.xml"},
+         "invalid cost scale '12abc': give a number above 0"},
+        {{"--view", "cost", "--cost-scale=nan", "s.xml"},
+         "invalid cost scale 'nan': give a number above 0"},
+        {{"--cost-scale", "100", "s.xml"}, "--cost-scale needs --view cost"},
+        {{"--view", "depth", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel explains the shaded image's value: give it without --view"},
+        {{"--compare-accels", "-a", "grid", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-a"},
+        {{"-o", "x.png", "--compare-accels", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-o"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "depth", "s.xml"},
+         "--view depth fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give it without --region"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "cost", "s.xml"},
+         "--view cost fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give --cost-scale, or no --region"},
+        {{"--compare-accels", "-s", "8", "--region", "0,0,4,4", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--region"},
+        {{"--compare-accels", "--view", "cost", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--view"},
         {{"-S", "0", "s.xml"},
          "invalid sample count '0': give a whole number N from 1 to 16 for N x N samples per "
          "pixel"},
@@ -576,6 +605,46 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     EXPECT_EQ(r.out, "segment 0 0 0 -5000 5000 -10000\n");
 }
 
+// A view replaces the image by its false colours and says on the error
+// stream what they stand for; --view shaded is the image itself.
+TEST_F(Rtrender, ViewsWriteFalseColoursAndTheirScale) {
+    write("s.xml", kColourScene);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "-o", "plain.png", "s.xml"}).status, 0);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "--view", "shaded", "-o", "shaded.png", "s.xml"}).status,
+              0);
+    EXPECT_TRUE(readFile(dir / "shaded.png") == readFile(dir / "plain.png"));
+    // Pixel (0, 0) looks straight at the sphere, met 2.5 away where its normal
+    // is (0, 0, 1); pixel (1, 1) misses.
+    const struct Case {
+        const char* view;
+        QRgb centre;
+        QRgb corner;
+        const char* scale;
+    } cases[] = {
+        {"normal", qRgb(127, 127, 255), qRgb(0, 0, 0), "normal: red, green, blue"},
+        {"depth", qRgb(255, 255, 255), qRgb(0, 0, 0), "depth: 2.5 (white) to "},
+        {"cost", 0, 0, "cost per pixel (nodes visited + primitives tested): min "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        const Result r = rtrender({"-s", "2", "--view", c.view, "-o", "v.png", "s.xml"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("\n") + c.scale), std::string::npos) << r.err;
+        const QImage image = readImage(dir / "v.png");
+        if (c.centre) {
+            EXPECT_EQ(image.pixel(0, 0), c.centre);
+            EXPECT_EQ(image.pixel(1, 1), c.corner);
+        }
+    }
+    // Two scales of one render differ only where the top of the scale does.
+    ASSERT_EQ(rtrender({"-q", "-s", "8", "--view", "cost", "-o", "a.png", "s.xml"}).status, 0);
+    const Result r =
+        rtrender({"-s", "8", "--view", "cost", "--cost-scale", "1e6", "-o", "b.png", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("; scale 0 to 1e+06\n"), std::string::npos) << r.err;
+    EXPECT_NE(readImage(dir / "a.png"), readImage(dir / "b.png"));
+}
+
 namespace {
 
 QStringList sortedKeys(const QJsonObject& o) {
@@ -693,6 +762,57 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     EXPECT_EQ(
         lines(r.out).at(2),
         "samples: 4 per pixel: the rays below are the first sample's, rgb8 is the mean of all");
+}
+
+// One table on standard output: a row per accelerator, the plain loop first,
+// every image the loop's, and the counts those of --stats for the same render.
+TEST_F(Rtrender, CompareAccelsPrintsOneTableOfEveryAccelerator) {
+    const std::string scene = bundledScene("mesh.xml");
+    const Result r = rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "--compare-accels", scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> table = lines(r.out);
+    ASSERT_EQ(table.size(), 6u) << r.out;
+    EXPECT_TRUE(std::regex_match(table[0], std::regex("accelerator +build ms +memory +nodes/ray "
+                                                      "+tests/ray +trace ms +image +structure")))
+        << table[0];
+    const std::regex row(
+        "([a-z-]+) +([0-9]+\\.[0-9]{3}) +([0-9.]+ (B|KiB|MiB)) +([0-9]+\\.[0-9]{2}) "
+        "+([0-9]+\\.[0-9]{2}) +([0-9]+\\.[0-9]{3}) +(reference|same) +(.+)");
+    const char* names[] = {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"};
+    const char* structures[] = {"-", "[0-9]+ nodes?, depth [0-9]+",
+                                "[0-9]+ nodes, [0-9]+ of [0-9]+ leaves full, depth [0-9]+",
+                                "[0-9]+ x [0-9]+ x [0-9]+ cells, [0-9]+ full", "[0-9]+ cube cells"};
+    double testsPerRay[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(table[std::size_t(k) + 1]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(table[std::size_t(k) + 1], m, row));
+        EXPECT_EQ(m[1], names[k]);
+        EXPECT_EQ(m[8], k == 0 ? "reference" : "same");
+        EXPECT_TRUE(std::regex_match(std::string(m[9]), std::regex(structures[k])));
+        testsPerRay[k] = std::stod(m[6]);
+        if (k == 0) {
+            EXPECT_EQ(m[3], "0 B");
+            EXPECT_EQ(m[5], "0.00");
+        }
+    }
+    // Thousands of triangles: the loop tests every one, a hierarchy a few.
+    EXPECT_GT(testsPerRay[0], 20.0 * testsPerRay[1]);
+
+    // The aabb-tree's tests per query are --stats' per kind, weighed by their queries.
+    const Result stats =
+        rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "-a", "aabb-tree", "--stats", scene});
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::regex cost("cost [a-z]+: ([0-9]+) queries, per query [0-9.]+ nodes visited, "
+                          "[0-9.]+ boxes tested, ([0-9.]+) primitives tested");
+    double queries = 0, tests = 0;
+    for (std::sregex_iterator it(stats.err.begin(), stats.err.end(), cost), end; it != end; ++it) {
+        queries += std::stod((*it)[1]);
+        tests += std::stod((*it)[1]) * std::stod((*it)[2]);
+    }
+    ASSERT_GT(queries, 0.0) << stats.err;
+    EXPECT_NEAR(tests / queries, testsPerRay[1], 0.01) << stats.err;
 }
 
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {

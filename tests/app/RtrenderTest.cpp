@@ -848,7 +848,11 @@ TEST_F(Rtrender, TimeLineReportsTheWallTime) {
     ASSERT_TRUE(std::regex_search(
         r.err, stats, std::regex("render: wall ([0-9.]+) ms, processor ([0-9.]+) ms, 4 threads")))
         << r.err;
-    EXPECT_EQ(std::stoll(time[1]), (long long)std::stod(stats[1])) << r.err;
+    // The time line truncates the wall time to whole milliseconds; the stats
+    // line rounds it to three decimals, which can carry into the next one.
+    const double whole = std::stod(time[1]), wall = std::stod(stats[1]);
+    EXPECT_LE(whole, wall + 0.0005) << r.err;
+    EXPECT_GT(whole, wall - 1) << r.err;
 }
 
 TEST_F(Rtrender, DoubleDashEndsTheOptions) {

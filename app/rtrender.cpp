@@ -3,16 +3,20 @@
 // and writes the image in the format its file name asks for. No display and no
 // Qt Widgets are needed.
 //
-// Standard output carries only what was asked for (the --trace-pixel lines, or
-// the image for "-o -"), so it can be piped; every message goes to standard
-// error, and -q leaves only the errors there.
+// Standard output carries only what was asked for (the --trace-pixel lines, the
+// --explain-pixel explanation, or the image for "-o -"), so it can be piped; every message goes to
+// standard error, and -q leaves only the errors there.
 
 #include "io/ConsoleSink.h"
 #include "io/Message.h"
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "render/ExplanationJson.h"
+#include "render/ExplanationText.h"
+#include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
@@ -40,6 +44,7 @@ constexpr int kExitImageNotWritten = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTilesRefused = 3;
 constexpr int kExitFindings = 4;
+constexpr int kExitImagesDiffer = 5;
 constexpr int kExitSceneUnreadable = 255;
 
 /// A message for the user: on standard error, unless -q asked for errors only.
@@ -250,6 +255,20 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
     std::fflush(stdout);
 }
 
+/// The explanation of the --explain-pixel pixel, alone on standard output.
+void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList& scene,
+                         const std::vector<Shader*>& shaders) {
+    // After render() the camera window is the one it fitted to the image, so
+    // this is the pixel's own ray, traced with the render's structure.
+    const PixelExplanation e =
+        PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
+                                 o.height, unsigned(o.depth));
+    const std::string text =
+        o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 int render(const Options& o) {
     // A path that cannot take the image is found now, not after the render.
     if (!writable(o.output))
@@ -268,12 +287,17 @@ int render(const Options& o) {
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
+    tracer.setView({o.view, o.costScale, &shaders});
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
+    if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
+        note(o, "%s\n", scale.c_str());
     if (o.stats)
         printStats(o, tracer, times, countedCosts(o, tracer, scene, region));
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
+    if (o.explainPixel)
+        printExplainedPixel(o, tracer, scene, shaders);
     releaseMaterials(shaders);
 
     std::string detail;
@@ -298,6 +322,35 @@ int merge(const Options& o) {
     return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
+/// The --compare-accels table, alone on standard output.
+int compareAccelerators(const Options& o) {
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+    if (const int status = loadForRender(o, tracer, scene, shaders)) {
+        releaseMaterials(shaders);
+        return status;
+    }
+    tracer.setThreadCount(o.threads);
+    note(o,
+         "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
+         "shadow ray\n",
+         o.scene.c_str(), o.width, o.height, o.depth, tracer.threadCount(),
+         tracer.threadCount() == 1 ? "" : "s");
+    ConsoleProgress progress(!o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr);
+    const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
+        tracer, scene, o.width, o.height, unsigned(o.depth), progress);
+    std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
+    std::fflush(stdout);
+    releaseMaterials(shaders);
+    for (const AcceleratorComparison::Row& r : rows)
+        if (!r.sameImage) {
+            std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
+            return kExitImagesDiffer;
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -318,6 +371,8 @@ int main(int argc, char** argv) {
         return merge(line.options);
     case Options::Action::Check:
         return check(line.options);
+    case Options::Action::CompareAccels:
+        return compareAccelerators(line.options);
     case Options::Action::Render:
         break;
     }

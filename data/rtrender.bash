@@ -7,15 +7,25 @@
 # whichever version that is.
 
 # Prints one line per option of the help text, its fields separated by tabs:
-# short name (or -), long name, metavariable (or -), description.
+# short name (or -), long name, metavariable (or -), description. The
+# description is the option's whole paragraph: the lines indented under its
+# first line continue it, so a list of choices may wrap.
 _rtrender_options() {
-    local line option='^[[:space:]]+((-[[:alnum:]]), )?(--[[:alnum:]][-[:alnum:]]*)'
+    local line row= option='^[[:space:]]+((-[[:alnum:]]), )?(--[[:alnum:]][-[:alnum:]]*)'
     local value='( ([^[:space:]]+( \| [^[:space:]]+)?))?[[:space:]]{2,}(.*)$'
     while IFS= read -r line; do
-        [[ $line =~ $option$value ]] || continue
-        printf '%s\t%s\t%s\t%s\n' "${BASH_REMATCH[2]:--}" "${BASH_REMATCH[3]}" \
-            "${BASH_REMATCH[5]:--}" "${BASH_REMATCH[7]}"
+        if [[ $line =~ $option$value ]]; then
+            [[ -n $row ]] && printf '%s\n' "$row"
+            row=$(printf '%s\t%s\t%s\t%s' "${BASH_REMATCH[2]:--}" "${BASH_REMATCH[3]}" \
+                "${BASH_REMATCH[5]:--}" "${BASH_REMATCH[7]}")
+        elif [[ -n $row && $line =~ ^[[:space:]]+([^[:space:]].*)$ ]]; then
+            row+=" ${BASH_REMATCH[1]}"
+        else
+            [[ -n $row ]] && printf '%s\n' "$row"
+            row=
+        fi
     done < <(LC_ALL=C "$1" --help 2>/dev/null)
+    [[ -n $row ]] && printf '%s\n' "$row"
 }
 
 _rtrender() {

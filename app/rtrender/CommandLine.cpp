@@ -9,9 +9,16 @@
 #include <cstdlib>
 #include <getopt.h>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERATION},
+                                                           {"aabb-tree", AABB_TREE},
+                                                           {"kd-tree", KD_TREE},
+                                                           {"grid", UNIFORM_GRID},
+                                                           {"lightbuffer", LIGHT_BUFFER}}};
 
 namespace {
 
@@ -78,6 +85,7 @@ std::string applyOutput(Options& o, const std::string& v) {
     if (v.empty())
         return "the output file name is empty";
     o.output = v;
+    o.outputGiven = true;
     o.format = ImageOutput::formatFor(v);
     if (o.format.empty())
         return "no image format for '" + v + "': end the name in one of " +
@@ -125,21 +133,45 @@ std::string applyMerge(Options& o, const std::string& v) {
 }
 
 std::string applyAccel(Options& o, const std::string& v) {
-    static const struct {
-        const char* name;
-        AcceleratorType type;
-    } kAccels[] = {{"none", NO_ACCELERATION},
-                   {"aabb-tree", AABB_TREE},
-                   {"kd-tree", KD_TREE},
-                   {"grid", UNIFORM_GRID},
-                   {"lightbuffer", LIGHT_BUFFER}};
-    for (const auto& a : kAccels)
+    for (const AcceleratorName& a : kAcceleratorNames)
         if (v == a.name) {
             o.accel = a.type;
             o.accelName = a.name;
+            o.accelGiven = true;
             return {};
         }
     return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
+}
+
+// "shaded, normal, ... or cost"
+std::string viewNames() {
+    std::string s;
+    for (std::size_t k = 0; k < kRenderViews.size(); ++k)
+        s += std::string(k == 0                         ? ""
+                         : k + 1 == kRenderViews.size() ? " or "
+                                                        : ", ") +
+             renderViewName(kRenderViews[k]);
+    return s;
+}
+
+std::string applyView(Options& o, const std::string& v) {
+    const std::optional<RenderView> view = renderViewNamed(v);
+    if (!view)
+        return "unknown view '" + v + "': choose " + viewNames();
+    o.view = *view;
+    return {};
+}
+
+std::string applyCostScale(Options& o, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    const double max = v.empty() || v[0] == ' ' ? 0.0 : std::strtod(v.c_str(), &end);
+    // The comparison is false for a number that is not one.
+    if (errno != 0 || !end || *end != '\0' || !(max > 0.0 && max <= 1e18))
+        return "invalid cost scale '" + v + "': give a number above 0";
+    o.costScale = max;
+    o.costScaleGiven = true;
+    return {};
 }
 
 std::string applyThreads(Options& o, const std::string& v) {
@@ -151,10 +183,33 @@ std::string applyThreads(Options& o, const std::string& v) {
     return {};
 }
 
-std::string applyTracePixel(Options& o, const std::string& v) {
-    if (!parsePair(v, ',', 0, kMaxSide - 1, &o.traceI, &o.traceJ))
+// "I,J", a pixel's column and row.
+std::string applyPixel(const std::string& v, int& i, int& j) {
+    if (!parsePair(v, ',', 0, kMaxSide - 1, &i, &j))
         return "invalid pixel '" + v + "': give I,J (column, row from 0)";
-    o.tracePixel = true;
+    return {};
+}
+
+std::string applyTracePixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.traceI, o.traceJ);
+    o.tracePixel = why.empty();
+    return why;
+}
+
+std::string applyExplainPixel(Options& o, const std::string& v) {
+    const std::string why = applyPixel(v, o.explainI, o.explainJ);
+    o.explainPixel = why.empty();
+    return why;
+}
+
+std::string applyExplainFormat(Options& o, const std::string& v) {
+    if (v == "text")
+        o.explainFormat = Options::ExplainFormat::Text;
+    else if (v == "json")
+        o.explainFormat = Options::ExplainFormat::Json;
+    else
+        return "unknown explanation format '" + v + "': choose text or json";
+    o.explainFormatGiven = true;
     return {};
 }
 
@@ -191,6 +246,23 @@ const OptionSpec kOptions[] = {
      "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
      "standard output",
      applyTracePixel},
+    {'\0', "explain-pixel", "I,J",
+     "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
+     "rays the tracer followed for it, with every hit, shadow ray and colour term and the "
+     "pixel's 8-bit value, on standard output; see Explanations below",
+     applyExplainPixel},
+    {'\0', "explain-format", "FORMAT",
+     "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
+     "significant digits; json has fixed field names and 17 significant digits",
+     applyExplainFormat},
+    {'\0', "view", "NAME",
+     "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
+     "image): what each pixel shows, see Views below",
+     applyView},
+    {'\0', "cost-scale", "MAX",
+     "the cost at the top of the cost view's scale (default: the image's largest), so that "
+     "images of two accelerators share one scale",
+     applyCostScale},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
@@ -205,6 +277,12 @@ const OptionSpec kOptions[] = {
      "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
      "0 when there is none, 4 when there are",
      [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
+    {'\0', "compare-accels", nullptr,
+     "instead of writing an image, render the scene with every accelerator and print one table "
+     "on standard output: build time, memory, mean nodes visited and primitives tested per "
+     "query, trace time, whether the image equals the plain loop's, and the structure's size; "
+     "see Accelerators below",
+     [](Options& o, const std::string&) { o.action = Options::Action::CompareAccels; return std::string(); }},
     {'\0', "strict", nullptr,
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
@@ -333,6 +411,17 @@ CommandLine parseArguments(int argc, char** argv) {
     return line;
 }
 
+// Why pixel (i, j), written to standard output by `option`, cannot be had.
+std::string pixelConflict(const Options& o, const char* option, int i, int j) {
+    if (i >= o.width || j >= o.height)
+        return "pixel " + std::to_string(i) + "," + std::to_string(j) + " lies outside the " +
+               std::to_string(o.width) + "x" + std::to_string(o.height) + " image";
+    if (o.output == ImageOutput::kStandardOutput)
+        return std::string(option) +
+               " and -o - cannot share standard output: write the image to a file";
+    return {};
+}
+
 // Refusals that need the whole command line.
 std::string conflicts(Options& o) {
     if (o.hasRegion) {
@@ -347,12 +436,30 @@ std::string conflicts(Options& o) {
             return "--region writes a PNG tile, whose text fields record its place: end the "
                    "output name in .png, or give - for standard output";
     }
-    if (o.tracePixel && (o.traceI >= o.width || o.traceJ >= o.height))
-        return "pixel " + std::to_string(o.traceI) + "," + std::to_string(o.traceJ) +
-               " lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               " image";
-    if (o.tracePixel && o.output == ImageOutput::kStandardOutput)
-        return "--trace-pixel and -o - cannot share standard output: write the image to a file";
+    if (o.tracePixel)
+        if (std::string why = pixelConflict(o, "--trace-pixel", o.traceI, o.traceJ); !why.empty())
+            return why;
+    if (o.explainPixel)
+        if (std::string why = pixelConflict(o, "--explain-pixel", o.explainI, o.explainJ);
+            !why.empty())
+            return why;
+    if (o.explainPixel && o.tracePixel)
+        return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
+    if (o.explainFormatGiven && !o.explainPixel)
+        return "--explain-format needs --explain-pixel";
+    if (o.costScaleGiven && o.view != RenderView::Cost)
+        return "--cost-scale needs --view cost";
+    if (o.explainPixel && o.view != RenderView::Shaded)
+        return "--explain-pixel explains the shaded image's value: give it without --view";
+    // These scales fit the pixels traced, which a tile is only part of: the
+    // tiles of one image would not agree.
+    const bool fitted = o.view == RenderView::Depth || o.view == RenderView::Bounces ||
+                        (o.view == RenderView::Cost && !o.costScaleGiven);
+    if (o.hasRegion && fitted)
+        return std::string("--view ") + renderViewName(o.view) +
+               " fits its scale to the pixels it traces, and a tile is only part of the image: " +
+               (o.view == RenderView::Cost ? "give --cost-scale, or no --region"
+                                           : "give it without --region");
     return {};
 }
 
@@ -393,12 +500,37 @@ std::string synopsis(const OptionSpec& s) {
     return text;
 }
 
+// What --compare-accels cannot take: it renders with every accelerator, the
+// shaded image, and writes no image.
+std::string comparisonConflicts(const Options& o) {
+    const struct {
+        bool given;
+        const char* option;
+    } refused[] = {{o.accelGiven, "-a"},
+                   {o.outputGiven, "-o"},
+                   {o.view != RenderView::Shaded, "--view"},
+                   {o.costScaleGiven, "--cost-scale"},
+                   {o.tracePixel, "--trace-pixel"},
+                   {o.explainPixel, "--explain-pixel"},
+                   {o.explainFormatGiven, "--explain-format"},
+                   {o.stats, "--stats"},
+                   {o.hasRegion, "--region"}};
+    for (const auto& [given, option] : refused)
+        if (given)
+            return std::string("--compare-accels renders with every accelerator and writes no "
+                               "image: give it without ") +
+                   option;
+    return {};
+}
+
 } // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line = parseArguments(argc, argv);
     if (line.error.empty() && line.options.action == Options::Action::Render)
         line.error = conflicts(line.options);
+    if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
+        line.error = comparisonConflicts(line.options);
     return line;
 }
 
@@ -424,8 +556,8 @@ std::string helpText() {
         }
     };
     section("Pixels and depth",
-            {"Pixel I,J is column I counted from the left and row J counted from the top: row 0 "
-             "is the top row of the image.",
+            {"Pixel I,J (of --trace-pixel and --explain-pixel) is column I counted from the left "
+             "and row J counted from the top: row 0 is the top row of the image.",
              "Depth counts the rays of a path: 1 traces the camera rays alone, each further level "
              "adds one bounce of reflection or refraction, and 0 traces nothing at all, so the "
              "image is black, background included.",
@@ -434,6 +566,39 @@ std::string helpText() {
              "random numbers, so every run gives the same bytes. -S 1 is the one ray through the "
              "pixel's centre. --trace-pixel prints the path of the pixel's first sample, the one "
              "in its top left cell."});
+    section("Explanations",
+            {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
+             "through the same code, with the same accelerator, recording every ray: its kind "
+             "(primary, reflected, refracted), depth, origin, direction and searched interval; "
+             "its miss (the background colour) or its hit (t, point, normal, the surface by its "
+             "index in the scene file and its type, the triangle of a mesh, the material, whether "
+             "the ray was inside); per light the shadow ray, lit or blocked and by which surface; "
+             "the ambient, diffuse and specular terms, the weights of the reflected and refracted "
+             "rays or total internal reflection, and the colour before clamping. Surfaces and "
+             "lights count from 0 in the order the scene file lists them, counting only those "
+             "that were created; a ray cut off by the depth limit is not traced and has no entry. "
+             "The 8-bit value is the one the image holds for the pixel; with -S N the tree is "
+             "the path of the pixel's first sample, and the value still the pixel's, the mean "
+             "of all its samples. With lightbuffer a "
+             "blocked shadow ray names the first blocker the structure found, which need not be "
+             "the nearest; the other accelerators name the nearest."});
+    section("Views",
+            {"--view shows what the tracer did for each pixel instead of its colour, traced "
+             "through the same code. normal: the primary hit's normal n as it reaches the "
+             "shader (the surface's own orientation, not turned towards the eye), red, green "
+             "and blue the 8-bit values of (n + 1) / 2. depth: the distance from the eye to the "
+             "primary hit as grey, the nearest white and the farthest dark grey. surface and "
+             "material: each surface (by its index in the scene file) or material (by its id) "
+             "in a colour of a fixed palette. bounces: the rays in the pixel's tree (camera, "
+             "reflected and refracted rays) on the viridis scale, logarithmic. cost: the nodes "
+             "or cells visited plus the primitives tested over all the pixel's rays, shadow "
+             "rays included, on the viridis scale from 0 to --cost-scale. A miss is black in "
+             "every view but cost. The range each scale stands for is printed on standard "
+             "error. With -S N a pixel's hit and tree are those of its first sample, and its "
+             "cost that of all its samples.",
+             "Every view is the same for any thread count, and every view but cost the same "
+             "for every accelerator."});
+
     section("Tiles",
             {std::string("--region traces part of the image given by -s and writes just that "
                          "part, as a PNG file whose text field '") +
@@ -448,13 +613,20 @@ std::string helpText() {
             {"aabb-tree, kd-tree and grid serve every ray. lightbuffer serves shadow rays only: "
              "camera and secondary rays take the plain loop over every surface, as with none, so "
              "on large meshes it can be far slower than aabb-tree.",
-             "Every accelerator and thread count gives the same image, byte for byte."});
+             "Every accelerator and thread count gives the same image, byte for byte.",
+             "--compare-accels shows what each one costs on a scene: it renders the scene at the "
+             "given size and depth once with each (the time of that render, without the build, "
+             "is the trace time) and once more counting the work of every query (camera, "
+             "secondary and shadow rays alike: the nodes or cells visited and the primitives "
+             "tested, as --stats counts them), and checks every image against the plain loop's. "
+             "Give -j 1 for times that do not depend on the machine's load."});
     section("Output",
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
-             "Standard output carries only what is asked for: the --trace-pixel lines, or the "
-             "image with -o -. Progress, timing, what the scene and mesh readers say, the name of "
+             "Standard output carries only what is asked for: the --trace-pixel lines, the "
+             "--explain-pixel explanation, or the image with -o -. Progress, timing, what the "
+             "scene and mesh readers say, the name of "
              "the file written and every error go to standard error."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
@@ -463,6 +635,8 @@ std::string helpText() {
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "

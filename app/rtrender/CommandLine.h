@@ -1,17 +1,28 @@
 #pragma once
 
 #include "render/ImageRegion.h"
+#include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
+#include <array>
 #include <string>
 #include <vector>
+
+/// An accelerator by its name on the command line.
+struct AcceleratorName {
+    const char* name;
+    AcceleratorType type;
+};
+/// Every accelerator, in the order --accel lists them, the plain loop first.
+extern const std::array<AcceleratorName, 5> kAcceleratorNames;
 
 /// What one run of rtrender is asked to do.
 struct Options {
     /// Check reads the scene and reports its findings instead of rendering;
     /// Merge assembles tiles instead: `output` is the image to write and
-    /// `tiles` the files given in place of the scene.
-    enum class Action { Render, Check, Merge, Help, Version };
+    /// `tiles` the files given in place of the scene; CompareAccels renders
+    /// the scene with every accelerator and prints their table.
+    enum class Action { Render, Check, Merge, CompareAccels, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -27,10 +38,21 @@ struct Options {
     std::vector<std::string> tiles;
     AcceleratorType accel = AABB_TREE;
     const char* accelName = "aabb-tree";
+    bool accelGiven = false;
+    bool outputGiven = false;
     unsigned int threads = 0; ///< 0: every hardware thread
     bool tracePixel = false;
     int traceI = 0; ///< column, from the left
     int traceJ = 0; ///< row, from the top
+    bool explainPixel = false;
+    int explainI = 0; ///< column, from the left
+    int explainJ = 0; ///< row, from the top
+    enum class ExplainFormat { Text, Json };
+    ExplainFormat explainFormat = ExplainFormat::Text;
+    bool explainFormatGiven = false;
+    RenderView view = RenderView::Shaded;
+    double costScale = 0.0; ///< 0: the image's largest cost tops the scale
+    bool costScaleGiven = false;
     bool stats = false;
     bool quiet = false;
     bool strict = false; ///< check the scene first and render nothing when it finds anything

@@ -45,7 +45,10 @@ template <> struct Tally<true> {
 /// context. A prepared triangle is only offered, and the winner among them
 /// fills the context once, in finish().
 ///
-/// The any-hit search stops at the first hit; only its answer counts.
+/// The any-hit search stops at the first hit; only its answer counts, but it
+/// leaves that hit's t and list position in the context, so that an observer
+/// of the tracer can name the blocker (the first found, not the nearest).
+/// Either search writes the winner's list position (TracingContext::listPosition).
 template <HitQuery kQuery, bool kCounted = false> class HitSearch {
 public:
     static constexpr bool kAny = kQuery == HitQuery::Any;
@@ -68,7 +71,10 @@ public:
     void testSurface(const Surface& surface, uint32_t position, bool inclusive, const Ray& ray) {
         tally.primitives(1);
         if constexpr (kAny) {
-            found_ = found_ || surface.intersect(ray, tmin_, tmax_, ctx_);
+            if (!found_ && surface.intersect(ray, tmin_, tmax_, ctx_)) {
+                found_ = true;
+                ctx_.listPosition = position;
+            }
         } else {
             if (!surface.intersect(ray, tmin_, admitting(position, inclusive), ctx_))
                 return;
@@ -85,7 +91,10 @@ public:
     /// and its surface only for the winner.
     bool offer(const TriangleHit& hit, uint32_t id, const Vec3& normal) {
         if constexpr (kAny) {
+            // Only the answer counts, but the blocker is named for an observer.
             found_ = true;
+            ctx_.t = hit.t;
+            ctx_.listPosition = position;
             return true;
         } else {
             if (found_ && !beats(hit.t, id))
@@ -107,6 +116,9 @@ public:
             scene_.triangleSurface(pendingId_).record(ray, pendingHit_, pendingNormal_, ctx_);
             pending_ = false;
         }
+        if constexpr (!kAny)
+            if (found_)
+                ctx_.listPosition = index_;
         return found_;
     }
 

@@ -408,7 +408,7 @@ void SceneLoader::readGeometry(const XmlNode& geometry) {
         }
         std::string problem;
         if (Surface* surface = buildSurface(child, type, shaders_, problem))
-            scene_.addSurface(surface);
+            scene_.addSurface(surface, type);
         else
             warn(where, problem, "the surface is skipped");
     }
@@ -473,7 +473,7 @@ void SceneLoader::addMesh(const XmlNode& m, const Where& where) {
         note.column = where.column;
         sink_.send(note);
     }
-    scene_.addSurface(mesh);
+    scene_.addSurface(mesh, "meshfile");
 }
 
 void SceneLoader::readLights(const XmlNode& lights) {

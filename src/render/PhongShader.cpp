@@ -5,12 +5,27 @@
 #include <GL/gl.h>
 #include <cmath>
 
-Color3 PhongShader::shade(const TracingContext& ctx) const {
+namespace {
+/// The factors of one light's term; shade() and factors() share it, so an
+/// explanation's split is made of the very numbers the term is made of.
+inline PhongShader::Factors lightFactors(const TracingContext& ctx, double shininess) {
     const double nDotL = dot(ctx.normal, ctx.lightDir);
     if (nDotL < 0.0)
-        return Color3();
+        return {};
     const Vec3 h = normalize(ctx.lightDir + ctx.viewDir);
-    const double s = std::pow(dot(ctx.normal, h), shininess);
+    return {true, nDotL, std::pow(dot(ctx.normal, h), shininess)};
+}
+} // namespace
+
+PhongShader::Factors PhongShader::factors(const TracingContext& ctx) const {
+    return lightFactors(ctx, shininess);
+}
+
+Color3 PhongShader::shade(const TracingContext& ctx) const {
+    const Factors f = lightFactors(ctx, shininess);
+    if (!f.facing)
+        return Color3();
+    const double s = f.power, nDotL = f.nDotL;
     return Color3((s * specular.r + nDotL * diffuse.r) * ctx.lightColor.r,
                   (s * specular.g + nDotL * diffuse.g) * ctx.lightColor.g,
                   (s * specular.b + nDotL * diffuse.b) * ctx.lightColor.b);

@@ -18,6 +18,17 @@ public:
         : Shader(ambient), specular(specular), refractive(refractive),
           refractiveIndex(refractiveIndex), diffuse(diffuse), shininess(shininess) {}
 
+    /// What shade() weighs the diffuse and the specular colour with for the
+    /// context's current light: N·L and (N·H)^shininess; neither when the
+    /// light is behind the surface. Explanations read them to split a light's
+    /// term into its diffuse and specular parts.
+    struct Factors {
+        bool facing = false; ///< N·L >= 0; otherwise the light adds nothing
+        double nDotL = 0.0;
+        double power = 0.0;
+    };
+    Factors factors(const TracingContext& ctx) const;
+
     /// Diffuse plus half-vector specular for the context's current light; black
     /// when the light is behind the surface. N·H is deliberately not clamped.
     Color3 shade(const TracingContext& ctx) const override;

@@ -4,6 +4,7 @@
 #include "geometry/NumericConstants.h"
 #include "render/ColumnScheduler.h"
 #include "render/PhongShader.h"
+#include "render/PixelFactsRecorder.h"
 #include "render/RenderProgress.h"
 #include "scene/PointLight.h"
 #include "scene/SurfaceList.h"
@@ -33,6 +34,50 @@ constexpr int kRunsPerWorker = 3;
 QRgb pixelValue(const Color3& c) {
     return qRgb(Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b));
 }
+
+/// Whether the ray arrives on the side the normal points to, which decides how
+/// it refracts; otherwise it is inside (or grazes) and the normal is turned.
+bool arrivesOnNormalSide(const TracingContext& ctx) {
+    return dot(ctx.normal, ctx.viewDir) > 0.0;
+}
+
+/// What trace and shadeHit tell an observer in a render: nothing. Every call
+/// is empty, so the render's copy of them is the code without the calls.
+struct Unobserved {
+    void beginRay(RayKind, unsigned, const Ray&, double, double) {}
+    void cutOff(RayKind) {}
+    void miss(const Color3&) {}
+    void hit(const TracingContext&) {}
+    void ambient(const Color3&) {}
+    void shadow(std::size_t, const Ray&, double, double, bool, const TracingContext&) {}
+    void lit(std::size_t, const TracingContext&, const Color3&) {}
+    void reflect(const Color3&) {}
+    void refract(const Color3&, bool) {}
+    void endRay(const Color3&) {}
+};
+
+/// What they tell the observer of tracePixel: every step.
+struct Observed {
+    TraceObserver& observer;
+
+    void beginRay(RayKind kind, unsigned depth, const Ray& ray, double tmin, double tmax) {
+        observer.beginRay(kind, depth, ray, tmin, tmax);
+    }
+    void cutOff(RayKind kind) { observer.cutOff(kind); }
+    void miss(const Color3& background) { observer.miss(background); }
+    void hit(const TracingContext& ctx) { observer.hit(ctx, arrivesOnNormalSide(ctx)); }
+    void ambient(const Color3& colour) { observer.ambient(colour); }
+    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT, bool blocked,
+                const TracingContext& blocker) {
+        observer.shadow(light, ray, tmin, maxT, blocked, blocker);
+    }
+    void lit(std::size_t light, const TracingContext& ctx, const Color3& term) {
+        observer.lit(light, ctx, term);
+    }
+    void reflect(const Color3& weight) { observer.reflect(weight); }
+    void refract(const Color3& weight, bool total) { observer.refract(weight, total); }
+    void endRay(const Color3& colour) { observer.endRay(colour); }
+};
 } // namespace
 
 Raytracer::Raytracer(QObject* parent) : QObject(parent) {}
@@ -54,18 +99,43 @@ unsigned int Raytracer::threadCount() const {
 Color3 Raytracer::traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
                            RayArray* rays) const {
     Counters counters;
-    return trace(scene, ray, depth, rays, counters);
+    Unobserved watch;
+    return trace(scene, ray, depth, rays, counters, nullptr, RayKind::Primary, watch);
 }
 
 Color3 Raytracer::shade(const SurfaceList* scene, TracingContext& ctx) const {
     Counters counters;
-    return shadeHit(scene, ctx, counters);
+    Unobserved watch;
+    return shadeHit(scene, ctx, counters, false, watch);
 }
 
+Color3 Raytracer::tracePixel(const SurfaceList* scene, int i, int j, int width, int height,
+                             unsigned int depth, TraceObserver& observer) const {
+    Counters counters;
+    Observed watch{observer};
+    // The render's own pixel function, on the pixel's samples as it takes them.
+    const Pixels pixels{primaryRays(width, height), 0, 0};
+    return pixelColour(scene, pixels, i, j, depth, nullptr, counters, nullptr, watch);
+}
+
+Color3 Raytracer::tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j,
+                             int width, int height, unsigned int depth,
+                             TraceObserver& observer) const {
+    prepareScene(scene, accelerator);
+    const Color3 colour = tracePixel(scene, i, j, width, height, depth, observer);
+    scene->clearAccelerator();
+    return colour;
+}
+
+template <class Watch>
 Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int depth,
-                        RayArray* rays, Counters& counters, RayCounters* cost) const {
-    if (depth == 0)
+                        RayArray* rays, Counters& counters, RayCounters* cost, RayKind kind,
+                        Watch& watch) const {
+    if (depth == 0) {
+        watch.cutOff(kind);
         return Color3();
+    }
+    watch.beginRay(kind, depth, ray, kRayEpsilon, kFloatMax);
     TracingContext ctx;
     const bool hit = cost ? scene->intersect(ray, kRayEpsilon, kFloatMax, ctx, *cost)
                           : scene->intersect(ray, kRayEpsilon, kFloatMax, ctx);
@@ -73,41 +143,51 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     if (!hit) {
         if (rays)
             rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
+        watch.miss(backgroundColor);
+        watch.endRay(backgroundColor);
         return backgroundColor;
     }
     ctx.viewDir = normalize(-ray.direction);
+    watch.hit(ctx);
     Color3 colour;
     // Every material is a PhongShader. A hit without one (the loader prevents
     // it) is shaded black and spawns nothing rather than crashing.
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
-        colour = shadeHit(scene, ctx, counters, cost != nullptr);
+        colour = shadeHit(scene, ctx, counters, cost != nullptr, watch);
         const Color3& ks = material->specular;
         if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
             ++counters.secondary;
-            colour += trace(scene, r, depth - 1, rays, counters, spawned) * ks;
+            watch.reflect(ks);
+            colour +=
+                trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Reflected, watch) * ks;
         }
         const double n = material->refractiveIndex;
         if (n < 0.999999 || n > 1.000001) {
             Ray r;
-            const bool refracted = dot(ctx.normal, ctx.viewDir) > 0.0
+            const bool refracted = arrivesOnNormalSide(ctx)
                                        ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
                                        : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
+            watch.refract(material->refractive, !refracted);
             if (refracted) {
                 ++counters.secondary;
                 colour +=
-                    trace(scene, r, depth - 1, rays, counters, spawned) * material->refractive;
+                    trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Refracted, watch) *
+                    material->refractive;
             }
         }
     }
     if (rays)
         rays->push_back({ray.origin, ctx.hitPoint});
+    watch.endRay(colour);
     return colour;
 }
 
+template <class Watch>
 Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
-                           bool counting) const {
+                           bool counting, Watch& watch) const {
     Color3 colour = ctx.shader->ambient;
+    watch.ambient(colour);
     Ray s;
     s.origin = ctx.hitPoint;
     TracingContext shadowCtx;
@@ -116,14 +196,29 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
         Color3 c;
         light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
-        if (counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
-                     : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
+        const bool blocked =
+            counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
+                     : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx);
+        const std::size_t k = std::size_t(&light - lights.data()); // only an observer asks
+        watch.shadow(k, s, kRayEpsilon, maxT, blocked, shadowCtx);
+        if (blocked)
             continue;
         ctx.lightDir = normalize(s.direction);
         ctx.lightColor = c;
-        colour += ctx.shader->shade(ctx);
+        const Color3 term = ctx.shader->shade(ctx);
+        colour += term;
+        watch.lit(k, ctx, term);
     }
     return colour;
+}
+
+void Raytracer::prepareScene(SurfaceList* scene, AcceleratorType accelerator) const {
+    scene->lightPositions.clear();
+    for (const auto& light : lights)
+        if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
+            scene->lightPositions.push_back(point->position);
+    scene->buildThreads = threadCount();
+    scene->initAccelerator(accelerator);
 }
 
 void Raytracer::render(SurfaceList* scene, unsigned int recursionDepth, QImage* image,
@@ -146,20 +241,18 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     camera.fitWindow(region.fullWidth, region.fullHeight);
 
     stats_ = RenderStats();
-    scene->lightPositions.clear();
-    for (const auto& light : lights)
-        if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
-            scene->lightPositions.push_back(point->position);
-    scene->buildThreads = threadCount();
     const auto buildStart = std::chrono::steady_clock::now();
-    scene->initAccelerator(accelerator);
+    prepareScene(scene, accelerator);
     stats_.acceleratorBuildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - buildStart)
             .count();
     stats_.acceleratorBytes = scene->accelerator ? scene->accelerator->memoryBytes() : 0;
     ColumnScheduler scheduler(report, threadCount());
     const Pixels pixels{primaryRays(region.fullWidth, region.fullHeight), region.x0, region.y0};
-    if (mode == RENDER_WITH_RAYS)
+    viewSummary_ = ViewSummary();
+    if (view_.view != RenderView::Shaded)
+        renderView(scene, recursionDepth, image, pixels, scheduler);
+    else if (mode == RENDER_WITH_RAYS)
         renderRecording(scene, recursionDepth, image, pixels, scheduler);
     else
         renderTimed(scene, recursionDepth, image, pixels, scheduler);
@@ -170,11 +263,13 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
 
 // Inline, so that a render with one sample per pixel walks as it did before
 // the samples: one call into trace() per pixel from the walk's own loop.
+template <class Watch>
 inline Color3 Raytracer::pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
                                      unsigned int depth, RayArray* rays, Counters& counters,
-                                     RayCounters* cost) const {
+                                     RayCounters* cost, Watch& watch) const {
     const int column = pixels.x0 + i, row = pixels.y0 + j;
-    const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost);
+    const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost,
+                               RayKind::Primary, watch);
     // One sample is the plain render's pixel, with nothing more to do.
     if (pixels.sampler.perSide() == 1)
         return first;
@@ -188,9 +283,11 @@ Color3 Raytracer::meanOfSamples(const SurfaceList* scene, const PixelSampler& sa
     // double whoever traces the pixel. Only the first sample is recorded.
     Color3 sum = first;
     const int n = sampler.perSide();
+    Unobserved unobserved;
     for (int t = 0; t < n; ++t)
         for (int s = t == 0 ? 1 : 0; s < n; ++s)
-            sum += trace(scene, sampler.ray(column, row, s, t), depth, nullptr, counters, cost);
+            sum += trace(scene, sampler.ray(column, row, s, t), depth, nullptr, counters, cost,
+                         RayKind::Primary, unobserved);
     const double count = sampler.count();
     return Color3(sum.r / count, sum.g / count, sum.b / count);
 }
@@ -224,8 +321,10 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            colours[cell.slot * stride + std::size_t(cell.index)] = pixelValue(pixelColour(
-                scene, pixels, i, j, depth, nullptr, mine, counting ? &mine.primaryCost : nullptr));
+            Unobserved watch;
+            colours[cell.slot * stride + std::size_t(cell.index)] =
+                pixelValue(pixelColour(scene, pixels, i, j, depth, nullptr, mine,
+                                       counting ? &mine.primaryCost : nullptr, watch));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
@@ -270,9 +369,10 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
             // Without a receiver the rays would only be thrown away.
             RayArray* rays = anyReceiver ? &run.segments : nullptr;
+            Unobserved watch;
             run.colour[cell.index] =
                 pixelValue(pixelColour(scene, pixels, i, j, depth, rays, run.counters,
-                                       counting ? &run.counters.primaryCost : nullptr));
+                                       counting ? &run.counters.primaryCost : nullptr, watch));
             run.end[cell.index] = run.segments.size();
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
@@ -289,7 +389,47 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
     recordStats(columns, height, pixels.sampler.count(), total);
 }
 
+void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
+                           const Pixels& pixels, ColumnScheduler& scheduler) {
+    const int width = image->width();
+    const int height = image->height();
+    // Every pixel has a place of its own, written by one worker only: the
+    // colours wait until the ranges of the whole image are known.
+    std::vector<PixelFacts> facts(std::size_t(width) * std::size_t(height));
+    const ColumnScheduler::Walk walk{0, width, height, std::max(height, 1), kColumnsPerWorker};
+    struct alignas(64) SlotCounters {
+        Counters counters;
+    };
+    std::vector<SlotCounters> counters(scheduler.slotCount(walk));
+    Counters total;
+    const bool counting = countCosts_ || view_.view == RenderView::Cost;
+    const int columns = scheduler.run(
+        walk,
+        [this, scene, depth, height, pixels, counting, facts = facts.data(),
+         counters = counters.data()](int i, int j, ColumnScheduler::Cell cell) {
+            Counters& mine = counters[cell.slot].counters;
+            if (cell.index == 0)
+                mine = Counters();
+            PixelFactsRecorder recorder;
+            Observed watch{recorder};
+            Counters pixel;
+            pixelColour(scene, pixels, i, j, depth, nullptr, pixel,
+                        counting ? &pixel.primaryCost : nullptr, watch);
+            PixelFacts& f = facts[std::size_t(i) * std::size_t(height) + std::size_t(j)];
+            f = recorder.facts();
+            for (const RayCounters* c :
+                 {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
+                f.cost += c->nodesVisited + c->primitivesTested;
+            mine.add(pixel);
+        },
+        [](int, int, ColumnScheduler::Cell) {},
+        [&](std::size_t slot) { total.add(counters[slot].counters); });
+    recordStats(columns, height, pixels.sampler.count(), total);
+    viewSummary_ = FalseColour::paint(view_, *scene, facts, columns, height, *image);
+}
+
 void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {
+    stats_.columns = columns;
     stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples);
     stats_.secondaryRays = counters.secondary;
     stats_.shadowRays = counters.shadow;

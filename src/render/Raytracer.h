@@ -1,9 +1,12 @@
 #pragma once
 
 #include "accel/RayCounters.h"
+#include "render/FalseColour.h"
 #include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
 #include "render/PixelSampler.h"
+#include "render/RenderView.h"
+#include "render/TraceObserver.h"
 #include "scene/AcceleratorType.h"
 #include "scene/Light.h"
 #include "scene/TracingContext.h"
@@ -34,6 +37,8 @@ enum RenderingMode {
 
 /// Ray counts of the last render, for statistics output.
 struct RenderStats {
+    /// Columns traced and written, from the first: all of them unless cancelled.
+    int columns = 0;
     std::uint64_t primaryRays = 0;
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
@@ -95,6 +100,24 @@ public:
     /// Colour seen along `ray`; appends the traced segments to `rays` when given.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
                     RayArray* rays) const;
+    /// Traces pixel (i, j) of a width x height image as render() does, through
+    /// the same trace and shade: its first sample (primaryRays) with `observer`
+    /// told every step, then, when supersampling, its other samples unobserved.
+    /// Returns the pixel's colour before clamping, the mean of its samples (the
+    /// first sample's own colour is the one the observer's last endRay is
+    /// told). The scene's structure answers if one is built, else the plain
+    /// loop, whose answers every structure gives. The camera window is the one
+    /// the last render fitted to its image.
+    Color3 tracePixel(const SurfaceList* scene, int i, int j, int width, int height,
+                      unsigned int depth, TraceObserver& observer) const;
+    /// tracePixel with `accelerator` built for the call as render() builds it,
+    /// so the pixel's queries go to the same structure as the render's did.
+    Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
+                      int height, unsigned int depth, TraceObserver& observer) const;
+    /// What render() sets up in the scene for the rays of `accelerator`: the
+    /// point lights' positions, the build threads and the structure itself,
+    /// which stays in scene->accelerator until scene->clearAccelerator().
+    void prepareScene(SurfaceList* scene, AcceleratorType accelerator) const;
     /// Direct lighting at the hit in ctx: ambient plus every unshadowed light.
     Color3 shade(const SurfaceList* scene, TracingContext& ctx) const;
 
@@ -113,6 +136,19 @@ public:
     /// Whether renders count what each query costs (RenderStats); off by
     /// default, and then the queries run without any counter.
     void setCountCosts(bool on) { countCosts_ = on; }
+
+    /// The view the renders that follow produce: the shaded image (the
+    /// default), or the false colours of what the tracer did per pixel, each
+    /// pixel traced through the same code with an observer (RenderView.h).
+    /// With supersampling a pixel's hit and tree are its first sample's, its
+    /// cost that of all its samples. The cost view counts the queries as
+    /// setCountCosts(true) does. The scales (depth, bounces, cost without a
+    /// fixed top) fit the pixels traced: a region's, in renderRegion.
+    void setView(const ViewSettings& settings) { view_ = settings; }
+    const ViewSettings& view() const { return view_; }
+    /// What the last render's false colours stand for (its view Shaded when
+    /// the image was shaded).
+    const ViewSummary& lastViewSummary() const { return viewSummary_; }
 
     /// 8-bit value of one colour component: truncation of x * 255 inside [0, 1],
     /// saturation outside, and 0 for a value that is not a number.
@@ -145,11 +181,14 @@ private:
         }
     };
     /// `cost`: where the query of this ray counts its cost (null: not counted;
-    /// the rays it spawns then count as secondary and shadow rays).
+    /// the rays it spawns then count as secondary and shadow rays). `watch`
+    /// tells an observer what happens (Raytracer.cpp: Unobserved, Observed).
+    template <class Watch>
     Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
-                 Counters& counters, RayCounters* cost = nullptr) const;
+                 Counters& counters, RayCounters* cost, RayKind kind, Watch& watch) const;
+    template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
-                    bool counting = false) const;
+                    bool counting, Watch& watch) const;
     /// The pixels a render traces: image pixel (i, j) is pixel (x0 + i, y0 + j)
     /// of the whole image, whose primary rays `sampler` gives.
     struct Pixels {
@@ -158,10 +197,11 @@ private:
         int y0;
     };
     /// Colour of image pixel (i, j): the mean of its samples; `rays` records
-    /// the first sample's segments.
+    /// the first sample's segments and `watch` tells what the first sample does.
+    template <class Watch>
     Color3 pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                       unsigned int depth, RayArray* rays, Counters& counters,
-                       RayCounters* cost) const;
+                       unsigned int depth, RayArray* rays, Counters& counters, RayCounters* cost,
+                       Watch& watch) const;
     /// The mean of the samples of pixel (column, row) of the whole image,
     /// given its first sample's colour.
     Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
@@ -173,11 +213,17 @@ private:
     /// The walk of a ray-recording render: every pixel's segments emitted in order.
     void renderRecording(const SurfaceList* scene, unsigned int depth, QImage* image,
                          const Pixels& pixels, ColumnScheduler& scheduler);
+    /// The walk of a false-colour view: each pixel's facts gathered by an
+    /// observer, then painted once the ranges of the whole image are known.
+    void renderView(const SurfaceList* scene, unsigned int depth, QImage* image,
+                    const Pixels& pixels, ColumnScheduler& scheduler);
     void recordStats(int columns, int height, int samples, const Counters& counters);
 
     unsigned int threadCount_ = 0;
     int samplesPerSide_ = 1;
     bool countCosts_ = false;
+    ViewSettings view_;
+    ViewSummary viewSummary_;
     RenderStats stats_;
     bool rendering_ = false;
 };

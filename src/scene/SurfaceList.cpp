@@ -23,21 +23,41 @@ SurfaceList::~SurfaceList() {
     removeAllSurfaces();
 }
 
-void SurfaceList::addSurface(Surface* s) {
+void SurfaceList::addSurface(Surface* s, std::string type) {
+    // A mesh's triangles come through here too, but the mesh is one element.
+    if (!addingMesh_)
+        elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
     surfaces.emplace_back(s);
     boundingBox.extendBy(s->getAABB());
 }
 
-void SurfaceList::addSurface(TriangleSoup* m) {
+void SurfaceList::addSurface(TriangleSoup* m, std::string type) {
+    elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
     triangleSoups.emplace_back(m);
+    addingMesh_ = true;
     m->addTrianglesToScene(this);
+    addingMesh_ = false;
 }
 
 void SurfaceList::removeAllSurfaces() {
     // Triangles refer to their meshes, so they go first.
     surfaces.clear();
     triangleSoups.clear();
+    elements.clear();
     boundingBox = AABBox();
+}
+
+std::size_t SurfaceList::elementAt(std::uint32_t p) const {
+    if (p >= surfaces.size())
+        return elements.size();
+    // The last element starting at or before p: an empty mesh shares its
+    // start with the element after it, which is then the one that holds p.
+    const auto after =
+        std::upper_bound(elements.begin(), elements.end(), p,
+                         [](std::uint32_t q, const Element& e) { return q < e.first; });
+    if (after == elements.begin())
+        return elements.size();
+    return std::size_t(after - elements.begin()) - 1;
 }
 
 void SurfaceList::updateBoundingBox() {
@@ -74,9 +94,12 @@ void SurfaceList::clearAccelerator() {
 
 bool SurfaceList::intersectAll(const Ray& ray, double tmin, TracingContext& ctx) const {
     bool hit = false;
-    for (const auto& s : surfaces)
-        if (s->intersect(ray, tmin, ctx.t, ctx))
+    const auto first = surfaces.begin();
+    for (auto s = first; s != surfaces.end(); ++s)
+        if ((*s)->intersect(ray, tmin, ctx.t, ctx)) {
             hit = true;
+            ctx.listPosition = std::uint32_t(s - first);
+        }
     return hit;
 }
 

@@ -3,7 +3,9 @@
 #include "scene/AcceleratorType.h"
 #include "scene/Surface.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Accelerator;
@@ -29,14 +31,30 @@ public:
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<TriangleSoup>> triangleSoups;
 
+    /// One addSurface call: one surface as the scene file gave it (a mesh is
+    /// one, its triangles the consecutive positions from `first`), with its
+    /// type as the file writes it ("sphere", "meshfile", ...; empty when the
+    /// caller named none). In call order, so the index of an element is the
+    /// surface's index among those the loader created, in file order.
+    struct Element {
+        std::uint32_t first; ///< its first position in `surfaces`
+        std::string type;
+    };
+    std::vector<Element> elements;
+
     SurfaceList();
     ~SurfaceList() override;
 
-    /// Takes ownership of `s` and grows the box by its box.
-    void addSurface(Surface* s);
+    /// Takes ownership of `s` and grows the box by its box; `type` names the
+    /// element it came from.
+    void addSurface(Surface* s, std::string type = {});
     /// Takes ownership of the mesh; its triangles join `surfaces`.
-    void addSurface(TriangleSoup* m);
+    void addSurface(TriangleSoup* m, std::string type = {});
     void removeAllSurfaces();
+    /// The index in `elements` of the element position `p` of `surfaces`
+    /// belongs to, or elements.size() when no element holds it (surfaces put
+    /// into the list by other means than addSurface).
+    std::size_t elementAt(std::uint32_t p) const;
 
     /// Builds the structure of one render. Also brings `boundingBox` up to date,
     /// so surfaces moved in the preview since loading are not culled by the
@@ -75,4 +93,7 @@ public:
     void rotate(float x, float y, float z) override;
     void getTranslation(float* x, float* y, float* z) const override;
     void getRotation(int* x, int* y, int* z) const override;
+
+private:
+    bool addingMesh_ = false; ///< while a mesh hands its triangles over
 };

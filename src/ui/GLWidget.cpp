@@ -5,17 +5,32 @@
 #include "scene/Triangle.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
+#include "ui/StructureOverlay.h"
 #include "ui/SurfaceKind.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
-GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+GLWidget::GLWidget(QWidget* parent)
+    : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()),
+      structureTimer(new QTimer(this)) {
+    structureTimer->setSingleShot(true);
+    structureTimer->setInterval(kRestMs);
+    connect(structureTimer, &QTimer::timeout, this, [this] {
+        refreshStructure();
+        if (scene)
+            repaintNow();
+    });
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -79,6 +94,7 @@ void GLWidget::setCameraView() {
     }
     currentView = v;
     overview = false;
+    orbited = false;
 }
 
 void GLWidget::applyView() {
@@ -117,6 +133,7 @@ void GLWidget::clearScene() {
     if (!scene || !raytracer)
         return;
     setCameraView();
+    refreshStructure();
     repaintNow();
 }
 
@@ -182,6 +199,12 @@ void GLWidget::paintGL() {
         SelectionOutline::drawGL(*selectedSurface,
                                  SelectionOutline::contrastingColour(raytracer->backgroundColor),
                                  0.25 * double(cameraDistance));
+    // Over the selection's outline: where the selection's box is one of the
+    // structure's, the outline would hide it.
+    if (structureShown)
+        structure->drawGL();
+    if (!overview)
+        tree.drawGL();
     if (glRays && rayMode) {
         drawRays();
         // Each pixel's rays stay in view for a tenth of a second.
@@ -304,21 +327,24 @@ void GLWidget::setXRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
-    repaintNow();
+    emit surfaceMoved();
+    repaintMoved();
 }
 
 void GLWidget::setYRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
-    repaintNow();
+    emit surfaceMoved();
+    repaintMoved();
 }
 
 void GLWidget::setZRotation(int angle) {
     if (!canMove())
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
-    repaintNow();
+    emit surfaceMoved();
+    repaintMoved();
 }
 
 void GLWidget::setTranslation(int axis, int trans) {
@@ -327,7 +353,8 @@ void GLWidget::setTranslation(int axis, int trans) {
     translation[axis] =
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
     selectedSurface->translate(translation[0], translation[1], translation[2]);
-    repaintNow();
+    emit surfaceMoved();
+    repaintMoved();
 }
 
 void GLWidget::setXTranslation(int trans) {
@@ -389,4 +416,165 @@ void GLWidget::announceSelection() {
 void GLWidget::keyPressEvent(QKeyEvent* event) {
     // Keys do nothing here and do not travel on to the window.
     event->accept();
+}
+
+void GLWidget::repaintMoved() {
+    if (structureShown && structureBuildMs > kInteractiveBuildMs)
+        structureTimer->start(); // the frames meanwhile show the structure as it was
+    else
+        refreshStructure();
+    repaintNow();
+}
+
+void GLWidget::refreshStructure() {
+    structureTimer->stop();
+    if (!structureShown || !scene || !raytracer || raytracer->isRendering())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
+    structureBuildMs = clock.elapsed();
+    emit structureDescribed(structure->description());
+}
+
+void GLWidget::setStructureShown(bool shown) {
+    structureShown = shown;
+    if (!shown) {
+        structure->clear();
+        emit structureDescribed(QString());
+    }
+    refreshStructure();
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureDepth(int depth) {
+    structure->setDepth(depth);
+    if (!structureShown)
+        return;
+    emit structureDescribed(structure->description());
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::setStructureAccelerator(AcceleratorType type) {
+    structureType = type;
+    if (!structureShown)
+        return;
+    refreshStructure();
+    if (scene)
+        repaintNow();
+}
+
+void GLWidget::showExplanation(const PixelExplanation* explanation) {
+    tree.clear();
+    if (explanation && scene && raytracer) {
+        Vec3 centre;
+        double radius = 0.0;
+        sceneExtent(centre, radius);
+        // Misses and rays towards lights at infinity reach past the scene.
+        tree.show(*explanation, std::max(2.0 * radius, double(cameraDistance)));
+    }
+    repaintNow();
+}
+
+void GLWidget::clearExplanation() {
+    tree.clear();
+    if (!scene || !raytracer)
+        return;
+    if (orbited && !overview)
+        setCameraView();
+    repaintNow();
+}
+
+void GLWidget::highlightRay(const ExplainedRay* ray, int light) {
+    tree.highlight(ray, light);
+    repaintNow();
+}
+
+bool GLWidget::canOrbit() const {
+    return !tree.empty() && !overview && scene && raytracer && !raytracer->isRendering();
+}
+
+void GLWidget::sceneExtent(Vec3& centre, double& radius) const {
+    AABBox box;
+    for (const auto& s : scene->surfaces) {
+        const AABBox b = s->getAABB();
+        bool finite = true;
+        for (int a = 0; a < 3; ++a)
+            finite = finite && b.min[a] <= b.max[a] && std::fabs(b.min[a]) < 1e30 &&
+                     std::fabs(b.max[a]) < 1e30;
+        if (finite)
+            box.extendBy(b);
+    }
+    if (!(box.min[0] <= box.max[0])) {
+        centre = raytracer->camera.lookAt;
+        radius = double(cameraDistance);
+        return;
+    }
+    centre = (box.min + box.max) * 0.5;
+    radius = 0.5 * length(box.max - box.min);
+}
+
+void GLWidget::beginOrbit() {
+    if (orbited)
+        return;
+    Vec3 pivot;
+    double radius = 0.0;
+    sceneExtent(pivot, radius);
+    orbit.start(Vec3(currentView.eye[0], currentView.eye[1], currentView.eye[2]),
+                Vec3(currentView.centre[0], currentView.centre[1], currentView.centre[2]),
+                Vec3(currentView.up[0], currentView.up[1], currentView.up[2]), pivot);
+    orbited = true;
+}
+
+void GLWidget::applyOrbit() {
+    Vec3 centre;
+    double radius = 0.0;
+    sceneExtent(centre, radius);
+    for (int k = 0; k < 3; ++k) {
+        currentView.eye[k] = orbit.eye()[k];
+        currentView.centre[k] = orbit.centre()[k];
+        currentView.up[k] = orbit.up()[k];
+    }
+    const float f = float(raytracer->camera.focalLength);
+    currentView.zFar = std::max(100.0f * f, float(2.0 * (orbit.distance() + radius)));
+}
+
+void GLWidget::mousePressEvent(QMouseEvent* event) {
+    lastMouse = event->position().toPoint();
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void GLWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const QPoint d = at - lastMouse;
+    lastMouse = at;
+    if (!canOrbit() || !(event->buttons() & Qt::LeftButton))
+        return;
+    beginOrbit();
+    // Dragging takes the scene along: to the right turns its front to the
+    // right, downwards tips its top towards the viewer.
+    constexpr double kDegreesPerPixel = 0.4;
+    orbit.turn(-kDegreesPerPixel * d.x(), kDegreesPerPixel * d.y());
+    applyOrbit();
+    repaintNow();
+}
+
+void GLWidget::wheelEvent(QWheelEvent* event) {
+    if (!canOrbit())
+        return QOpenGLWidget::wheelEvent(event);
+    beginOrbit();
+    // One notch of the wheel (120 units) brings the viewer a tenth closer.
+    orbit.zoom(std::pow(0.9, event->angleDelta().y() / 120.0));
+    applyOrbit();
+    repaintNow();
+    event->accept();
+}
+
+void GLWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!orbited || overview || !scene || !raytracer)
+        return QOpenGLWidget::mouseDoubleClickEvent(event);
+    setCameraView();
+    repaintNow();
 }

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "scene/AcceleratorType.h"
+#include "ui/OrbitCamera.h"
+#include "ui/RayTreeOverlay.h"
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QPoint>
 #include <memory>
 
+class QTimer;
+class StructureOverlay;
 class Surface;
 class SurfaceList;
 
@@ -33,6 +40,10 @@ public:
     const RayArray* heldRays() const { return glRays.get(); }
     /// True while the overview projection of a trace with ray display is in use.
     bool inOverview() const { return overview; }
+    /// The explanation's rays drawn over the scene; empty when none is shown.
+    const RayTreeOverlay& explanationTree() const { return tree; }
+    /// True while the mouse has turned the view away from the camera's.
+    bool orbiting() const { return orbited; }
 
 public slots:
     void setXRotation(int angle);
@@ -51,6 +62,21 @@ public slots:
     /// The scene has been emptied: the selection is forgotten and the preview
     /// shows the empty scene at once (if it has been handed one).
     void clearScene();
+    /// Whether the chosen accelerator's structure is drawn over the scene,
+    /// built from the scene as it stands (and again after every move).
+    void setStructureShown(bool shown);
+    /// The deepest level of the hierarchy or kd-tree drawn, the root at 0.
+    void setStructureDepth(int depth);
+    void setStructureAccelerator(AcceleratorType type);
+    /// Draws the ray tree of `explanation` over the scene, from the camera;
+    /// the mouse can then turn the view (drag), zoom it (wheel) and bring the
+    /// camera's back (double-click). `explanation` must stay valid until
+    /// clearExplanation or the next call.
+    void showExplanation(const PixelExplanation* explanation);
+    void clearExplanation();
+    /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
+    /// `light`; null picks out none.
+    void highlightRay(const ExplainedRay* ray, int light);
 
 signals:
     void xTranslationChanged(int value);
@@ -62,12 +88,23 @@ signals:
     /// The selection has changed: its kind and its place among the scene's
     /// objects (1-based; a mesh counts once), or an empty kind and 0 for none.
     void selectionChanged(const QString& kind, int index, int count);
+    /// What the structure drawn is (its size and the part shown); empty when
+    /// none is drawn.
+    void structureDescribed(const QString& description);
+    /// A slider has moved or turned a surface of the scene.
+    void surfaceMoved();
 
 protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// While an explanation is shown: drag to turn the view about the scene's
+    /// centre, wheel to zoom, double-click for the camera's view again.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     /// The projection and look-at of a view, copied from the camera when the
@@ -108,6 +145,16 @@ private:
     void releaseTexture();
     /// Repaints at once: the frame is on screen when this returns.
     void repaintNow();
+    /// Whether the mouse may turn the view now: a tree shown, no trace running.
+    bool canOrbit() const;
+    /// Starts turning from the view shown now, about the scene's centre.
+    void beginOrbit();
+    /// The view of the orbit, with the camera's frustum; its far plane
+    /// reaches past the scene however far the view has been zoomed out.
+    void applyOrbit();
+    /// The centre of the finite part of the scene (planes have no centre) and
+    /// its radius; the camera's look-at point when nothing is finite.
+    void sceneExtent(Vec3& centre, double& radius) const;
 
     float translation[3] = {0.0f, 0.0f, 0.0f};
     float cameraDistance = 0.0f;
@@ -116,12 +163,31 @@ private:
     Raytracer* raytracer = nullptr;
     SurfaceList* scene = nullptr;
     std::unique_ptr<RayArray> glRays;
+    /// Builds the structure again when it is shown, unless a trace holds the
+    /// scene's; tells what it shows.
+    void refreshStructure();
+    /// After a slider moved the selection: the structure follows, then the frame.
+    /// A structure that took long to build follows once the slider rests, so
+    /// that dragging does not wait for a build per step.
+    void repaintMoved();
+    std::unique_ptr<StructureOverlay> structure;
+    bool structureShown = false;
+    AcceleratorType structureType = NO_ACCELERATION;
+    qint64 structureBuildMs = 0; ///< what the last build took
+    QTimer* structureTimer = nullptr;
+    /// Builds slower than this wait for the slider to rest this long.
+    static constexpr qint64 kInteractiveBuildMs = 30;
+    static constexpr int kRestMs = 150;
     QImage* textureImage = nullptr;
     bool rayMode = false;
     QImage textureCopy;
 
     View currentView;
     bool overview = false;
+    RayTreeOverlay tree;
+    OrbitCamera orbit;
+    bool orbited = false;
+    QPoint lastMouse;
     unsigned int textureName = 0; ///< in the current context; 0 while none
     QMetaObject::Connection contextConnection;
 };

@@ -1,10 +1,12 @@
 #include "ui/MainWindow.h"
 
 #include "scene/SurfaceList.h"
+#include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/ViewControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +81,7 @@ MainWindow::MainWindow() {
     createMenus();
     readsettings();
     connectAdditions();
+    connectExplanations();
     setAcceptDrops(true);
 }
 
@@ -93,6 +96,9 @@ void MainWindow::createStatusBar() {
     selectionLabel = new QLabel;
     selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
     statusBar()->addPermanentWidget(selectionLabel);
+    pixelLabel = new QLabel;
+    pixelLabel->setObjectName(QStringLiteral("pixelLabel"));
+    statusBar()->addPermanentWidget(pixelLabel);
 }
 
 QSlider* MainWindow::createSlider(int min, int max) {
@@ -197,6 +203,9 @@ void MainWindow::createMainFrame() {
     auto* actionsColumn = new QVBoxLayout;
     actionsColumn->addWidget(actionsBox, 1);
     actionsColumn->addWidget(createSamplesBox());
+    // The views' controls below them too, beside the accelerator choice.
+    viewControls = new ViewControls;
+    actionsColumn->addWidget(viewControls);
     for (QLineEdit* edit : {imageSizeEdit, recursionDepthEdit, samplesEdit})
         edit->installEventFilter(this);
 
@@ -217,6 +226,11 @@ void MainWindow::createMainFrame() {
     messagesPanel = new MessagesPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, messagesPanel);
     messagesPanel->hide();
+
+    // Beside the views, out of view until a pixel is explained.
+    explanationPanel = new ExplanationPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
+    explanationPanel->hide();
 }
 
 QGroupBox* MainWindow::createSamplesBox() {
@@ -356,6 +370,39 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
+    connect(viewControls, &ViewControls::viewChosen, raytracingArea,
+            &RaytracingArea::setRenderView);
+    connect(raytracingArea, &RaytracingArea::viewScaleChanged, viewControls,
+            &ViewControls::showScale);
+    connect(viewControls, &ViewControls::structureShown, glWidget, &GLWidget::setStructureShown);
+    connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
+            &GLWidget::setStructureDepth);
+    connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    // After the view's own connection (createActions), so the view has taken
+    // the choice when the preview asks for it.
+    connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,
+            [this] { glWidget->setStructureAccelerator(raytracingArea->accelerator()); });
+    glWidget->setStructureAccelerator(raytracingArea->accelerator());
+    glWidget->setStructureDepth(ViewControls::kInitialStructureDepth);
+}
+
+void MainWindow::connectExplanations() {
+    connect(raytracingArea, &RaytracingArea::pixelExplained, this,
+            [this](const PixelExplanation* e) {
+                const bool wasHidden = explanationPanel->isHidden();
+                explanationPanel->showExplanation(*e);
+                // A third of the window wide when it first comes into view.
+                if (wasHidden)
+                    resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
+                glWidget->showExplanation(e);
+            });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
+            &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
+            &GLWidget::clearExplanation);
+    connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);
+    connect(glWidget, &GLWidget::surfaceMoved, raytracingArea, &RaytracingArea::sceneChanged);
+    connect(raytracingArea, &RaytracingArea::pixelHovered, pixelLabel, &QLabel::setText);
 }
 
 void MainWindow::resetSliders() {

@@ -14,10 +14,12 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QSlider;
+class ExplanationPanel;
 class GLWidget;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
+class ViewControls;
 
 /// The main window: the preview and the image view side by side, the six
 /// sliders and the Actions panel below, menus and status bar. Wires every
@@ -72,8 +74,13 @@ private:
     QGroupBox* createSamplesBox();
     /// Wiring beyond the window's 31 connections: the samples field, Enter in
     /// the fields, reload and recent scenes, the selection in the status bar,
-    /// sliders back at rest for a new scene, controls held still during a trace.
+    /// sliders back at rest for a new scene, controls held still during a trace,
+    /// the views.
     void connectAdditions();
+    /// The pixel inspector: a click on the traced image explains the pixel in
+    /// the explanation panel and draws its rays in the preview; the status bar
+    /// names the pixel under the mouse.
+    void connectExplanations();
     QSlider* createSlider(int min, int max);
     /// Puts the sliders back where they start (no object is selected then).
     void resetSliders();
@@ -123,5 +130,8 @@ private:
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
+    ViewControls* viewControls = nullptr;
+    ExplanationPanel* explanationPanel = nullptr;
+    QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
 };

@@ -3,6 +3,7 @@
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "render/PixelExplanation.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/PaintNow.h"
@@ -12,9 +13,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
@@ -40,6 +43,8 @@ RaytracingArea::RaytracingArea(QWidget* parent)
 
     connect(raytracer.get(), &Raytracer::renderImageAndRays, this, &RaytracingArea::renderImage,
             Qt::DirectConnection);
+    // The status bar follows the pixel under the mouse without a button held.
+    setMouseTracking(true);
 }
 
 RaytracingArea::~RaytracingArea() {
@@ -52,7 +57,22 @@ void RaytracingArea::fillWhite() {
     image->fill(qRgba(255, 255, 255, 255));
 }
 
+void RaytracingArea::forgetTrace() {
+    traced = Traced();
+    if (explained) {
+        // The receivers let go of it while it is still there.
+        emit explanationCleared();
+        explained.reset();
+        update();
+    }
+}
+
+void RaytracingArea::sceneChanged() {
+    forgetTrace();
+}
+
 void RaytracingArea::emptyScene() {
+    forgetTrace();
     raytracer->removeAllLights();
     surfaceList->removeAllSurfaces();
     releaseMaterials(*shaders);
@@ -141,6 +161,7 @@ void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
     tracing = true;
+    forgetTrace();
     fillWhite();
     emit tracingChanged(true);
     // On screen before the trace starts, so that this frame (the whitened image,
@@ -151,7 +172,9 @@ void RaytracingArea::render() {
     if (mode == RENDER_TIMED) {
         wallStart = clock->wallUsec();
         processorStart = clock->processorUsec();
-    } else {
+    } else if (view == RenderView::Shaded) {
+        // A false-colour view records no rays, so the preview has nothing to
+        // show in the overview and keeps the camera's view.
         emit startRaytracingGL(image.get());
     }
 
@@ -167,9 +190,15 @@ void RaytracingArea::render() {
     if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
+    raytracer->setView({view, 0.0, shaders.get()});
     raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
                       mode, acceleratorType, &reporter);
     progress = nullptr;
+    emit viewScaleChanged(
+        QString::fromStdString(FalseColour::describe(raytracer->lastViewSummary())));
+    // The columns handed on are complete: a cancelled trace explains those.
+    traced = {true, raytracer->lastStats().columns, static_cast<unsigned int>(recursionDepth),
+              acceleratorType, view};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -233,6 +262,7 @@ void RaytracingArea::updateImageSize(int size) {
         showStatus(tr("Not enough memory for an image of %1 x %1 pixels").arg(size));
         return;
     }
+    forgetTrace();
     image = std::move(next);
     imageWidth = size;
     imageHeight = size;
@@ -269,10 +299,92 @@ void RaytracingArea::setAccelerator(const QString& text) {
         acceleratorType = LIGHT_BUFFER;
 }
 
+void RaytracingArea::setRenderView(RenderView next) {
+    view = next;
+}
+
 void RaytracingArea::paintEvent(QPaintEvent*) {
     paintedSince = true;
     QPainter painter(this);
     // The painter's default transformation: no smoothing, each pixel a block.
     painter.drawImage(QRect(0, 0, width(), height()), *image,
                       QRect(0, 0, image->width(), image->height()));
+    if (explained) {
+        // The explained pixel's block, framed in black and white so that the
+        // frame shows on any colour.
+        const int w = image->width(), h = image->height();
+        const QRect block(QPoint(explained->column * width() / w, explained->row * height() / h),
+                          QPoint((explained->column + 1) * width() / w - 1,
+                                 (explained->row + 1) * height() / h - 1));
+        painter.setPen(QPen(Qt::black, 3));
+        painter.drawRect(block.adjusted(-2, -2, 2, 2));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(block.adjusted(-2, -2, 2, 2));
+    }
+}
+
+QPoint RaytracingArea::pixelAt(const QPoint& pos) const {
+    if (!rect().contains(pos))
+        return QPoint(-1, -1);
+    return QPoint(pos.x() * image->width() / std::max(width(), 1),
+                  pos.y() * image->height() / std::max(height(), 1));
+}
+
+bool RaytracingArea::explainPixel(int column, int row) {
+    if (refuseWhileTracing())
+        return false;
+    if (!traced.valid) {
+        showStatus(tr("Trace the image to explain its pixels"));
+        return false;
+    }
+    if (column < 0 || row < 0 || column >= image->width() || row >= image->height())
+        return false;
+    if (column >= traced.columns) {
+        showStatus(tr("Column %1 was not traced: the trace was cancelled before it").arg(column));
+        return false;
+    }
+    // The camera window is the one the trace fitted to this image, and the
+    // pixel goes through the same tracer and structure, so the explanation is
+    // of the very pixel on screen.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    explained = std::make_unique<PixelExplanation>(
+        PixelExplanation::record(*raytracer, *surfaceList, *shaders, traced.accelerator, column,
+                                 row, image->width(), image->height(), traced.depth));
+    QGuiApplication::restoreOverrideCursor();
+    update();
+    emit pixelExplained(explained.get());
+    // The tree is the one behind the false colour too; only the 8-bit value
+    // is another image's.
+    if (traced.view != RenderView::Shaded)
+        showStatus(tr("The image shows the %1 view; the explanation's 8-bit value is the shaded "
+                      "image's")
+                       .arg(QLatin1String(renderViewName(traced.view))));
+    return true;
+}
+
+void RaytracingArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const QPoint p = pixelAt(event->position().toPoint());
+    if (p.x() >= 0)
+        explainPixel(p.x(), p.y());
+}
+
+void RaytracingArea::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = pixelAt(event->position().toPoint());
+    if (p.x() < 0) {
+        emit pixelHovered(QString());
+        return;
+    }
+    const QRgb c = image->pixel(p);
+    emit pixelHovered(tr("Pixel %1,%2: %3 %4 %5")
+                          .arg(p.x())
+                          .arg(p.y())
+                          .arg(qRed(c))
+                          .arg(qGreen(c))
+                          .arg(qBlue(c)));
+}
+
+void RaytracingArea::leaveEvent(QEvent*) {
+    emit pixelHovered(QString());
 }

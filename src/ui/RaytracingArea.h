@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Message.h"
+#include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
 
@@ -39,6 +40,8 @@ public:
     /// Supersampling of the next trace: samples() x samples() rays per pixel.
     int samples() const { return samplesPerSide; }
     AcceleratorType accelerator() const { return acceleratorType; }
+    /// What the next trace shows: the shaded image or a false-colour view.
+    RenderView renderView() const { return view; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
@@ -57,6 +60,18 @@ public:
     /// last in either.
     QString dialogFolder() const { return lastFolder; }
     void setDialogFolder(const QString& folder) { lastFolder = folder; }
+
+    /// The pixel of the image under widget position `pos` (the image is
+    /// stretched over the widget); (-1, -1) outside it.
+    QPoint pixelAt(const QPoint& pos) const;
+    /// Explains pixel (column, row) of the image traced last, as the trace
+    /// traced it, and hands the explanation on (pixelExplained). Refused, with
+    /// a status-bar message and false, during a trace, before any trace, for a
+    /// column a cancelled trace did not reach, and once the scene, the image
+    /// or the settings the trace used have changed.
+    bool explainPixel(int column, int row);
+    /// The explanation shown now; null when none.
+    const PixelExplanation* explanation() const { return explained.get(); }
 
     /// Largest image side and recursion depth the view accepts: a 16384-pixel
     /// square image already takes 1 GiB.
@@ -77,6 +92,10 @@ public slots:
     void updateSamples(int samples);
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
+    void setRenderView(RenderView next);
+    /// A surface was moved or turned: the image no longer shows the scene, so
+    /// its pixels are not explained until the next trace.
+    void sceneChanged();
 
 signals:
     void setGLScene(Raytracer* raytracer, SurfaceList* scene);
@@ -92,9 +111,24 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// After each trace: what the colours of the image stand for (the range of
+    /// its scale), empty for the shaded image.
+    void viewScaleChanged(const QString& legend);
+    /// A pixel has been explained; `explanation` stays valid until
+    /// explanationCleared or the next pixelExplained.
+    void pixelExplained(const PixelExplanation* explanation);
+    /// The explanation shown is gone (a trace, an open, a new image size).
+    void explanationCleared();
+    /// The pixel under the mouse and its colour, in words; empty when the
+    /// mouse is not over the image.
+    void pixelHovered(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// A left click explains the pixel under the mouse.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     /// Shows `text` in the window's status bar, if the view sits in a main window.
@@ -111,6 +145,9 @@ private:
     /// times its cost, so display work stays below a sixteenth of the trace.
     static constexpr double kFrameCostShare = 16.0;
     void emptyScene();
+    /// The image no longer shows what the last trace traced; any explanation
+    /// shown goes.
+    void forgetTrace();
 
     std::unique_ptr<Raytracer> raytracer;
     std::unique_ptr<SurfaceList> surfaceList;
@@ -122,6 +159,7 @@ private:
     int imageWidth = 25;
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
+    RenderView view = RenderView::Shaded;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned
@@ -134,4 +172,16 @@ private:
     QString scenePath;
     QString lastFolder;
     std::vector<Message> lastMessages;
+
+    /// What the last trace was, for as long as the image shows it: its pixels
+    /// are explained with the same size, depth and structure.
+    struct Traced {
+        bool valid = false;
+        int columns = 0; ///< traced from the left; fewer than the width when cancelled
+        unsigned int depth = 0;
+        AcceleratorType accelerator = NO_ACCELERATION;
+        RenderView view = RenderView::Shaded; ///< what the image shows of the trace
+    };
+    Traced traced;
+    std::unique_ptr<PixelExplanation> explained;
 };

@@ -473,6 +473,7 @@ inline TracingContext sentinelContext() {
     ctx.viewDir = Vec3(-0.25, -0.5, -0.75);
     ctx.lightColor = Color3(0.125, 0.375, 0.625);
     ctx.shader = reinterpret_cast<const Shader*>(uintptr_t(0x5a5a5a50));
+    ctx.listPosition = 0x5a5a5a5a;
     return ctx;
 }
 
@@ -528,6 +529,9 @@ inline std::string difference(const Outcome& want, const Outcome& got) {
         d += " normal " + hex(w.normal) + " vs " + hex(g.normal);
     if (w.shader != g.shader)
         d += " another surface (material) at t " + hex(w.t);
+    if (w.listPosition != g.listPosition)
+        d += " list position " + std::to_string(w.listPosition) + " vs " +
+             std::to_string(g.listPosition);
     if (!sameBits(w.lightDir, g.lightDir) || !sameBits(w.viewDir, g.viewDir) ||
         !sameBits(w.lightColor, g.lightColor))
         d += " a field no surface writes was changed";

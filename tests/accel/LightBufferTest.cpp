@@ -65,8 +65,17 @@ void compare(const SurfaceList& list, const LightBuffer& buffer, const std::vect
         const Query& q = queries[i];
         TracingContext ctx;
         ctx.t = q.tmax;
-        if (buffer.intersect(q.ray, q.tmin, q.tmax, ctx) != loopBlocks(list, q) && m.count++ == 0)
+        const bool blocked = buffer.intersect(q.ray, q.tmin, q.tmax, ctx);
+        if (blocked != loopBlocks(list, q) && m.count++ == 0)
             m.first = "query " + std::to_string(i);
+        // The blocker it names is one: that surface alone is hit at that t.
+        TracingContext alone;
+        if (blocked &&
+            !(ctx.listPosition < list.surfaces.size() &&
+              list.surfaces[ctx.listPosition]->intersect(q.ray, q.tmin, q.tmax, alone) &&
+              alone.t == ctx.t) &&
+            m.count++ == 0)
+            m.first = "query " + std::to_string(i) + " names a blocker that is not one";
     }
 }
 

@@ -1,5 +1,9 @@
 #include "app/RtrenderFixture.h"
 
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -101,6 +105,56 @@ TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
             EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
         }
     }
+}
+
+// Every bundled scene explains its pixels, in both formats, with every
+// accelerator: the explanation's 8-bit value is the pixel of the image written.
+TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
+    for (const std::filesystem::path& scene : bundledScenes()) {
+        SCOPED_TRACE(scene.filename().string());
+        for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+            SCOPED_TRACE(accel);
+            for (const char* pixel : {"12,8", "5,11", "20,3"}) {
+                SCOPED_TRACE(pixel);
+                const Result r =
+                    rtrender({"-q", "-s", "24x16", "-a", accel, "--explain-pixel", pixel,
+                              "--explain-format", "json", "-o", "e.png", scene.string()});
+                ASSERT_EQ(r.status, 0) << r.err;
+                const QJsonObject e =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+                ASSERT_FALSE(e.isEmpty()) << r.out;
+                const QJsonArray at = e["pixel"].toArray();
+                const QRgb p = QImage(QString::fromStdString((dir / "e.png").string()))
+                                   .pixel(at[0].toInt(), at[1].toInt());
+                EXPECT_EQ(e["rgb8"].toArray(), QJsonArray({qRed(p), qGreen(p), qBlue(p)}));
+                EXPECT_TRUE(e["ray"].isObject());
+                const Result text = rtrender({"-q", "-s", "24x16", "-a", accel, "--explain-pixel",
+                                              pixel, "-o", "e.png", scene.string()});
+                ASSERT_EQ(text.status, 0) << text.err;
+                EXPECT_EQ(text.out.rfind(std::string("pixel ") + pixel + ": ", 0), 0u);
+            }
+        }
+    }
+}
+
+// The worked example of the explanation document is what the program prints:
+// its four blocks, in order, are the whole explanation of that pixel.
+TEST_F(BundledScenes, DocumentedExplanationIsWhatRtrenderPrints) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const std::string doc = readFile(source / "docs" / "pixel-explanation.md");
+    const std::size_t from = doc.find("## A worked example");
+    const std::size_t to = doc.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    std::string blocks;
+    for (std::size_t at = doc.find("```\n", from); at < to; at = doc.find("```\n", at)) {
+        const std::size_t end = doc.find("```", at + 4);
+        blocks += doc.substr(at + 4, end - at - 4);
+        at = end + 3;
+    }
+    const Result r = rtrender({"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28", "-o",
+                               "demo.png", (source / "scenes" / "demo.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(blocks, r.out);
 }
 
 // The committed meshes are what the generator script writes.

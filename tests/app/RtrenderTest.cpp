@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <regex>
 #include <sstream>
 
@@ -143,6 +147,35 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
         {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
          "--trace-pixel and -o - cannot share standard output: write the image to a file"},
+        {{"--view", "heat", "s.xml"},
+         "unknown view 'heat': choose shaded, normal, depth, surface, material, bounces or cost"},
+        {{"--view", "cost", "--cost-scale", "0", "s.xml"},
+         "invalid cost scale '0': give a number above 0"},
+        {{"--view", "cost", "--cost-scale", "12abc", "s.xml"},
+         "invalid cost scale '12abc': give a number above 0"},
+        {{"--view", "cost", "--cost-scale=nan", "s.xml"},
+         "invalid cost scale 'nan': give a number above 0"},
+        {{"--cost-scale", "100", "s.xml"}, "--cost-scale needs --view cost"},
+        {{"--view", "depth", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel explains the shaded image's value: give it without --view"},
+        {{"--compare-accels", "-a", "grid", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-a"},
+        {{"-o", "x.png", "--compare-accels", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "-o"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "depth", "s.xml"},
+         "--view depth fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give it without --region"},
+        {{"-s", "8", "--region", "0,0,4,4", "--view", "cost", "s.xml"},
+         "--view cost fits its scale to the pixels it traces, and a tile is only part of the "
+         "image: give --cost-scale, or no --region"},
+        {{"--compare-accels", "-s", "8", "--region", "0,0,4,4", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--region"},
+        {{"--compare-accels", "--view", "cost", "s.xml"},
+         "--compare-accels renders with every accelerator and writes no image: give it without "
+         "--view"},
         {{"-S", "0", "s.xml"},
          "invalid sample count '0': give a whole number N from 1 to 16 for N x N samples per "
          "pixel"},
@@ -170,6 +203,18 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"-q", "--merge", "m.png"}, "no tiles given to merge"},
         {{"--merge", "m.png", "--check", "t.png"},
          "--check does not go with --merge, which renders nothing"},
+        {{"--explain-pixel", "3;4", "s.xml"}, "invalid pixel '3;4': give I,J (column, row from 0)"},
+        {{"-s", "16x8", "--explain-pixel", "16,0", "s.xml"},
+         "pixel 16,0 lies outside the 16x8 image"},
+        {{"-o", "-", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel and -o - cannot share standard output: write the image to a file"},
+        {{"--trace-pixel", "0,0", "--explain-pixel", "0,0", "s.xml"},
+         "--explain-pixel and --trace-pixel cannot share standard output: give one of them"},
+        {{"--explain-format", "json", "s.xml"}, "--explain-format needs --explain-pixel"},
+        {{"--explain-pixel", "0,0", "--explain-format", "xml", "s.xml"},
+         "unknown explanation format 'xml': choose text or json"},
+        {{"--explain", "0,0", "s.xml"},
+         "ambiguous option '--explain': it could be --explain-pixel --explain-format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -186,9 +231,9 @@ TEST_F(Rtrender, HelpAndVersionGoToStandardOutput) {
     Result r = rtrender({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: rtrender [options] SCENE.xml\n", 0), 0u) << r.out;
-    for (const char* option :
-         {"--output", "--size", "--depth", "--samples", "--accel", "--threads", "--region",
-          "--trace-pixel", "--stats", "--merge", "--quiet", "--version"})
+    for (const char* option : {"--output", "--size", "--depth", "--samples", "--accel", "--threads",
+                               "--region", "--trace-pixel", "--explain-pixel", "--explain-format",
+                               "--stats", "--merge", "--quiet", "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
     r = rtrender({"-h", "ignored.xml"});
@@ -224,13 +269,16 @@ TEST_F(Rtrender, HelpListsOneOptionALineAndStatesTheSurprises) {
             inOptions = false;
         }
     }
-    EXPECT_GE(options, 11u); // every option of the table, and "--"
+    EXPECT_GE(options, 13u); // every option of the table, and "--"
     // Flattened, so the checks do not depend on where the lines break.
     const std::string flat = std::regex_replace(r.out, std::regex("[ \n]+"), " ");
     for (const char* statement :
-         {"row 0 is the top row", "0 traces nothing at all, so the image is black",
-          "lightbuffer serves shadow rays only", "camera and secondary rays take the plain loop",
-          "- writes PNG to standard output", "2 usage error", "255 the scene file cannot be read"})
+         {"row 0 is the top row", "Pixel I,J (of --trace-pixel and --explain-pixel) is column I",
+          "a ray cut off by the depth limit is not traced",
+          "The 8-bit value is the one the image holds for the pixel",
+          "0 traces nothing at all, so the image is black", "lightbuffer serves shadow rays only",
+          "camera and secondary rays take the plain loop", "- writes PNG to standard output",
+          "2 usage error", "255 the scene file cannot be read"})
         EXPECT_NE(flat.find(statement), std::string::npos) << statement;
 
     // Depth 0: black, though the background is orange; depth 1 shows it.
@@ -557,6 +605,216 @@ TEST_F(Rtrender, TracePixelPrintsTheSegmentsDeepestFirst) {
     EXPECT_EQ(r.out, "segment 0 0 0 -5000 5000 -10000\n");
 }
 
+// A view replaces the image by its false colours and says on the error
+// stream what they stand for; --view shaded is the image itself.
+TEST_F(Rtrender, ViewsWriteFalseColoursAndTheirScale) {
+    write("s.xml", kColourScene);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "-o", "plain.png", "s.xml"}).status, 0);
+    ASSERT_EQ(rtrender({"-q", "-s", "2", "--view", "shaded", "-o", "shaded.png", "s.xml"}).status,
+              0);
+    EXPECT_TRUE(readFile(dir / "shaded.png") == readFile(dir / "plain.png"));
+    // Pixel (0, 0) looks straight at the sphere, met 2.5 away where its normal
+    // is (0, 0, 1); pixel (1, 1) misses.
+    const struct Case {
+        const char* view;
+        QRgb centre;
+        QRgb corner;
+        const char* scale;
+    } cases[] = {
+        {"normal", qRgb(127, 127, 255), qRgb(0, 0, 0), "normal: red, green, blue"},
+        {"depth", qRgb(255, 255, 255), qRgb(0, 0, 0), "depth: 2.5 (white) to "},
+        {"cost", 0, 0, "cost per pixel (nodes visited + primitives tested): min "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        const Result r = rtrender({"-s", "2", "--view", c.view, "-o", "v.png", "s.xml"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("\n") + c.scale), std::string::npos) << r.err;
+        const QImage image = readImage(dir / "v.png");
+        if (c.centre) {
+            EXPECT_EQ(image.pixel(0, 0), c.centre);
+            EXPECT_EQ(image.pixel(1, 1), c.corner);
+        }
+    }
+    // Two scales of one render differ only where the top of the scale does.
+    ASSERT_EQ(rtrender({"-q", "-s", "8", "--view", "cost", "-o", "a.png", "s.xml"}).status, 0);
+    const Result r =
+        rtrender({"-s", "8", "--view", "cost", "--cost-scale", "1e6", "-o", "b.png", "s.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("; scale 0 to 1e+06\n"), std::string::npos) << r.err;
+    EXPECT_NE(readImage(dir / "a.png"), readImage(dir / "b.png"));
+}
+
+namespace {
+
+QStringList sortedKeys(const QJsonObject& o) {
+    QStringList keys = o.keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList keys) {
+    keys.sort();
+    return keys;
+}
+
+/// The points of a JSON ray tree in the ray display's order (children first):
+/// each ray's origin and its hit point, or for a miss its origin and the
+/// point 10000 direction lengths along it.
+void segmentsOf(const QJsonObject& node, std::vector<std::vector<double>>& out) {
+    for (const QJsonValue& c : node["children"].toArray())
+        segmentsOf(c.toObject(), out);
+    const QJsonArray o = node["origin"].toArray(), d = node["direction"].toArray();
+    std::vector<double> segment;
+    for (int k = 0; k < 3; ++k)
+        segment.push_back(o[k].toDouble());
+    for (int k = 0; k < 3; ++k)
+        segment.push_back(node["hit"].isNull() ? o[k].toDouble() + 10000.0 * d[k].toDouble()
+                                               : node["hit"]["point"][k].toDouble());
+    out.push_back(segment);
+}
+
+} // namespace
+
+// --explain-pixel puts the explanation, and only it, on standard output: as
+// labelled text, or as JSON with the fixed field names, whose 8-bit value is
+// the written pixel and whose points are --trace-pixel's segments.
+TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
+    write("m.xml", mirrorScene(false));
+    Result r = rtrender({"-s", "2", "--explain-pixel", "0,0", "-o", "m.png", "m.xml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> text = lines(r.out);
+    ASSERT_GE(text.size(), 3u) << r.out;
+    EXPECT_EQ(text[0], "pixel 0,0: column 0 from the left, row 0 from the top");
+    EXPECT_EQ(text[1], "rgb8: 0 0 0");
+    EXPECT_EQ(text[2], "primary ray (depth 10)");
+    for (const char* line :
+         {"  hit: surface 0 (sphere), material 0", "  t: 4", "  point: (0, 0, -4)",
+          "  reflected: weight (1, 1, 1)", "  reflected ray (depth 9)", "    direction: (0, 0, 1)",
+          "    miss: background (0, 0, 0)"})
+        EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
+    EXPECT_NE(r.err.find("Time for Raytracing: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Wrote m.png"), std::string::npos) << r.err;
+
+    // JSON of a pixel whose numbers need every digit: the demo's glass sphere.
+    const std::string demo = bundledScene("demo.xml");
+    r = rtrender({"-q", "-s", "32", "-d", "3", "--explain-pixel", "15,15", "--explain-format",
+                  "json", "-o", "demo.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    const QJsonObject top = doc.object();
+    EXPECT_EQ(sortedKeys(top), sorted({"pixel", "rgb8", "ray"}));
+    EXPECT_EQ(top["pixel"].toArray(), QJsonArray({15, 15}));
+    const QRgb pixel = readImage(dir / "demo.png").pixel(15, 15);
+    EXPECT_EQ(top["rgb8"].toArray(), QJsonArray({qRed(pixel), qGreen(pixel), qBlue(pixel)}));
+    const QJsonObject ray = top["ray"].toObject();
+    EXPECT_EQ(sortedKeys(ray),
+              sorted({"kind", "depth", "origin", "direction", "tmin", "tmax", "hit", "background",
+                      "ambient", "lights", "reflectWeight", "refractWeight",
+                      "totalInternalReflection", "color", "children"}));
+    EXPECT_EQ(ray["kind"], "primary");
+    EXPECT_EQ(ray["depth"], 3);
+    EXPECT_EQ(sortedKeys(ray["hit"].toObject()), sorted({"t", "point", "normal", "surface", "type",
+                                                         "triangle", "material", "inside"}));
+    EXPECT_EQ(ray["hit"]["type"], "sphere");
+    EXPECT_EQ(ray["hit"]["surface"], 2);
+    EXPECT_TRUE(ray["hit"]["triangle"].isNull());
+    EXPECT_TRUE(ray["background"].isNull());
+    ASSERT_EQ(ray["lights"].toArray().size(), 2);
+    EXPECT_EQ(sortedKeys(ray["lights"][0].toObject()),
+              sorted({"light", "origin", "direction", "maxT", "blocked", "blocker", "blockerT",
+                      "diffuse", "specular"}));
+    const QJsonArray children = ray["children"].toArray();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(children[0]["kind"], "reflected");
+    EXPECT_EQ(children[1]["kind"], "refracted");
+    EXPECT_EQ(children[1]["hit"]["inside"], true);
+    // The camera's 2.2, read in single precision, to 17 significant digits.
+    EXPECT_NE(r.out.find("\"origin\":[0,2.2000000476837158,8]"), std::string::npos) << r.out;
+
+    r = rtrender({"-q", "-s", "32", "-d", "3", "--trace-pixel", "15,15", "-o", "demo.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<double>> traced, explained;
+    std::istringstream in(r.out);
+    for (std::string word; in >> word;) {
+        std::vector<double> segment(6);
+        for (double& x : segment)
+            in >> x;
+        traced.push_back(segment);
+    }
+    segmentsOf(ray, explained);
+    EXPECT_EQ(explained, traced);
+
+    // Supersampled, the explanation says how many samples the pixel's value
+    // is the mean of; that value is the image's.
+    r = rtrender({"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "--explain-format",
+                  "json", "-o", "demo2.png", demo});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject sampled = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(sortedKeys(sampled), sorted({"pixel", "rgb8", "samples", "ray"}));
+    EXPECT_EQ(sampled["samples"], 4);
+    const QRgb mean = readImage(dir / "demo2.png").pixel(15, 15);
+    EXPECT_EQ(sampled["rgb8"].toArray(), QJsonArray({qRed(mean), qGreen(mean), qBlue(mean)}));
+    r = rtrender(
+        {"-q", "-s", "32", "-S", "2", "--explain-pixel", "15,15", "-o", "demo2.png", demo});
+    EXPECT_EQ(
+        lines(r.out).at(2),
+        "samples: 4 per pixel: the rays below are the first sample's, rgb8 is the mean of all");
+}
+
+// One table on standard output: a row per accelerator, the plain loop first,
+// every image the loop's, and the counts those of --stats for the same render.
+TEST_F(Rtrender, CompareAccelsPrintsOneTableOfEveryAccelerator) {
+    const std::string scene = bundledScene("mesh.xml");
+    const Result r = rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "--compare-accels", scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> table = lines(r.out);
+    ASSERT_EQ(table.size(), 6u) << r.out;
+    EXPECT_TRUE(std::regex_match(table[0], std::regex("accelerator +build ms +memory +nodes/ray "
+                                                      "+tests/ray +trace ms +image +structure")))
+        << table[0];
+    const std::regex row(
+        "([a-z-]+) +([0-9]+\\.[0-9]{3}) +([0-9.]+ (B|KiB|MiB)) +([0-9]+\\.[0-9]{2}) "
+        "+([0-9]+\\.[0-9]{2}) +([0-9]+\\.[0-9]{3}) +(reference|same) +(.+)");
+    const char* names[] = {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"};
+    const char* structures[] = {"-", "[0-9]+ nodes?, depth [0-9]+",
+                                "[0-9]+ nodes, [0-9]+ of [0-9]+ leaves full, depth [0-9]+",
+                                "[0-9]+ x [0-9]+ x [0-9]+ cells, [0-9]+ full", "[0-9]+ cube cells"};
+    double testsPerRay[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(table[std::size_t(k) + 1]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(table[std::size_t(k) + 1], m, row));
+        EXPECT_EQ(m[1], names[k]);
+        EXPECT_EQ(m[8], k == 0 ? "reference" : "same");
+        EXPECT_TRUE(std::regex_match(std::string(m[9]), std::regex(structures[k])));
+        testsPerRay[k] = std::stod(m[6]);
+        if (k == 0) {
+            EXPECT_EQ(m[3], "0 B");
+            EXPECT_EQ(m[5], "0.00");
+        }
+    }
+    // Thousands of triangles: the loop tests every one, a hierarchy a few.
+    EXPECT_GT(testsPerRay[0], 20.0 * testsPerRay[1]);
+
+    // The aabb-tree's tests per query are --stats' per kind, weighed by their queries.
+    const Result stats =
+        rtrender({"-q", "-s", "12", "-d", "2", "-j", "2", "-a", "aabb-tree", "--stats", scene});
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    const std::regex cost("cost [a-z]+: ([0-9]+) queries, per query [0-9.]+ nodes visited, "
+                          "[0-9.]+ boxes tested, ([0-9.]+) primitives tested");
+    double queries = 0, tests = 0;
+    for (std::sregex_iterator it(stats.err.begin(), stats.err.end(), cost), end; it != end; ++it) {
+        queries += std::stod((*it)[1]);
+        tests += std::stod((*it)[1]) * std::stod((*it)[2]);
+    }
+    ASSERT_GT(queries, 0.0) << stats.err;
+    EXPECT_NEAR(tests / queries, testsPerRay[1], 0.01) << stats.err;
+}
+
 TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
     write("m.xml", mirrorScene(true));
     const Result r =
@@ -590,7 +848,11 @@ TEST_F(Rtrender, TimeLineReportsTheWallTime) {
     ASSERT_TRUE(std::regex_search(
         r.err, stats, std::regex("render: wall ([0-9.]+) ms, processor ([0-9.]+) ms, 4 threads")))
         << r.err;
-    EXPECT_EQ(std::stoll(time[1]), (long long)std::stod(stats[1])) << r.err;
+    // The time line truncates the wall time to whole milliseconds; the stats
+    // line rounds it to three decimals, which can carry into the next one.
+    const double whole = std::stod(time[1]), wall = std::stod(stats[1]);
+    EXPECT_LE(whole, wall + 0.0005) << r.err;
+    EXPECT_GT(whole, wall - 1) << r.err;
 }
 
 TEST_F(Rtrender, DoubleDashEndsTheOptions) {

@@ -169,13 +169,16 @@ TEST_F(Tiles, MergeRefusesTilesThatDoNotMakeOneImage) {
 
 // The script splits, runs the tiles through GNU parallel and merges: locally
 // with several tiles at once, and over "ssh" to two hosts, played here by a
-// stand-in that runs the command as sshd would, through a shell.
+// stand-in that runs the command as sshd would, through the login shell. sshd
+// sets SHELL, and GNU parallel's remote wrapper needs it: without it the job
+// runs nothing and still succeeds, as CI's bare environment showed.
 TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     const std::string reference = whole("2");
     const std::string ssh = write("fake-ssh", "#!/bin/bash\n"
                                               "while [ $# -gt 0 ]; do case $1 in -*) shift;; "
                                               "*) shift; break;; esac; done\n"
                                               "[ \"${1:-}\" = -- ] && shift\n"
+                                              "export SHELL=/bin/bash\n"
                                               "exec bash -c \"$*\"\n");
     std::filesystem::permissions(ssh, std::filesystem::perms::owner_all);
     struct Case {
@@ -214,6 +217,14 @@ TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("invalid depth '1001'"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "failed.png"));
+    // A host that runs nothing yet succeeds leaves an empty tile, named as such.
+    const std::string mute = write("mute-ssh", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(mute, std::filesystem::perms::owner_all);
+    r = runProgram(renderTiles(), {"s.xml", "-s", "29x19", "--tiles", "2", "-o", "mute.png",
+                                   "--program", RT_RTRENDER_PATH, "--sshlogin", mute + " hostC"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "render-tiles: the tile 0,0,14,19 came back empty; nothing was merged\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "mute.png"));
     // A merge that fails keeps the tiles, and says where they are.
     r = runProgram(renderTiles(), {"s.xml", "-s", "29x19", "--tiles", "3", "-S", "2", "-o",
                                    "no/such.png", "--program", RT_RTRENDER_PATH});

@@ -3,6 +3,7 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "render/ColourScale.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
 #include "scene/Checkerboard.h"
@@ -21,12 +22,14 @@
 
 #include <GL/gl.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -112,6 +115,36 @@ QString vec(const Vec3& v) {
         .arg(v[0], 0, 'g', 12)
         .arg(v[1], 0, 'g', 12)
         .arg(v[2], 0, 'g', 12);
+}
+
+/// The columns of row `y` whose pixel is `colour`.
+std::vector<int> columnsIn(const QImage& image, int y, QRgb colour) {
+    std::vector<int> xs;
+    for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xffffffu) == (colour & 0xffffffu))
+            xs.push_back(x);
+    return xs;
+}
+
+/// Every column found lies within two pixels of an expected one, and every
+/// expected one has a column found there: a line of one pixel where the
+/// projection puts it, give or take the rasteriser's rounding.
+bool matches(const std::vector<int>& found, const std::vector<double>& expected) {
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 2.0; };
+    for (int x : found)
+        if (std::none_of(expected.begin(), expected.end(), [&](double e) { return near(x, e); }))
+            return false;
+    for (double e : expected)
+        if (std::none_of(found.begin(), found.end(), [&](int x) { return near(x, e); }))
+            return false;
+    return true;
+}
+
+QString describe(const std::vector<int>& xs) {
+    QStringList parts;
+    for (int x : xs)
+        parts << QString::number(x);
+    return QStringLiteral("columns: ") + parts.join(QLatin1Char(' '));
 }
 
 enum Kind { Background, First, Second };
@@ -265,6 +298,75 @@ private slots:
         QCOMPARE(sphere->center[1], 0.5);
         // The moved sphere is the one the next trace sees.
         QCOMPARE(view->scene()->surfaces.front().get(), static_cast<Surface*>(sphere));
+    }
+
+    void structureDrawnOverTheScene_data() {
+        QTest::addColumn<QString>("accelerator");
+        QTest::newRow("hierarchy") << QStringLiteral("AABB-Tree");
+        QTest::newRow("kd-tree") << QStringLiteral("KD-Tree");
+    }
+    // "Show structure" draws the chosen accelerator's structure, built from
+    // the scene as it stands: over one sphere of radius 1 at the origin, the
+    // hierarchy's root box and the kd-tree's root cell are the sphere's box,
+    // whose edges the camera at (0, 0, 10) sees at known columns. The depth
+    // control picks the levels; a move rebuilds the structure.
+    void structureDrawnOverTheScene() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        QFETCH(QString, accelerator);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(testscenes::write(
+            dir_, "box.xml",
+            testscenes::scene("0 0 10", testscenes::flatMaterial(0, "0.2 0.2 0.2"),
+                              testscenes::sphere("0 0 0", 1, 0))));
+        GLWidget* preview = window.preview();
+        QVERIFY(QTest::qWaitFor([&] { return preview->isValid(); }));
+        auto* accelerators = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* depths = window.findChild<QComboBox*>(QStringLiteral("structureDepthComboBox"));
+        auto* show = window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox"));
+        QVERIFY(accelerators && depths && show);
+        // As a user chooses: the item's text arrives through textActivated.
+        accelerators->setCurrentIndex(accelerators->findText(accelerator));
+        emit accelerators->textActivated(accelerator);
+        depths->setCurrentIndex(0);
+        emit depths->activated(0);
+
+        const QRgb root = ColourScale::kPalette[0], below = ColourScale::kPalette[3];
+        const auto rowOf = [&](QRgb colour) {
+            const QImage frame = preview->grabFramebuffer();
+            return columnsIn(frame, frame.height() / 2, colour);
+        };
+        // Columns of the box's vertical edges in the middle row: x = lo and hi
+        // on its front (z = 1) and back (z = -1) faces; the frustum's near
+        // plane lies 2 before the eye and its window spans -1..1.
+        const auto edges = [&](double lo, double hi) {
+            std::vector<double> at;
+            for (double z : {1.0, -1.0})
+                for (double x : {lo, hi})
+                    at.push_back((2.0 * x / (10.0 - z) + 1.0) / 2.0 * preview->width());
+            return at;
+        };
+        QVERIFY(rowOf(root).empty());
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY2(matches(rowOf(root), edges(-1.0, 1.0)), qPrintable(describe(rowOf(root))));
+        if (accelerator == QLatin1String("AABB-Tree")) {
+            // Depth 1: the root's child, the sphere's leaf, over the same box.
+            depths->setCurrentIndex(1);
+            emit depths->activated(1);
+            QVERIFY2(matches(rowOf(below), edges(-1.0, 1.0)), qPrintable(describe(rowOf(below))));
+            depths->setCurrentIndex(0);
+            emit depths->activated(0);
+        }
+        // The x slider at 10 moves the sphere by a tenth of the camera's
+        // distance: to x = 1, its box to 0..2.
+        preview->selectNextObject();
+        QVERIFY(preview->selection());
+        slider(window, "xSlider")->setValue(10);
+        QVERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY(rowOf(root).empty());
     }
 
     // The preview never acts on a surface that no longer exists.

@@ -472,6 +472,43 @@ private slots:
         QCOMPARE(window.view()->mode(), RENDER_WITH_RAYS);
     }
 
+    // The view chosen beside the accelerator colours the next trace, and the
+    // legend under it says what the colours stand for.
+    void viewChoiceColoursTheTrace() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        QVERIFY(showActive(window));
+        const QString file = testscenes::write(
+            dir_, "view.xml",
+            testscenes::scene("0 0 5", testscenes::flatMaterial(0, "0.5 0.25 0.75"),
+                              testscenes::sphere("0 0 0", 1.0, 0)));
+        window.openSceneFile(file);
+        RaytracingArea* view = window.view();
+        view->updateImageSize(2);
+        auto* combo = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
+        auto* legend = window.findChild<QLabel*>(QStringLiteral("viewLegendLabel"));
+        QVERIFY(combo && legend);
+        QCOMPARE(combo->currentText(), QStringLiteral("Shaded"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down); // "Normal", as a user would choose it
+        QCOMPARE(view->renderView(), RenderView::Normal);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("raytraceButton")),
+                          Qt::LeftButton);
+        // Pixel (0, 0) looks along the camera's axis at the sphere's pole,
+        // normal (0, 0, 1); pixel (1, 1) misses.
+        QCOMPARE(view->currentImage().pixel(0, 0), qRgb(127, 127, 255));
+        QCOMPARE(view->currentImage().pixel(1, 1), qRgb(0, 0, 0));
+        QVERIFY2(legend->text().startsWith(QStringLiteral("normal: ")), qPrintable(legend->text()));
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(view->renderView(), RenderView::Shaded);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("raytraceButton")),
+                          Qt::LeftButton);
+        QCOMPARE(view->currentImage().pixel(0, 0), qRgb(127, 63, 191)); // the ambient colour
+        QCOMPARE(view->currentImage().pixel(1, 1), qRgb(0, 0, 255));    // the background
+        QVERIFY(legend->text().isEmpty());
+    }
+
     void shortcutAndButtonStartTheSameTrace() {
         // A shown window holds the OpenGL preview, which needs a context.
         if (!gl_)

@@ -1,0 +1,84 @@
+#include "render/ExplanationJson.h"
+
+#include "render/NumberStyle.h"
+#include "render/PixelExplanation.h"
+
+#include <cstdio>
+
+namespace {
+
+// 17 significant digits: every double reads back as itself.
+constexpr NumberStyle kStyle{17, "[", ",", "]", "null"};
+
+std::string orNull(const std::optional<Color3>& c) {
+    return c ? kStyle.colour(*c) : "null";
+}
+
+std::string flag(bool b) {
+    return b ? "true" : "false";
+}
+
+std::string index(int k) {
+    return k < 0 ? "null" : std::to_string(k);
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "\"";
+    for (char ch : s) {
+        if (ch == '"' || ch == '\\')
+            q += std::string("\\") + ch;
+        else if (static_cast<unsigned char>(ch) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(ch));
+            q += escape;
+        } else
+            q += ch;
+    }
+    return q + "\"";
+}
+
+std::string hit(const ExplainedRay::Hit& h) {
+    return "{\"t\":" + kStyle.number(h.t) + ",\"point\":" + kStyle.vec(h.point) +
+           ",\"normal\":" + kStyle.vec(h.normal) + ",\"surface\":" + index(h.surface.index) +
+           ",\"type\":" + quoted(h.surface.type) + ",\"triangle\":" + index(h.surface.triangle) +
+           ",\"material\":" + index(h.material) + ",\"inside\":" + flag(h.inside) + "}";
+}
+
+std::string light(const ExplainedRay::LightSample& l) {
+    return "{\"light\":" + std::to_string(l.light) + ",\"origin\":" + kStyle.vec(l.origin) +
+           ",\"direction\":" + kStyle.vec(l.direction) + ",\"maxT\":" + kStyle.number(l.maxT) +
+           ",\"blocked\":" + flag(l.blocked) +
+           ",\"blocker\":" + (l.blocked ? index(l.blocker.index) : "null") +
+           ",\"blockerT\":" + (l.blocked ? kStyle.number(l.blockerT) : "null") +
+           ",\"diffuse\":" + kStyle.colour(l.diffuse) +
+           ",\"specular\":" + kStyle.colour(l.specular) + "}";
+}
+
+std::string node(const ExplainedRay& r) {
+    std::string s =
+        "{\"kind\":" + quoted(rayKindName(r.kind)) + ",\"depth\":" + std::to_string(r.depth) +
+        ",\"origin\":" + kStyle.vec(r.origin) + ",\"direction\":" + kStyle.vec(r.direction) +
+        ",\"tmin\":" + kStyle.number(r.tmin) + ",\"tmax\":" + kStyle.number(r.tmax) +
+        ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") + ",\"background\":" + orNull(r.background) +
+        ",\"ambient\":" + kStyle.colour(r.ambient) + ",\"lights\":[";
+    for (std::size_t k = 0; k < r.lights.size(); ++k)
+        s += (k ? "," : "") + light(r.lights[k]);
+    s += "],\"reflectWeight\":" + orNull(r.reflectWeight) +
+         ",\"refractWeight\":" + orNull(r.refractWeight) +
+         ",\"totalInternalReflection\":" + flag(r.totalInternalReflection) +
+         ",\"color\":" + kStyle.colour(r.color) + ",\"children\":[";
+    for (std::size_t k = 0; k < r.children.size(); ++k)
+        s += (k ? "," : "") + node(r.children[k]);
+    return s + "]}";
+}
+
+} // namespace
+
+std::string explanationJson(const PixelExplanation& e) {
+    return "{\"pixel\":[" + std::to_string(e.column) + "," + std::to_string(e.row) +
+           "],\"rgb8\":[" + std::to_string(e.rgb8[0]) + "," + std::to_string(e.rgb8[1]) + "," +
+           std::to_string(e.rgb8[2]) + "]" +
+           // Only a supersampled pixel says so: it explains its first sample.
+           (e.samples > 1 ? ",\"samples\":" + std::to_string(e.samples) : std::string()) +
+           ",\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
+}

@@ -1,0 +1,120 @@
+#include "render/ExplanationRecorder.h"
+
+#include "render/PhongShader.h"
+#include "scene/SurfaceList.h"
+#include "scene/Triangle.h"
+
+#include <algorithm>
+
+ExplanationRecorder::ExplanationRecorder(const SurfaceList& scene,
+                                         const std::vector<Shader*>& materials)
+    : scene_(scene), materials_(materials) {}
+
+void ExplanationRecorder::beginRay(RayKind kind, unsigned depth, const Ray& ray, double tmin,
+                                   double tmax) {
+    ExplainedRay* node = nullptr;
+    if (path_.empty()) {
+        root_.emplace();
+        node = &*root_;
+    } else {
+        node = &path_.back()->children.emplace_back();
+    }
+    node->kind = kind;
+    node->depth = depth;
+    node->origin = ray.origin;
+    node->direction = ray.direction;
+    node->tmin = tmin;
+    node->tmax = tmax;
+    path_.push_back(node);
+}
+
+void ExplanationRecorder::cutOff(RayKind kind) {
+    if (path_.empty())
+        return; // the primary ray itself: nothing is traced at all
+    (kind == RayKind::Refracted ? path_.back()->refractCutOff : path_.back()->reflectCutOff) = true;
+}
+
+void ExplanationRecorder::miss(const Color3& background) {
+    path_.back()->background = background;
+}
+
+void ExplanationRecorder::hit(const TracingContext& ctx, bool entering) {
+    ExplainedRay::Hit& h = path_.back()->hit.emplace();
+    h.t = ctx.t;
+    h.point = ctx.hitPoint;
+    h.normal = ctx.normal;
+    h.surface = name(ctx.listPosition);
+    h.material = materialIndex(ctx.shader);
+    h.inside = !entering;
+}
+
+void ExplanationRecorder::ambient(const Color3& colour) {
+    path_.back()->ambient = colour;
+}
+
+void ExplanationRecorder::shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
+                                 bool blocked, const TracingContext& blocker) {
+    ExplainedRay::LightSample& l = path_.back()->lights.emplace_back();
+    l.light = light;
+    l.origin = ray.origin;
+    l.direction = ray.direction;
+    l.tmin = tmin;
+    l.maxT = maxT;
+    l.blocked = blocked;
+    if (blocked) {
+        l.blocker = name(blocker.listPosition);
+        l.blockerT = blocker.t;
+    }
+}
+
+void ExplanationRecorder::lit(std::size_t, const TracingContext& ctx, const Color3& term) {
+    ExplainedRay::LightSample& l = path_.back()->lights.back();
+    l.term = term;
+    // The two products shade() sums, each as it computes it; their sum may
+    // differ from the term in the last digit.
+    const auto* material = static_cast<const PhongShader*>(ctx.shader);
+    const PhongShader::Factors f = material->factors(ctx);
+    l.facing = f.facing;
+    if (!f.facing)
+        return;
+    const Color3& c = ctx.lightColor;
+    const Color3& kd = material->diffuse;
+    const Color3& ks = material->specular;
+    l.diffuse = Color3(f.nDotL * kd.r * c.r, f.nDotL * kd.g * c.g, f.nDotL * kd.b * c.b);
+    l.specular = Color3(f.power * ks.r * c.r, f.power * ks.g * c.g, f.power * ks.b * c.b);
+}
+
+void ExplanationRecorder::reflect(const Color3& weight) {
+    path_.back()->reflectWeight = weight;
+}
+
+void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflection) {
+    if (totalInternalReflection)
+        path_.back()->totalInternalReflection = true;
+    else
+        path_.back()->refractWeight = weight;
+}
+
+void ExplanationRecorder::endRay(const Color3& colour) {
+    path_.back()->color = colour;
+    path_.pop_back();
+}
+
+ExplainedRay::SurfaceId ExplanationRecorder::name(std::uint32_t listPosition) const {
+    ExplainedRay::SurfaceId id;
+    if (listPosition >= scene_.surfaces.size())
+        return id;
+    const std::size_t element = scene_.elementAt(listPosition);
+    if (element < scene_.elements.size()) {
+        id.index = int(element);
+        id.type = scene_.elements[element].type;
+    }
+    if (const auto* t = dynamic_cast<const Triangle*>(scene_.surfaces[listPosition].get()))
+        id.triangle = t->triangleIndex;
+    return id;
+}
+
+int ExplanationRecorder::materialIndex(const Shader* shader) const {
+    const auto at = std::find(materials_.begin(), materials_.end(), shader);
+    return shader && at != materials_.end() ? int(at - materials_.begin()) : -1;
+}

@@ -1,0 +1,121 @@
+#include "ui/ExplanationPanel.h"
+
+#include "render/ExplanationText.h"
+#include "render/PixelExplanation.h"
+#include "ui/RayTreeOverlay.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace {
+
+// Where an item keeps the ray and the light it is about.
+constexpr int kRayRole = Qt::UserRole;
+constexpr int kLightRole = Qt::UserRole + 1;
+
+QIcon swatch(const Color3& c) {
+    QPixmap p(12, 12);
+    p.fill(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
+    return QIcon(p);
+}
+
+RayTreeOverlay::Kind drawnKind(const ExplainedRay& r) {
+    if (!r.hit)
+        return RayTreeOverlay::Kind::Miss;
+    switch (r.kind) {
+    case RayKind::Reflected:
+        return RayTreeOverlay::Kind::Reflected;
+    case RayKind::Refracted:
+        return RayTreeOverlay::Kind::Refracted;
+    case RayKind::Primary:
+        break;
+    }
+    return RayTreeOverlay::Kind::Primary;
+}
+
+} // namespace
+
+ExplanationPanel::ExplanationPanel(QWidget* parent) : QDockWidget(tr("Pixel explanation"), parent) {
+    setObjectName(QStringLiteral("explanationPanel"));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 4, 4, 4);
+    header = new QLabel;
+    header->setObjectName(QStringLiteral("explanationHeader"));
+    header->setWordWrap(true);
+    header->setText(tr("Click a pixel of the traced image to see why it has its colour."));
+    layout->addWidget(header);
+    list = new QTreeWidget;
+    list->setObjectName(QStringLiteral("explanationTree"));
+    list->setColumnCount(2);
+    list->setHeaderLabels({tr("What"), tr("Value")});
+    // Every number in full: the list scrolls sideways rather than cut values.
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setStretchLastSection(false);
+    list->setUniformRowHeights(true);
+    layout->addWidget(list);
+    setWidget(body);
+    connect(list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { chosen(item); });
+}
+
+void ExplanationPanel::showExplanation(const PixelExplanation& e) {
+    list->clear();
+    const QColor c(e.rgb8[0], e.rgb8[1], e.rgb8[2]);
+    header->setText(tr("Pixel %1,%2 (column %1, row %2 from the top): "
+                       "<span style=\"background:%3\">&nbsp;&nbsp;&nbsp;&nbsp;</span> %4 %5 %6")
+                        .arg(e.column)
+                        .arg(e.row)
+                        .arg(c.name())
+                        .arg(e.rgb8[0])
+                        .arg(e.rgb8[1])
+                        .arg(e.rgb8[2]));
+    // The lines of the text explanation, each under the last line one level
+    // shallower; the two pixel lines are in the header already.
+    std::vector<QTreeWidgetItem*> open;
+    const std::vector<ExplanationLine> lines = explanationLines(e);
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+        const ExplanationLine& line = lines[k];
+        QTreeWidgetItem* parent = line.indent > 0 && std::size_t(line.indent) <= open.size()
+                                      ? open[line.indent - 1]
+                                      : nullptr;
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(list);
+        item->setText(0, QString::fromStdString(line.label));
+        item->setText(1, QString::fromStdString(line.value));
+        item->setToolTip(1, item->text(1));
+        item->setData(0, kRayRole, QVariant::fromValue(quintptr(line.ray)));
+        item->setData(0, kLightRole, line.light);
+        if (line.ray && line.value.empty()) // a ray's own line
+            item->setIcon(0, swatch(RayTreeOverlay::colour(drawnKind(*line.ray))));
+        else if (line.light >= 0 && line.label.starts_with("light"))
+            item->setIcon(
+                0, swatch(RayTreeOverlay::colour(line.ray->lights[std::size_t(line.light)].blocked
+                                                     ? RayTreeOverlay::Kind::ShadowBlocked
+                                                     : RayTreeOverlay::Kind::ShadowLit)));
+        open.resize(std::size_t(line.indent));
+        open.push_back(item);
+    }
+    // Every ray open, the numbers of lights closed: the tree's shape at a glance.
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        (*it)->setExpanded((*it)->data(0, kLightRole).toInt() < 0);
+    show();
+    raise();
+}
+
+void ExplanationPanel::clear() {
+    list->clear();
+    header->setText(tr("Click a pixel of the traced image to see why it has its colour."));
+}
+
+void ExplanationPanel::chosen(QTreeWidgetItem* item) {
+    if (!item) {
+        emit rayChosen(nullptr, -1);
+        return;
+    }
+    emit rayChosen(reinterpret_cast<const ExplainedRay*>(item->data(0, kRayRole).value<quintptr>()),
+                   item->data(0, kLightRole).toInt());
+}

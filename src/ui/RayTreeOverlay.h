@@ -1,0 +1,59 @@
+#pragma once
+
+#include "geometry/Color3T.h"
+#include "geometry/VectorT.h"
+
+#include <vector>
+
+struct ExplainedRay;
+struct PixelExplanation;
+
+/// The preview's drawing of a pixel's explanation: every ray of its tree as a
+/// thick line from its origin to its hit, coloured by kind; every shadow ray
+/// from the hit towards its light, in one colour when lit and another up to
+/// its blocker when blocked; a miss as a stretch towards the background. Drawn
+/// over the scene, unlit, so that no surface hides a ray. One segment (a ray,
+/// or a shadow ray) can be picked out as highlighted.
+class RayTreeOverlay {
+public:
+    enum class Kind { Primary, Reflected, Refracted, ShadowLit, ShadowBlocked, Miss };
+
+    struct Segment {
+        Vec3 start;
+        Vec3 end;
+        Kind kind;
+        const ExplainedRay* ray; ///< the node the segment belongs to
+        int light;               ///< the shadow ray's index in ray->lights; -1 for the ray
+        bool faint;              ///< a blocked shadow ray beyond its blocker
+    };
+
+    /// The colour of each kind, as the panel's legend shows it too.
+    static Color3 colour(Kind kind);
+
+    /// Shows the segments of `explanation`: misses and shadow rays towards
+    /// lights at infinity are `reach` long.
+    void show(const PixelExplanation& explanation, double reach);
+    void clear();
+    bool empty() const { return segments_.empty(); }
+    const std::vector<Segment>& shown() const { return segments_; }
+    /// Picks out the segments of `ray` (light -1: the ray itself, else that
+    /// shadow ray); none when `ray` is null.
+    void highlight(const ExplainedRay* ray, int light);
+    bool highlighted(const Segment& s) const {
+        return s.ray == highlightRay_ && s.light == highlightLight_;
+    }
+
+    /// Draws over whatever is drawn, with the current matrices; leaves depth
+    /// testing and lighting on, as the preview draws with them.
+    void drawGL() const;
+
+    /// Line width in pixels of a segment, and of a highlighted one.
+    static constexpr float kLineWidth = 3.0f;
+    static constexpr float kHighlightWidth = 7.0f;
+
+private:
+    std::vector<Segment> segments_;
+    std::vector<Vec3> hits_;
+    const ExplainedRay* highlightRay_ = nullptr;
+    int highlightLight_ = -1;
+};

@@ -1,0 +1,275 @@
+#include "MessageBoxCloser.h"
+#include "TestScenes.h"
+#include "UiTestSupport.h"
+#include "render/PixelExplanation.h"
+#include "ui/ExplanationPanel.h"
+#include "ui/GLWidget.h"
+#include "ui/MainWindow.h"
+#include "ui/RaytracingArea.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+/// A glass ball before a grey wall, lit from the upper right: a pixel on the
+/// ball has a reflected and a refracted ray and shadow rays that leave the
+/// camera's line of sight, so its tree shows as lines in the camera's view.
+QString glassScene() {
+    using namespace testscenes;
+    const QString glass =
+        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
+                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
+                       "0\" shininess=\"50\"/>");
+    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
+                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
+                 QStringLiteral("<light type=\"pointLight\" position=\"4 4 4\" color=\"8 8 8\"/>"));
+}
+
+constexpr int kSide = 20;
+
+/// Pixels of `image` within a small distance of colour `c`.
+int count(const QImage& image, const Color3& c) {
+    const QColor want = QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor got = image.pixelColor(x, y);
+            if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                    std::abs(got.blue() - want.blue()) <
+                24)
+                ++n;
+        }
+    return n;
+}
+
+/// The middle of image pixel (column, row) in the view's coordinates.
+QPoint onPixel(const RaytracingArea* view, int column, int row) {
+    return QPoint((2 * column + 1) * view->width() / (2 * kSide),
+                  (2 * row + 1) * view->height() / (2 * kSide));
+}
+
+QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& label) {
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class PixelInspectorTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString scenePath;
+
+    struct Window {
+        MainWindow main;
+        RaytracingArea* view = main.view();
+        GLWidget* preview = main.preview();
+        ExplanationPanel* panel = main.findChild<ExplanationPanel*>();
+        QStatusBar* status = main.statusBar();
+    };
+
+    bool open(Window& w, const QString& path) {
+        w.main.show();
+        if (!QTest::qWaitForWindowExposed(&w.main))
+            return false;
+        w.main.openSceneFile(path);
+        w.view->updateImageSize(kSide);
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!openGLAvailable())
+            QSKIP("no OpenGL here");
+        QVERIFY(dir.isValid());
+        scenePath = dir.filePath(QStringLiteral("glass.xml"));
+        QFile f(scenePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(glassScene().toUtf8());
+    }
+
+    // After a trace, timed or not, a click on the image explains that pixel:
+    // the panel lists its tree with the numbers, the preview draws the tree,
+    // and choosing a line of the panel picks its segment out.
+    void clickFillsThePanelAndDrawsTheTree() {
+        // Ray-recording, timed, and supersampled (2 x 2 rays per pixel).
+        for (const int variant : {0, 1, 2}) {
+            Window w;
+            QVERIFY(open(w, scenePath));
+            QVERIFY(w.panel);
+            if (variant == 1)
+                w.main.findChild<QCheckBox*>(QStringLiteral("timingCheckBox"))->setChecked(true);
+            if (variant == 2)
+                w.view->updateSamples(2);
+            {
+                MessageBoxCloser closer;
+                w.view->render();
+            }
+            const QImage before = w.preview->grabFramebuffer();
+            QVERIFY(w.panel->isHidden());
+            QCOMPARE(count(before, RayTreeOverlay::colour(RayTreeOverlay::Kind::ShadowLit)), 0);
+
+            // A pixel on the ball, up and right of its centre.
+            QTest::mouseClick(w.view, Qt::LeftButton, {}, onPixel(w.view, 12, 8));
+            const PixelExplanation* e = w.view->explanation();
+            QVERIFY(e);
+            QCOMPARE(e->column, 12);
+            QCOMPARE(e->row, 8);
+            const QRgb pixel = w.view->currentImage().pixel(12, 8);
+            QCOMPARE(e->rgb8, (std::array<int, 3>{qRed(pixel), qGreen(pixel), qBlue(pixel)}));
+
+            QCOMPARE(e->samples, variant == 2 ? 4 : 1);
+
+            QVERIFY(w.panel->isVisible());
+            QTreeWidget* tree = w.panel->tree();
+            // A supersampled pixel says first that the rays are its first sample's.
+            QCOMPARE(tree->topLevelItemCount(), variant == 2 ? 2 : 1);
+            if (variant == 2)
+                QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("samples"));
+            QTreeWidgetItem* primary = tree->topLevelItem(tree->topLevelItemCount() - 1);
+            QCOMPARE(primary->text(0), QStringLiteral("primary ray (depth 10)"));
+            QTreeWidgetItem* hit = findItem(tree, QStringLiteral("hit"));
+            QVERIFY(hit);
+            QCOMPARE(hit->text(1), QStringLiteral("surface 0 (sphere), material 1"));
+            QVERIFY(findItem(tree, QStringLiteral("refracted ray (depth 9)")));
+            QVERIFY(findItem(tree, QStringLiteral("light 0")));
+
+            const QImage drawn = w.preview->grabFramebuffer();
+            QVERIFY(!w.preview->explanationTree().empty());
+            const int green = count(drawn, RayTreeOverlay::colour(RayTreeOverlay::Kind::ShadowLit));
+            QVERIFY2(green > 20, qPrintable(QString::number(green)));
+
+            // The primary ray's shadow ray, picked out in white.
+            QTreeWidgetItem* light = nullptr;
+            for (int k = 0; k < primary->childCount() && !light; ++k)
+                if (primary->child(k)->text(0) == QLatin1String("light 0"))
+                    light = primary->child(k);
+            QVERIFY(light);
+            const int whiteBefore = count(drawn, Color3(1, 1, 1));
+            tree->setCurrentItem(light);
+            const QImage picked = w.preview->grabFramebuffer();
+            QVERIFY2(count(picked, Color3(1, 1, 1)) > whiteBefore + 20,
+                     qPrintable(QString::number(count(picked, Color3(1, 1, 1)))));
+            const RayTreeOverlay& overlay = w.preview->explanationTree();
+            QVERIFY(std::any_of(overlay.shown().begin(), overlay.shown().end(),
+                                [&](const RayTreeOverlay::Segment& s) {
+                                    return overlay.highlighted(s) && s.ray == &*e->ray &&
+                                           s.light == 0 &&
+                                           s.kind == RayTreeOverlay::Kind::ShadowLit;
+                                }));
+        }
+    }
+
+    // Drag turns the preview about the scene's centre, the wheel zooms, and a
+    // double-click brings the camera's view back, tree and all.
+    void dragTurnsWheelZoomsDoubleClickReturns() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        w.view->render();
+        QVERIFY(w.view->explainPixel(12, 8));
+        const QImage camera = w.preview->grabFramebuffer();
+
+        const QPoint from(w.preview->width() / 2, w.preview->height() / 2);
+        sendMouse(w.preview, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(w.preview, QEvent::MouseMove, from + QPoint(120, 30), Qt::LeftButton);
+        sendMouse(w.preview, QEvent::MouseButtonRelease, from + QPoint(120, 30), Qt::NoButton);
+        QVERIFY(w.preview->orbiting());
+        const QImage turned = w.preview->grabFramebuffer();
+        QVERIFY(turned != camera);
+        // Seen from the side the primary ray is a line, not the point it is
+        // in the camera's view.
+        QVERIFY(count(turned, RayTreeOverlay::colour(RayTreeOverlay::Kind::Primary)) >
+                count(camera, RayTreeOverlay::colour(RayTreeOverlay::Kind::Primary)) + 20);
+
+        QWheelEvent wheel(QPointF(from), w.preview->mapToGlobal(QPointF(from)), QPoint(),
+                          QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.preview, &wheel);
+        QVERIFY(w.preview->grabFramebuffer() != turned);
+
+        QTest::mouseDClick(w.preview, Qt::LeftButton, {}, from);
+        QVERIFY(!w.preview->orbiting());
+        QCOMPARE(w.preview->grabFramebuffer(), camera);
+
+        // Without a tree the mouse leaves the camera's view alone.
+        w.view->updateImageSize(kSide);
+        QVERIFY(w.preview->explanationTree().empty());
+        sendMouse(w.preview, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(w.preview, QEvent::MouseMove, from + QPoint(120, 30), Qt::LeftButton);
+        QVERIFY(!w.preview->orbiting());
+    }
+
+    // A pixel is explained only while the image shows what was traced: not
+    // before a trace, not during one, not after a surface moved or the image
+    // was replaced, and not in columns a cancelled trace did not reach.
+    void refusedUnlessTheImageShowsTheTrace() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        QVERIFY(!w.view->explainPixel(3, 3));
+        QCOMPARE(w.status->currentMessage(),
+                 QStringLiteral("Trace the image to explain its pixels"));
+
+        bool refusedDuring = false;
+        QString messageDuring;
+        QTimer::singleShot(0, w.view, [&] {
+            refusedDuring = !w.view->explainPixel(0, 0);
+            messageDuring = w.status->currentMessage();
+        });
+        w.view->render();
+        QVERIFY(refusedDuring);
+        QCOMPARE(messageDuring, QStringLiteral("Ray tracing in progress: request ignored"));
+        QVERIFY(!w.view->explanation());
+
+        QVERIFY(w.view->explainPixel(3, 3));
+        QVERIFY(w.panel->tree()->topLevelItemCount() > 0);
+        // Selecting re-applies the sliders' values to the surface, moving it.
+        w.preview->selectNextObject();
+        w.main.findChild<QSlider*>(QStringLiteral("xSlider"))->setValue(20);
+        QVERIFY(!w.view->explanation());
+        QCOMPARE(w.panel->tree()->topLevelItemCount(), 0);
+        QVERIFY(w.preview->explanationTree().empty());
+        QVERIFY(!w.view->explainPixel(3, 3));
+
+        w.view->render();
+        QVERIFY(w.view->explainPixel(3, 3));
+        w.view->updateImageSize(kSide);
+        QVERIFY(!w.view->explanation());
+        QVERIFY(!w.view->explainPixel(3, 3));
+    }
+
+    // The status bar names the pixel under the mouse and its colour.
+    void statusBarShowsThePixelUnderTheMouse() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        w.view->render();
+        auto* label = w.main.findChild<QLabel*>(QStringLiteral("pixelLabel"));
+        QVERIFY(label);
+        QTest::mouseMove(w.view, onPixel(w.view, 5, 17));
+        const QRgb c = w.view->currentImage().pixel(5, 17);
+        QCOMPARE(label->text(),
+                 QStringLiteral("Pixel 5,17: %1 %2 %3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w.view, &leave);
+        QCOMPARE(label->text(), QString());
+    }
+};
+
+RT_UI_TEST_MAIN(PixelInspectorTest)
+#include "PixelInspectorTest.moc"

@@ -94,7 +94,7 @@ public:
             // Only the answer counts, but the blocker is named for an observer.
             found_ = true;
             ctx_.t = hit.t;
-            ctx_.listPosition = position;
+            ctx_.listPosition = scene_.position(id);
             return true;
         } else {
             if (found_ && !beats(hit.t, id))
@@ -118,7 +118,7 @@ public:
         }
         if constexpr (!kAny)
             if (found_)
-                ctx_.listPosition = index_;
+                ctx_.listPosition = index();
         return found_;
     }
 

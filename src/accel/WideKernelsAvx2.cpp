@@ -12,9 +12,14 @@
 #include <bit>
 #include <immintrin.h>
 
-// Everything from here to the pop is compiled for AVX2.
+// Everything from here to the pop is compiled for AVX2 (clang spells the
+// region its own way; the fuzzing build uses it).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -115,7 +120,11 @@ int WideKernels::trianglesAvx2(const TriangleBlock& block, const Ray& ray, doubl
                                TriangleHit* hits) {
     return triangles4(block, ray, tmin, tmax, hits);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 template <class Search> void walkWideAvx2(const WideBvh& bvh, const Ray& ray, Search& search) {
     walkAvx2(bvh, ray, search);

@@ -39,7 +39,12 @@ void ExplanationRecorder::miss(const Color3& background) {
 }
 
 void ExplanationRecorder::hit(const TracingContext& ctx, bool entering) {
-    ExplainedRay::Hit& h = path_.back()->hit.emplace();
+    // Assigned rather than emplaced: clang judges the nested struct not default
+    // constructible where the optional member is declared, before its
+    // initialisers are seen.
+    std::optional<ExplainedRay::Hit>& slot = path_.back()->hit;
+    slot = ExplainedRay::Hit();
+    ExplainedRay::Hit& h = *slot;
     h.t = ctx.t;
     h.point = ctx.hitPoint;
     h.normal = ctx.normal;

@@ -164,9 +164,29 @@ RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
             double(cpu1 - cpu0) * 1000.0 / CLOCKS_PER_SEC};
 }
 
-/// The --stats lines, one subject each, on standard error.
-void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t) {
-    const RenderStats& s = tracer.lastStats();
+/// What each kind of ray costs in the structure, from a second render of the
+/// same image with the counting queries. The timed render runs without them:
+/// counting costs time, and the counting walk of a small scene takes the
+/// structure's path where the uncounted one takes the in-order loop, so a
+/// counted render would report neither the structure's time nor the loop's.
+RenderStats countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                         const ImageRegion& region) {
+    const RenderStats timed = tracer.lastStats();
+    QImage scratch(region.width(), region.height(), QImage::Format_RGB32);
+    tracer.setCountCosts(true);
+    tracer.renderRegion(&scene, unsigned(o.depth), &scratch, region, RENDER_TIMED, o.accel);
+    tracer.setCountCosts(false);
+    RenderStats s = timed;
+    s.primaryCost = tracer.lastStats().primaryCost;
+    s.secondaryCost = tracer.lastStats().secondaryCost;
+    s.shadowCost = tracer.lastStats().shadowCost;
+    return s;
+}
+
+/// The --stats lines, one subject each, on standard error: the times, build and
+/// memory of the timed render, the costs of the counted one.
+void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
+                const RenderStats& s) {
     std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n", o.accelName,
                  s.acceleratorBuildMs, s.acceleratorBytes);
     std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n", t.wallMs,
@@ -267,14 +287,13 @@ int render(const Options& o) {
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
-    tracer.setCountCosts(o.stats);
     tracer.setView({o.view, o.costScale, &shaders});
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
         note(o, "%s\n", scale.c_str());
     if (o.stats)
-        printStats(o, tracer, times);
+        printStats(o, tracer, times, countedCosts(o, tracer, scene, region));
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)

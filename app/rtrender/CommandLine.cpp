@@ -266,7 +266,8 @@ const OptionSpec kOptions[] = {
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
      "thread count, the ray counts and what each kind of ray cost in the structure on average "
-     "(nodes visited, boxes and primitives tested)",
+     "(nodes visited, boxes and primitives tested; counted in a second render of the image, so "
+     "that the times are those of a render that counts nothing)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
     {'\0', "check", nullptr,
      "check the scene instead of rendering it: print one line per finding, FILE:LINE:COLUMN: "

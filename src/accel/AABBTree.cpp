@@ -3,12 +3,16 @@
 #include "accel/HitSearch.h"
 #include "scene/SurfaceList.h"
 
-AABBTree::AABBTree(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {}
+// The hierarchy's triangle blocks are the only copy of the prepared tests it needs.
+AABBTree::AABBTree(const SurfaceList* list)
+    : Accelerator(list), scene_(*list, PreparedScene::Tests::NotKept), bvh_(scene_) {
+    setListBox(scene_.listBox());
+}
 
 template <bool kCounted>
 bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                      RayCounters* counters) const {
-    NearestHit<kCounted> search(tmin, tmax, ctx, counters);
+    NearestHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, search);
         return search.finish(ray);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accel/RayCounters.h"
+#include "geometry/AABBox.h"
 #include "geometry/Ray.h"
 #include "scene/TracingContext.h"
 
@@ -30,6 +31,20 @@ public:
     /// Heap bytes the structure holds, its prepared scene included.
     virtual size_t memoryBytes() const = 0;
 
+    /// The union of the boxes of the container's surfaces, as its own
+    /// updateBoundingBox would find it, to the bit (the build asks every
+    /// surface for its box anyway), or null if the structure did not note it.
+    const AABBox* listBox() const { return hasListBox_ ? &listBox_ : nullptr; }
+
 protected:
+    void setListBox(const AABBox& box) {
+        listBox_ = box;
+        hasListBox_ = true;
+    }
+
     const SurfaceList* surfaceList;
+
+private:
+    AABBox listBox_;
+    bool hasListBox_ = false;
 };

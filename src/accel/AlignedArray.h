@@ -24,16 +24,21 @@ public:
 
     /// Makes room for n value-initialised records; earlier contents are lost.
     void resize(size_t n) {
+        resizeForOverwrite(n);
+        if (n)
+            ::new (static_cast<void*>(data_)) T[n]();
+    }
+
+    /// Makes room for n records without writing them, for arrays filled at
+    /// once (in parallel) where a first pass of zeros would cost as much again.
+    /// T is an implicit-lifetime type, so assigning to the records is enough.
+    void resizeForOverwrite(size_t n) {
         size_ = n;
-        if (n == 0) {
-            storage_.reset();
-            data_ = nullptr;
-            return;
-        }
-        storage_.reset(new std::byte[n * sizeof(T) + kAlignment]);
+        storage_.reset(n ? new std::byte[n * sizeof(T) + kAlignment] : nullptr);
         const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
-        const std::uintptr_t aligned = (address + kAlignment - 1) & ~std::uintptr_t(kAlignment - 1);
-        data_ = ::new (reinterpret_cast<void*>(aligned)) T[n]();
+        data_ =
+            n ? reinterpret_cast<T*>((address + kAlignment - 1) & ~std::uintptr_t(kAlignment - 1))
+              : nullptr;
     }
 
     T* data() { return data_; }

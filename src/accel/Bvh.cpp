@@ -10,7 +10,11 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <xmmintrin.h>
@@ -18,6 +22,8 @@
 namespace {
 
 constexpr int kBins = 16;
+/// Tasks of fewer primitives are built whole by one thread (at least).
+constexpr uint32_t kWholeGrain = 1024;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
 constexpr float kInf = kFloatInfinity;
 
@@ -181,18 +187,15 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
     return best;
 }
 
-/// Builds subtrees depth first into a node array of their own; a task of
-/// fewer than `deferBelow` primitives becomes a placeholder node (count
-/// kDeferred, index: its number in `deferred`) to be built apart.
+/// Builds a tree depth first into a node array, or one node at a time.
 class Builder {
 public:
-    static constexpr uint32_t kDeferred = std::numeric_limits<uint32_t>::max();
-
     Builder(BuildPrim* prims, BvhCosts costs) : prims_(prims), costs_(costs) {}
 
-    void run(const Task& root, std::vector<BvhNode>& nodes, unsigned& depth,
-             std::vector<Task>* deferred, uint32_t deferBelow) const {
+    /// The whole subtree of `root` into `nodes`, indices relative to its start.
+    void run(const Task& root, std::vector<BvhNode>& nodes, unsigned& depth) const {
         std::vector<Task> stack{root};
+        stack.back().parent = kNoParent;
         while (!stack.empty()) {
             const Task task = stack.back();
             stack.pop_back();
@@ -201,20 +204,19 @@ public:
             if (task.parent != kNoParent)
                 nodes[task.parent].index = self;
             depth = std::max(depth, task.depth);
-            if (deferred && task.end - task.begin < deferBelow) {
-                nodes[self].count = kDeferred;
-                nodes[self].index = uint32_t(deferred->size());
-                deferred->push_back(task);
-                deferred->back().parent = kNoParent;
-                continue;
+            Task halves[2];
+            if (split(task, nodes[self], halves)) {
+                halves[1].parent = self;
+                stack.push_back(halves[1]);
+                stack.push_back(halves[0]);
             }
-            node(task, self, nodes, stack);
         }
     }
 
-private:
-    void node(const Task& task, uint32_t self, std::vector<BvhNode>& nodes,
-              std::vector<Task>& stack) const {
+    /// Makes `task` a leaf (false) or splits it (true): `node` gets its box
+    /// and, for a leaf, its primitives; `halves` the two children, first and
+    /// second. An interior node's `index` is left for its second child.
+    bool split(const Task& task, BvhNode& node, Task* halves) const {
         BuildPrim* const first = prims_ + task.begin;
         BuildPrim* const last = prims_ + task.end;
         Box bounds = task.bounds, centroids = task.centroids;
@@ -223,7 +225,6 @@ private:
                 bounds.grow(*p);
                 centroids.growPoint(p->centroids());
             }
-        BvhNode& node = nodes[self];
         for (int a = 0; a < 3; ++a) {
             node.bounds[a] = bounds.lo[a];
             node.bounds[3 + a] = bounds.hi[a];
@@ -234,45 +235,41 @@ private:
             !(centroids.extent(0) > 0.0 || centroids.extent(1) > 0.0 || centroids.extent(2) > 0.0);
         const bool byCount = inOnePoint || task.depth >= Bvh::kMedianDepth;
         auto makeLeaf = [&] {
-            BvhNode& leaf = nodes[self];
-            leaf.index = task.begin;
-            leaf.count = count;
-            leaf.axis = 0;
+            node.index = task.begin;
+            node.count = count;
+            node.axis = 0;
+            return false;
         };
         // A few primitives make a leaf outright: splitting them seldom pays for
         // the nodes, and a million-triangle build is spared a fifth of its nodes.
         if (count <= std::min(3u, costs_.maxLeafSize) || (byCount && count <= costs_.maxLeafSize) ||
-            (count <= costs_.maxLeafSize && count <= costs_.group)) {
-            makeLeaf();
-            return;
-        }
+            (count <= costs_.maxLeafSize && count <= costs_.group))
+            return makeLeaf();
 
         int axis = 0;
         for (int a = 1; a < 3; ++a)
             if (centroids.extent(a) > centroids.extent(axis))
                 axis = a;
         BuildPrim* mid = nullptr;
-        Split split;
+        Split best;
         if (!byCount) {
             const int bins = int(std::min<uint32_t>(kBins, std::max<uint32_t>(count, 4)));
             const Binning binning{centroids.lo[axis], float(bins / centroids.extent(axis)), bins};
-            split = bestSplit(first, last, bounds, axis, binning, costs_);
-            if (count <= costs_.maxLeafSize && !(split.cost < costs_.tests(count))) {
-                makeLeaf();
-                return;
-            }
-            if (split.axis >= 0) {
+            best = bestSplit(first, last, bounds, axis, binning, costs_);
+            if (count <= costs_.maxLeafSize && !(best.cost < costs_.tests(count)))
+                return makeLeaf();
+            if (best.axis >= 0) {
                 mid = std::partition(first, last, [&](const BuildPrim& p) {
-                    return binning(p.centroid(axis)) <= split.bin;
+                    return binning(p.centroid(axis)) <= best.bin;
                 });
                 if (mid == first || mid == last) {
                     mid = nullptr;
-                    split.axis = -1;
+                    best.axis = -1;
                 }
             }
         }
         if (!mid) {
-            split.axis = -1;
+            best.axis = -1;
             // Half the primitives on each side; by centroid where they differ.
             mid = first + count / 2;
             if (!inOnePoint)
@@ -281,50 +278,121 @@ private:
                 });
         }
 
-        nodes[self].count = 0;
-        nodes[self].axis = uint32_t(axis);
+        node.count = 0;
+        node.axis = uint32_t(axis);
         const uint32_t at = uint32_t(mid - prims_);
-        const bool known = split.axis >= 0;
-        stack.push_back(
-            {at, task.end, self, task.depth + 1, known, split.right, split.rightCentroids});
-        stack.push_back(
-            {task.begin, at, kNoParent, task.depth + 1, known, split.left, split.leftCentroids});
+        const bool known = best.axis >= 0;
+        halves[0] = {task.begin, at,        kNoParent,         task.depth + 1,
+                     known,      best.left, best.leftCentroids};
+        halves[1] = {at,    task.end,   kNoParent,          task.depth + 1,
+                     known, best.right, best.rightCentroids};
+        return true;
     }
 
+private:
     BuildPrim* prims_;
     BvhCosts costs_;
 };
 
-/// Appends the tree `from` (depth first) to `to`, splicing in each deferred
-/// subtree at its placeholder; indices are shifted to their new places.
-void splice(const std::vector<BvhNode>& from, const std::vector<std::vector<BvhNode>>& parts,
-            std::vector<BvhNode>& to) {
-    struct Item {
-        uint32_t node;
-        uint32_t parent; ///< new index of the node whose second child this is
-    };
-    std::vector<Item> stack{{0, kNoParent}};
-    while (!stack.empty()) {
-        const Item item = stack.back();
-        stack.pop_back();
-        const uint32_t self = uint32_t(to.size());
-        if (item.parent != kNoParent)
-            to[item.parent].index = self;
-        const BvhNode& n = from[item.node];
-        if (n.count == Builder::kDeferred) {
-            for (BvhNode m : parts[n.index]) {
-                if (m.count == 0)
-                    m.index += self;
-                to.push_back(m);
+/// A node of the top of a tree built on several threads: split like any
+/// other, or, below a size, built whole into an array of its own.
+struct TopNode {
+    BvhNode node{};
+    uint32_t first = 0, second = 0; ///< top nodes of an interior node's halves
+    bool whole = false;
+    std::vector<BvhNode> part; ///< the subtree of a whole node, indices from its start
+    uint32_t at = 0;           ///< where the node or its subtree starts in the tree
+};
+
+/// Builds the tree of `root` on up to `threads` threads: the thread that takes
+/// a task splits it and offers both halves to all, so each split waits only
+/// for its parent's; a task of fewer than `wholeBelow` primitives is built
+/// whole by the thread that takes it. The same tree for any number of threads.
+void buildTop(const Builder& builder, const Task& root, uint32_t wholeBelow, unsigned threads,
+              std::deque<TopNode>& top, unsigned& depth) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<uint32_t, Task>> queue{{0u, root}};
+    top.emplace_back();
+    unsigned busy = 0;
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !queue.empty() || busy == 0; });
+            if (queue.empty())
+                return;
+            const auto [index, task] = queue.back();
+            queue.pop_back();
+            ++busy;
+            TopNode& t = top[index]; // a deque keeps its elements in place
+            lock.unlock();
+            unsigned below = 0;
+            Task halves[2];
+            bool interior = false;
+            if (task.end - task.begin < wholeBelow) {
+                t.whole = true;
+                builder.run(task, t.part, below);
+            } else {
+                interior = builder.split(task, t.node, halves);
             }
-            continue;
+            lock.lock();
+            depth = std::max({depth, below, task.depth});
+            if (interior) {
+                t.first = uint32_t(top.size());
+                t.second = t.first + 1;
+                top.emplace_back();
+                top.emplace_back();
+                queue.push_back({t.second, halves[1]});
+                queue.push_back({t.first, halves[0]});
+            }
+            --busy;
+            changed.notify_all();
         }
-        to.push_back(n);
-        if (n.count == 0) {
-            stack.push_back({n.index, self});
-            stack.push_back({item.node + 1, kNoParent});
+    };
+    std::vector<std::thread> pool;
+    for (unsigned k = 1; k < threads; ++k)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+/// Lays the top out depth first (first half after its parent, second half
+/// at the parent's index), the whole subtrees copied in on every thread.
+void layOut(std::deque<TopNode>& top, unsigned threads, std::vector<BvhNode>& to) {
+    std::vector<uint32_t> stack{0};
+    uint32_t size = 0;
+    while (!stack.empty()) {
+        TopNode& t = top[stack.back()];
+        stack.pop_back();
+        t.at = size;
+        size += t.whole ? uint32_t(t.part.size()) : 1;
+        if (!t.whole && t.node.count == 0) {
+            stack.push_back(t.second);
+            stack.push_back(t.first);
         }
     }
+    to.resize(size);
+    for (TopNode& t : top)
+        if (!t.whole) {
+            to[t.at] = t.node;
+            if (t.node.count == 0)
+                to[t.at].index = top[t.second].at;
+        }
+    parallelChunks(top.size(), 1, threads, [&](size_t, size_t b, size_t e) {
+        for (size_t k = b; k < e; ++k) {
+            TopNode& t = top[k];
+            if (!t.whole)
+                continue;
+            BvhNode* out = to.data() + t.at;
+            for (BvhNode m : t.part) {
+                if (m.count == 0)
+                    m.index += t.at;
+                *out++ = m;
+            }
+            t.part = {};
+        }
+    });
 }
 
 } // namespace
@@ -335,7 +403,8 @@ Bvh::Bvh(const std::vector<AABBox>& boxes, BvhCosts costs, unsigned threads)
 Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
     if (n == 0)
         return;
-    std::vector<BuildPrim> prims(n);
+    // Not zeroed first: every record is written below, on every thread.
+    const std::unique_ptr<BuildPrim[]> prims(new BuildPrim[n]);
     parallelChunks(n, kParallelGrain, threads, [&](size_t, size_t b, size_t e) {
         for (size_t i = b; i < e; ++i) {
             for (int a = 0; a < 3; ++a) {
@@ -347,43 +416,23 @@ Bvh::Bvh(const AABBox* boxes, uint32_t n, BvhCosts costs, unsigned threads) {
         }
     });
 
-    const Builder builder(prims.data(), costs);
+    const Builder builder(prims.get(), costs);
     const Task root{0, n, kNoParent, 1, false, {}, {}};
-    // The top of the tree on this thread; below it, subtrees of at most a
-    // share of the primitives are built side by side, each into its own
-    // array, and spliced in at their places: the same tree for any number of
-    // threads.
-    // About two subtrees per thread: the levels above them run on one thread,
-    // so they should be few; the threads take subtrees as they finish others.
-    const uint32_t deferBelow = std::max<uint32_t>(kParallelGrain, n / (2 * std::max(threads, 1u)));
     if (threads <= 1 || n < 2 * kParallelGrain) {
         nodes.reserve(2 * size_t(n) - 1);
-        builder.run(root, nodes, depth, nullptr, 0);
+        builder.run(root, nodes, depth);
     } else {
-        std::vector<BvhNode> top;
-        std::vector<Task> deferred;
-        builder.run(root, top, depth, &deferred, deferBelow);
-        std::vector<std::vector<BvhNode>> parts(deferred.size());
-        std::vector<unsigned> depths(deferred.size(), 0);
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t k; (k = next.fetch_add(1)) < deferred.size();)
-                builder.run(deferred[k], parts[k], depths[k], nullptr, 0);
-        };
-        std::vector<std::thread> pool;
-        for (unsigned t = 1; t < std::min<size_t>(threads, deferred.size()); ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread& t : pool)
-            t.join();
-        for (unsigned d : depths)
-            depth = std::max(depth, d);
-        nodes.reserve(2 * size_t(n) - 1);
-        splice(top, parts, nodes);
+        // Subtrees of a thousand primitives or more: enough of them that the
+        // threads stay busy to the end, each large enough to be worth a task.
+        std::deque<TopNode> top;
+        buildTop(builder, root, std::max(kWholeGrain, n / 1024), threads, top, depth);
+        layOut(top, threads, nodes);
     }
     assert(depth <= kMaxDepth);
 
     order.resize(n);
-    for (uint32_t k = 0; k < n; ++k)
-        order[k] = prims[k].id();
+    parallelChunks(n, kParallelGrain, threads, [&](size_t, size_t b, size_t e) {
+        for (size_t k = b; k < e; ++k)
+            order[k] = prims[k].id();
+    });
 }

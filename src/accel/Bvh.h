@@ -41,7 +41,8 @@ public:
     static constexpr unsigned kMedianDepth = 40;
     static constexpr unsigned kMaxDepth = kMedianDepth + 33;
 
-    /// Subtrees below this many primitives are built by one thread.
+    /// Below twice this many primitives a tree is built on one thread; above,
+    /// the threads share the work (in tasks of at least a thousand).
     static constexpr uint32_t kParallelGrain = 4096;
 
     Bvh() = default;

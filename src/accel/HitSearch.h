@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accel/FloatRounding.h"
+#include "accel/PreparedScene.h"
 #include "accel/RayCounters.h"
 #include "geometry/Ray.h"
 #include "scene/PreparedTriangle.h"
@@ -52,8 +53,9 @@ template <HitQuery kQuery, bool kCounted = false> class HitSearch {
 public:
     static constexpr bool kAny = kQuery == HitQuery::Any;
 
-    HitSearch(double tmin, double tmax, TracingContext& ctx, RayCounters* counters = nullptr)
-        : tally(counters), tmin_(tmin), tmax_(tmax), ctx_(ctx) {}
+    HitSearch(const PreparedScene& scene, double tmin, double tmax, TracingContext& ctx,
+              RayCounters* counters = nullptr)
+        : tally(counters), scene_(scene), tmin_(tmin), tmax_(tmax), ctx_(ctx) {}
 
     double tmin() const { return tmin_; }
     /// Upper end of the interval still worth searching. A cell or box whose
@@ -76,26 +78,31 @@ public:
         } else {
             if (!surface.intersect(ray, tmin_, admitting(position, inclusive), ctx_))
                 return;
-            take(ctx_.t, position, inclusive);
-            pending_ = nullptr;
+            take(ctx_.t, inclusive);
+            index_ = position;
+            indexKnown_ = true;
+            pending_ = false;
         }
     }
 
-    /// A hit of a prepared triangle found with a bound of at most bound().
-    /// Returns whether it leads now.
-    bool offer(const TriangleHit& hit, uint32_t position, const Triangle& triangle,
-               const Vec3& normal) {
+    /// A hit of the scene's prepared triangle `id` (with its unit normal),
+    /// found with a bound of at most bound(). Returns whether it leads now.
+    /// Where the triangle sits in the list is looked up only if a tie asks,
+    /// and its surface only for the winner.
+    bool offer(const TriangleHit& hit, uint32_t id, const Vec3& normal) {
         if constexpr (kAny) {
             // Only the answer counts, but the blocker is named for an observer.
             found_ = true;
             ctx_.t = hit.t;
-            ctx_.listPosition = position;
+            ctx_.listPosition = scene_.position(id);
             return true;
         } else {
-            if (found_ && !beats(hit.t, position, true))
+            if (found_ && !beats(hit.t, id))
                 return false;
-            take(hit.t, position, true);
-            pending_ = &triangle;
+            take(hit.t, true);
+            indexKnown_ = false;
+            pending_ = true;
+            pendingId_ = id;
             pendingHit_ = hit;
             pendingNormal_ = normal;
             return true;
@@ -106,51 +113,63 @@ public:
     /// whether anything was hit.
     bool finish(const Ray& ray) {
         if (pending_) {
-            pending_->record(ray, pendingHit_, pendingNormal_, ctx_);
-            pending_ = nullptr;
+            scene_.triangleSurface(pendingId_).record(ray, pendingHit_, pendingNormal_, ctx_);
+            pending_ = false;
         }
         if constexpr (!kAny)
             if (found_)
-                ctx_.listPosition = index_;
+                ctx_.listPosition = index();
         return found_;
     }
 
     [[no_unique_address]] Tally<kCounted> tally;
 
 private:
+    /// List position of the surface that leads.
+    uint32_t index() {
+        if (!indexKnown_) {
+            index_ = scene_.position(pendingId_);
+            indexKnown_ = true;
+        }
+        return index_;
+    }
+
     /// The bound under which any hit of the surface beats the best so far.
-    double admitting(uint32_t position, bool inclusive) const {
+    double admitting(uint32_t position, bool inclusive) {
         if (!found_)
             return tmax_;
         if (inclusive) // t <= bound: a tie beats unless an inclusive later surface leads
-            return inclusive_ && index_ > position ? -nextUp(-best_) : best_;
+            return inclusive_ && index() > position ? -nextUp(-best_) : best_;
         // t < bound: a tie beats only a strict later surface
-        return !inclusive_ && index_ > position ? nextUp(best_) : best_;
+        return !inclusive_ && index() > position ? nextUp(best_) : best_;
     }
 
-    bool beats(double t, uint32_t position, bool inclusive) const {
+    /// Whether a hit of prepared triangle `id` at t beats the best so far.
+    bool beats(double t, uint32_t id) {
         if (t != best_)
             return t < best_;
-        if (inclusive != inclusive_)
-            return inclusive;
-        return inclusive ? position > index_ : position < index_;
+        if (!inclusive_)
+            return true;
+        return scene_.position(id) > index();
     }
 
-    void take(double t, uint32_t position, bool inclusive) {
+    void take(double t, bool inclusive) {
         found_ = true;
         best_ = t;
-        index_ = position;
         inclusive_ = inclusive;
     }
 
+    const PreparedScene& scene_;
     double tmin_;
     double tmax_;
     TracingContext& ctx_;
     bool found_ = false;
     bool inclusive_ = false;
+    bool indexKnown_ = false;
+    bool pending_ = false;
     uint32_t index_ = 0;
+    uint32_t pendingId_ = 0;
     double best_ = 0.0;
-    const Triangle* pending_ = nullptr;
     TriangleHit pendingHit_{};
     Vec3 pendingNormal_;
 };

@@ -16,9 +16,10 @@ using Costs = KDTree::Costs;
 
 // Large cells choose among bin boundaries (linear work per cell), small ones
 // among every box face (a sort of at most this many entries), which keeps the
-// build at O(N log N).
+// build at O(N log N). Most cells are small, and sorting them on every axis
+// was a third of the build; beyond a few entries the bins find as good a plane.
 constexpr int kBins = 32;
-constexpr size_t kExactLimit = 16;
+constexpr size_t kExactLimit = 6;
 
 // An empty child earns the bonus only when it cuts away at least this share
 // of its cell along the axis: thinner empty slabs cost a node and save little.
@@ -256,6 +257,7 @@ bool clipTriangle(const PreparedTriangle& t, const double* pad, int axis, double
 } // namespace
 
 KDTree::KDTree(const SurfaceList* list) : Accelerator(list), scene_(*list) {
+    setListBox(scene_.listBox());
     build();
 }
 
@@ -393,7 +395,7 @@ void KDTree::build() {
 template <bool kCounted>
 bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                    RayCounters* counters) const {
-    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);

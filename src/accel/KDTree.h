@@ -32,9 +32,12 @@ public:
     /// Surface area heuristic: the expected cost of a cell is the traversal
     /// step plus the intersection tests weighted by the chance that a ray
     /// through the parent passes the child. A split with an empty side gets
-    /// its tests discounted, so empty space is cut away early.
+    /// its tests discounted, so empty space is cut away early. A step costs
+    /// as much as two tests: at a third of that the tree goes on clipping
+    /// triangles into ever smaller cells (5.4 entries per triangle of a mesh
+    /// instead of 3.2) and takes twice as long to build, for the same trace.
     struct Costs {
-        static constexpr double kTraversal = 1.0;
+        static constexpr double kTraversal = 3.0;
         static constexpr double kIntersection = 1.5;
         static constexpr double kEmptyBonus = 0.2;
     };

@@ -15,6 +15,7 @@ constexpr double kFarthestLight = 1e30;
 } // namespace
 
 LightBuffer::LightBuffer(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {
+    setListBox(scene_.listBox());
     if (scene_.small())
         return;
     for (const Vec3& position : list->lightPositions) {
@@ -57,7 +58,7 @@ bool LightBuffer::query(const Ray& ray, double tmin, double tmax, TracingContext
     // The container sends shadow rays here without its box pre-test; the plain
     // loop it stands for has it, and rounding lets a surface be hit just
     // outside its box, so the answer keeps it.
-    AnyHit<kCounted> search(tmin, tmax, ctx, counters);
+    AnyHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
     if (!surfaceList->boxAdmits(ray))
         return false;
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -99,18 +100,22 @@ AABBox cornerBox(const Triangle& t) {
 
 } // namespace
 
-/// What one chunk of the list classifies into, in list order.
-struct PreparedScene::Part {
-    std::vector<uint32_t> unbounded, triangles, objects;
-    std::vector<AABBox> triangleBoxes, objectBoxes;
-    std::vector<PreparedTriangle> prepared;
+/// What one chunk of the list files, in list order: its triangles straight
+/// into the scene's arrays from the chunk's first list position on (a chunk
+/// has no more triangles than surfaces), everything else here.
+struct PreparedScene::Chunk {
+    uint32_t begin = 0;
+    uint32_t triangles = 0;
+    std::vector<uint32_t> objects, unbounded; ///< list positions
+    std::vector<AABBox> objectBoxes;
     bool anyTriangle = false;
+    double magnitude = 0.0; ///< of the boxes filed so far
+    AABBox listBox;         ///< of the surfaces' own boxes
+    AABBox bounds;          ///< of the final boxes of a range of ids
 };
 
-void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
-    part.triangles.reserve(end - begin);
-    part.triangleBoxes.reserve(end - begin);
-    part.prepared.reserve(end - begin);
+void PreparedScene::file(uint32_t begin, uint32_t end, Chunk& chunk) {
+    chunk.begin = begin;
     for (uint32_t i = begin; i < end; ++i) {
         const Surface& s = *list_.surfaces[i];
         surfaces_[i] = &s;
@@ -118,10 +123,12 @@ void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
         const auto* triangle =
             plain ? static_cast<const Triangle*>(&s) : dynamic_cast<const Triangle*>(&s);
         inclusive_[i] = triangle != nullptr;
-        part.anyTriangle = part.anyTriangle || triangle;
+        chunk.anyTriangle = chunk.anyTriangle || triangle;
+        const AABBox own = plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB();
+        chunk.listBox.extendBy(own);
         AABBox box;
-        if (!finiteBox(plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB(), box)) {
-            part.unbounded.push_back(i);
+        if (!finiteBox(own, box)) {
+            chunk.unbounded.push_back(i);
             continue;
         }
         if (plain && triangle->mesh) {
@@ -130,7 +137,7 @@ void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
             case TriangleKind::NeverHit:
                 continue;
             case TriangleKind::IllConditioned:
-                part.unbounded.push_back(i);
+                chunk.unbounded.push_back(i);
                 continue;
             case TriangleKind::Bounded:
                 break;
@@ -142,91 +149,90 @@ void PreparedScene::classify(uint32_t begin, uint32_t end, Part& part) {
                 box.min[a] -= pad;
                 box.max[a] += pad;
             }
-            part.triangles.push_back(i);
-            part.triangleBoxes.push_back(box);
-            part.prepared.push_back(p);
+            const uint32_t at = begin + chunk.triangles++;
+            if (!triangles_.empty())
+                triangles_[at] = p;
+            boxes_[at] = box;
+            position_[at] = i;
+            chunk.magnitude = std::max(chunk.magnitude, largestMagnitude(box));
             continue;
         }
         double extent = 0.0;
         for (int a = 0; a < 3; ++a)
             extent = std::max(extent, box.max[a] - box.min[a]);
         widen(box, kObjectExtentPad * extent + kObjectCoordPad * largestMagnitude(box));
-        part.objects.push_back(i);
-        part.objectBoxes.push_back(box);
+        chunk.objects.push_back(i);
+        chunk.objectBoxes.push_back(box);
+        chunk.magnitude = std::max(chunk.magnitude, largestMagnitude(box));
     }
 }
 
-PreparedScene::PreparedScene(const SurfaceList& list) : list_(list) {
+PreparedScene::PreparedScene(const SurfaceList& list, Tests tests) : list_(list) {
     const uint32_t n = uint32_t(list.surfaces.size());
     const unsigned threads = std::max(1u, list.buildThreads);
-    surfaces_.resize(n);
-    inclusive_.resize(n);
-    // One thread files into one part, several each into a part of their own,
-    // joined in list order below: the same result.
-    std::vector<Part> parts(threads > 1 ? 64 : 1);
-    if (threads > 1)
-        parts.resize(parallelChunks(n, kGrain, threads, [&](size_t k, size_t b, size_t e) {
-            classify(uint32_t(b), uint32_t(e), parts[k]);
-        }));
-    else
-        classify(0, n, parts[0]);
+    // Every array is written once, by the chunk that files the surface (the
+    // triangles of chunk k from its first position on, moved down below when
+    // an earlier chunk filed fewer triangles than it has surfaces).
+    surfaces_.resizeForOverwrite(n);
+    inclusive_.resizeForOverwrite(n);
+    if (tests == Tests::Kept)
+        triangles_.resizeForOverwrite(n);
+    boxes_.resizeForOverwrite(n);
+    position_.resizeForOverwrite(n);
+    std::vector<Chunk> chunks(64);
+    chunks.resize(parallelChunks(n, kGrain, threads, [&](size_t k, size_t b, size_t e) {
+        file(uint32_t(b), uint32_t(e), chunks[k]);
+    }));
 
     bool anyTriangle = false;
-    size_t triangleCount = 0, objectCount = 0;
-    for (const Part& p : parts) {
-        anyTriangle = anyTriangle || p.anyTriangle;
-        triangleCount += p.triangles.size();
-        objectCount += p.objects.size();
-        unbounded_.insert(unbounded_.end(), p.unbounded.begin(), p.unbounded.end());
+    for (const Chunk& c : chunks) {
+        anyTriangle = anyTriangle || c.anyTriangle;
+        if (c.triangles && c.begin != triangleCount_) {
+            if (!triangles_.empty())
+                std::memmove(triangles_.data() + triangleCount_, triangles_.data() + c.begin,
+                             c.triangles * sizeof(PreparedTriangle));
+            std::memmove(boxes_.data() + triangleCount_, boxes_.data() + c.begin,
+                         c.triangles * sizeof(AABBox));
+            std::memmove(position_.data() + triangleCount_, position_.data() + c.begin,
+                         c.triangles * sizeof(uint32_t));
+        }
+        triangleCount_ += c.triangles;
+        magnitude_ = std::max(magnitude_, c.magnitude);
+        // In list order, so that of equal coordinates the first surface's stays.
+        if (c.begin < n)
+            listBox_.extendBy(c.listBox);
+    }
+    primitiveCount_ = triangleCount_;
+    for (Chunk& c : chunks) {
+        std::copy(c.objects.begin(), c.objects.end(), position_.data() + primitiveCount_);
+        std::copy(c.objectBoxes.begin(), c.objectBoxes.end(), boxes_.data() + primitiveCount_);
+        primitiveCount_ += uint32_t(c.objects.size());
+        unbounded_.insert(unbounded_.end(), c.unbounded.begin(), c.unbounded.end());
+        c = Chunk();
     }
     small_ = !anyTriangle && n <= kSmallScene;
-
-    if (parts.size() == 1) {
-        // Taken over as they are.
-        Part& p = parts[0];
-        triangles_ = std::move(p.prepared);
-        position_ = std::move(p.triangles);
-        boxes_ = std::move(p.triangleBoxes);
-        position_.insert(position_.end(), p.objects.begin(), p.objects.end());
-        boxes_.insert(boxes_.end(), p.objectBoxes.begin(), p.objectBoxes.end());
-    } else {
-        // Concatenated in list order, each part at its offset.
-        triangles_.resize(triangleCount);
-        position_.resize(triangleCount + objectCount);
-        boxes_.resize(position_.size());
-        std::vector<size_t> triangleAt(parts.size() + 1, 0),
-            objectAt(parts.size() + 1, triangleCount);
-        for (size_t k = 0; k < parts.size(); ++k) {
-            triangleAt[k + 1] = triangleAt[k] + parts[k].triangles.size();
-            objectAt[k + 1] = objectAt[k] + parts[k].objects.size();
-        }
-        parallelChunks(parts.size(), 1, threads, [&](size_t, size_t b, size_t e) {
-            for (size_t k = b; k < e; ++k) {
-                Part& p = parts[k];
-                std::copy(p.prepared.begin(), p.prepared.end(), triangles_.begin() + triangleAt[k]);
-                std::copy(p.triangles.begin(), p.triangles.end(),
-                          position_.begin() + triangleAt[k]);
-                std::copy(p.triangleBoxes.begin(), p.triangleBoxes.end(),
-                          boxes_.begin() + triangleAt[k]);
-                std::copy(p.objects.begin(), p.objects.end(), position_.begin() + objectAt[k]);
-                std::copy(p.objectBoxes.begin(), p.objectBoxes.end(), boxes_.begin() + objectAt[k]);
-                p = Part();
-            }
-        });
+    if (!triangles_.empty() && triangleCount_ < n / 2) {
+        // Room for a triangle per surface would mostly stand empty.
+        AlignedArray<PreparedTriangle> fitted;
+        fitted.resizeForOverwrite(triangleCount_);
+        std::copy(triangles_.data(), triangles_.data() + triangleCount_, fitted.data());
+        triangles_ = std::move(fitted);
     }
-    parts = {};
 
-    for (const AABBox& b : boxes_)
-        magnitude_ = std::max(magnitude_, largestMagnitude(b));
     farOrigin_ = kFarOrigin * magnitude_;
     // Twice the per-ray pad of the farthest walkable origin, so that rounding
     // in the walks' own slab arithmetic stays well inside it too.
     const double trianglePad = 2.0 * kTriangleRayPad * farOrigin_;
     const double objectPad = 2.0 * kObjectRayPad * farOrigin_;
-    for (size_t k = 0; k < boxes_.size(); ++k)
-        widen(boxes_[k], k < triangleCount ? trianglePad : objectPad);
-    for (const AABBox& b : boxes_)
-        bounds_.extendBy(b);
+    chunks.resize(
+        parallelChunks(primitiveCount_, kGrain, threads, [&](size_t k, size_t b, size_t e) {
+            for (size_t id = b; id < e; ++id) {
+                widen(boxes_[id], id < triangleCount_ ? trianglePad : objectPad);
+                chunks[k].bounds.extendBy(boxes_[id]);
+            }
+        }));
+    for (const Chunk& c : chunks)
+        bounds_.extendBy(c.bounds);
 }
 
 const Triangle& PreparedScene::triangleSurface(uint32_t id) const {
@@ -269,8 +275,7 @@ bool PreparedScene::clip(const Ray& ray, double tmin, double tmax, double* inv, 
 }
 
 size_t PreparedScene::memoryBytes() const {
-    return sizeof(*this) + surfaces_.capacity() * sizeof(const Surface*) + inclusive_.capacity() +
-           unbounded_.capacity() * sizeof(uint32_t) +
-           triangles_.capacity() * sizeof(PreparedTriangle) +
-           position_.capacity() * sizeof(uint32_t) + boxes_.capacity() * sizeof(AABBox);
+    return sizeof(*this) + surfaces_.memoryBytes() + inclusive_.memoryBytes() +
+           unbounded_.capacity() * sizeof(uint32_t) + triangles_.memoryBytes() +
+           position_.memoryBytes() + boxes_.memoryBytes();
 }

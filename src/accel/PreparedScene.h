@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accel/AlignedArray.h"
 #include "geometry/AABBox.h"
 #include "geometry/NumericConstants.h"
 #include "geometry/Ray.h"
@@ -18,8 +19,8 @@ class Triangle;
 ///
 /// - Primitives [0, triangleCount()) are plain triangles, in list order (a
 ///   mesh's own order, which keeps neighbours close in memory), each with its
-///   prepared test; primitives [triangleCount(), primitiveCount()) are the
-///   other surfaces with a box, in list order too.
+///   prepared test (unless a structure keeps its own copy); primitives [triangleCount(),
+///   primitiveCount()) are the other surfaces with a box, in list order too.
 /// - Unbounded surfaces (the all-space box of planes and checkerboards, any
 ///   non-finite box or one reaching FLT_MAX) and triangles so ill-conditioned
 ///   that rounding in their weights could accept points far outside them (an
@@ -50,24 +51,36 @@ public:
     static constexpr double kTriangleRayPad = 64.0 * kUnitRoundoff;
     static constexpr double kObjectRayPad = 2e-7;
 
-    explicit PreparedScene(const SurfaceList& list);
+    /// Whether the prepared test of every triangle is kept (triangle()), or
+    /// only used to file it, for a structure that keeps its own copy.
+    enum class Tests { Kept, NotKept };
+
+    explicit PreparedScene(const SurfaceList& list, Tests tests = Tests::Kept);
 
     const SurfaceList& list() const { return list_; }
     /// Few surfaces and no triangle: see kSmallScene.
     bool small() const { return small_; }
 
-    uint32_t primitiveCount() const { return uint32_t(position_.size()); }
-    uint32_t triangleCount() const { return uint32_t(triangles_.size()); }
+    uint32_t primitiveCount() const { return primitiveCount_; }
+    uint32_t triangleCount() const { return triangleCount_; }
     /// The box of primitive `id`: finite, not inverted, padded for every walkable ray.
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
     /// The union of all primitive boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
+    /// The union of every surface's own box, in list order, as
+    /// SurfaceList::updateBoundingBox finds it.
+    const AABBox& listBox() const { return listBox_; }
     /// The largest magnitude of a coordinate of the primitive boxes.
     double magnitude() const { return magnitude_; }
     /// Largest |x| + |y| + |z| of a walkable origin.
     double farOrigin() const { return farOrigin_; }
-    /// The prepared test of triangle `id` (id < triangleCount()).
+    /// The prepared test of triangle `id` (id < triangleCount()), if kept.
     const PreparedTriangle& triangle(uint32_t id) const { return triangles_[id]; }
+    bool testsKept() const { return !triangles_.empty() || triangleCount_ == 0; }
+    /// The prepared test of triangle `id`, kept or made anew (the same bits).
+    PreparedTriangle prepared(uint32_t id) const {
+        return testsKept() ? triangles_[id] : PreparedTriangle(triangleSurface(id));
+    }
     const Triangle& triangleSurface(uint32_t id) const;
     /// Position in the container's list of primitive `id`.
     uint32_t position(uint32_t id) const { return position_[id]; }
@@ -103,11 +116,16 @@ public:
     /// test, any other surface through its own intersect.
     template <class Search> void test(uint32_t id, const Ray& ray, Search& search) const {
         if (id < triangleCount()) {
+            if (triangles_.empty()) { // not kept: the triangle runs the same test itself
+                const uint32_t p = position_[id];
+                search.testSurface(*surfaces_[p], p, true, ray);
+                return;
+            }
             search.tally.primitives(1);
             TriangleHit hit;
             // The bound is inclusive, as the triangle's: a tie may still win.
             if (triangles_[id].hit(ray, search.tmin(), search.bound(), hit))
-                search.offer(hit, position_[id], triangleSurface(id), triangles_[id].n);
+                search.offer(hit, id, triangles_[id].n);
             return;
         }
         const uint32_t p = position_[id];
@@ -132,19 +150,24 @@ public:
     size_t memoryBytes() const;
 
 private:
-    /// Surfaces classified per thread at a time, at least.
-    static constexpr size_t kGrain = 8192;
-    struct Part;
-    void classify(uint32_t begin, uint32_t end, Part& part);
+    /// Surfaces filed per thread at a time, at least (the result does not
+    /// depend on it).
+    static constexpr size_t kGrain = 4096;
+    struct Chunk;
+    /// Files the surfaces at list positions [begin, end).
+    void file(uint32_t begin, uint32_t end, Chunk& chunk);
 
     const SurfaceList& list_;
-    std::vector<const Surface*> surfaces_; ///< by list position
-    std::vector<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
-    std::vector<uint32_t> unbounded_;      ///< list positions, increasing
-    std::vector<PreparedTriangle> triangles_;
-    std::vector<uint32_t> position_; ///< by primitive id
-    std::vector<AABBox> boxes_;      ///< by primitive id
+    AlignedArray<const Surface*> surfaces_; ///< by list position
+    AlignedArray<uint8_t> inclusive_;       ///< by list position: accepts hits on its bounds
+    std::vector<uint32_t> unbounded_;       ///< list positions, increasing
+    AlignedArray<PreparedTriangle> triangles_;
+    AlignedArray<uint32_t> position_; ///< by primitive id
+    AlignedArray<AABBox> boxes_;      ///< by primitive id
+    uint32_t triangleCount_ = 0;
+    uint32_t primitiveCount_ = 0;
     AABBox bounds_;
+    AABBox listBox_;
     double magnitude_ = 0.0;
     double farOrigin_ = 0.0;
     bool small_ = false;

@@ -70,6 +70,7 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
 } // namespace
 
 UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), scene_(*list) {
+    setListBox(scene_.listBox());
     const uint32_t count = scene_.primitiveCount();
     if (count == 0)
         return;
@@ -233,7 +234,7 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 template <bool kCounted>
 bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                         RayCounters* counters) const {
-    NearestHit<kCounted> hit(tmin, tmax, ctx, counters);
+    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
     if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -36,6 +37,98 @@ struct BinaryRef {
     BinaryRef second() const { return {tree, get().index, objects}; }
 };
 
+/// A wide node still to be filled: where it is and the binary nodes that
+/// become its children.
+struct Work {
+    uint32_t wide;
+    BinaryRef children[4];
+    int count;
+};
+
+/// A triangle leaf whose blocks are still to be filled: its first block, its
+/// first position in the binary tree's order, its number of triangles.
+struct Leaf {
+    uint32_t block, first, count;
+};
+
+/// What collapsing a part of the tree gives: its wide nodes, the part's root
+/// first, with blocks and objects counted from the part's own start.
+struct Collapsed {
+    std::vector<WideNode> nodes;
+    std::vector<Leaf> leaves;
+    uint32_t blocks = 0;
+    std::vector<uint32_t> objects; ///< primitive ids
+};
+
+/// Fills node `w.wide` of `out`: the interior child with the largest box is
+/// opened until there are four children; each interior child becomes a new
+/// node, handed to `queue` to be filled in turn.
+template <class Queue> void fill(Work w, uint32_t triangles, Collapsed& out, Queue& queue) {
+    BinaryRef* c = w.children;
+    while (w.count < 4) {
+        int widest = -1;
+        double widestArea = 0.0;
+        for (int k = 0; k < w.count; ++k)
+            if (!c[k].isLeaf() && (widest < 0 || c[k].area() > widestArea)) {
+                widest = k;
+                widestArea = c[k].area();
+            }
+        if (widest < 0)
+            break;
+        const BinaryRef open = c[widest];
+        for (int k = w.count; k > widest + 1; --k)
+            c[k] = c[k - 1];
+        c[widest] = open.first();
+        c[widest + 1] = open.second();
+        ++w.count;
+    }
+    for (int k = 0; k < 4; ++k) {
+        WideNode& n = out.nodes[w.wide];
+        if (k >= w.count) {
+            for (int a = 0; a < 3; ++a) {
+                n.bounds[a][k] = kFloatInfinity;
+                n.bounds[3 + a][k] = -kFloatInfinity;
+            }
+            n.child[k] = 0;
+            n.info[k] = WideBvh::kEmpty;
+            continue;
+        }
+        const BvhNode& b = c[k].get();
+        for (int a = 0; a < 3; ++a) {
+            n.bounds[a][k] = b.bounds[a];
+            n.bounds[3 + a][k] = b.bounds[3 + a];
+        }
+        if (!c[k].isLeaf()) {
+            const uint32_t child = uint32_t(out.nodes.size());
+            n.child[k] = child;
+            n.info[k] = WideBvh::kInterior;
+            out.nodes.emplace_back(); // invalidates n
+            queue.push_back({child, {c[k].first(), c[k].second()}, 2});
+            continue;
+        }
+        const std::vector<uint32_t>& order = c[k].tree->order;
+        if (c[k].objects) {
+            n.child[k] = uint32_t(out.objects.size());
+            n.info[k] = (b.count << 2) | WideBvh::kObjectLeaf;
+            for (uint32_t i = b.index; i < b.index + b.count; ++i)
+                out.objects.push_back(triangles + order[i]);
+            continue;
+        }
+        // A binary leaf of n triangles becomes ceil(n / 4) blocks, in leaf order.
+        n.child[k] = out.blocks;
+        n.info[k] = (((b.count + 3) / 4) << 2) | WideBvh::kTriangleLeaf;
+        out.leaves.push_back({out.blocks, b.index, b.count});
+        out.blocks += (b.count + 3) / 4;
+    }
+}
+
+/// Parts of the wide tree collapsed apart (and on every thread) in a scene of
+/// at least kPartsFrom primitives: enough for the threads to share, fixed
+/// numbers so that the layout is the same for any number of threads. A
+/// smaller tree is filled level by level in one piece.
+constexpr size_t kParts = 64;
+constexpr uint32_t kPartsFrom = 2 * Bvh::kParallelGrain;
+
 } // namespace
 
 WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
@@ -46,121 +139,106 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
     const Bvh triangleTree(boxes, triangles, kTriangleCosts, threads);
     const Bvh objectTree(boxes + triangles, objects, kObjectCosts, threads);
 
-    // A binary leaf of n triangles becomes ceil(n / 4) blocks, in leaf order.
-    size_t blockCount = 0;
-    for (const BvhNode& b : triangleTree.nodes)
-        blockCount += (b.count + 3) / 4;
-    blocks_.resize(blockCount);
-    blockIds_.resize(4 * blockCount);
-    blockLanes_.resize(blockCount);
-    uint32_t nextBlock = 0;
-
-    BinaryRef top[2];
+    BinaryRef roots[2];
     int tops = 0;
     if (!triangleTree.nodes.empty())
-        top[tops++] = {&triangleTree, 0, false};
+        roots[tops++] = {&triangleTree, 0, false};
     if (!objectTree.nodes.empty())
-        top[tops++] = {&objectTree, 0, true};
+        roots[tops++] = {&objectTree, 0, true};
     if (tops == 0)
         return;
 
-    // Collapse, node by node: a wide node's children are binary nodes, the
-    // interior one with the largest box opened until there are four.
-    std::vector<WideNode> nodes;
-    nodes.reserve(triangleTree.nodes.size() / 3 + objectTree.nodes.size() / 3 + 1);
-    struct Work {
-        uint32_t wide;
-        BinaryRef children[4];
-        int count;
-    };
-    std::vector<Work> work;
-    // Triangle leaves to fill: first block, first position in the order, count.
-    struct Leaf {
-        uint32_t block, first, count;
-    };
-    std::vector<Leaf> leaves;
-    nodes.emplace_back();
-    work.push_back({0, {top[0], top[1 % 2]}, tops});
-    while (!work.empty()) {
-        Work w = work.back();
-        work.pop_back();
-        BinaryRef* c = w.children;
-        while (w.count < 4) {
-            int widest = -1;
-            double widestArea = 0.0;
-            for (int k = 0; k < w.count; ++k)
-                if (!c[k].isLeaf() && (widest < 0 || c[k].area() > widestArea)) {
-                    widest = k;
-                    widestArea = c[k].area();
-                }
-            if (widest < 0)
-                break;
-            const BinaryRef open = c[widest];
-            for (int k = w.count; k > widest + 1; --k)
-                c[k] = c[k - 1];
-            c[widest] = open.first();
-            c[widest + 1] = open.second();
-            ++w.count;
+    // The top, level by level, until there are kParts nodes to fill; then
+    // each of those with everything below it, depth first, on every thread.
+    Collapsed top;
+    top.nodes.emplace_back();
+    std::vector<Work> queue{{0, {roots[0], roots[1 % 2]}, tops}};
+    size_t head = 0;
+    const size_t parts = scene.primitiveCount() >= kPartsFrom ? kParts : SIZE_MAX;
+    while (head < queue.size() && queue.size() - head < parts)
+        fill(queue[head++], triangles, top, queue);
+    const std::vector<Work> pending(queue.begin() + std::ptrdiff_t(head), queue.end());
+    std::vector<Collapsed> part(pending.size());
+    parallelChunks(part.size(), 1, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            Work root = pending[k];
+            root.wide = 0;
+            part[k].nodes.emplace_back();
+            std::vector<Work> stack{root};
+            while (!stack.empty()) {
+                const Work w = stack.back();
+                stack.pop_back();
+                fill(w, triangles, part[k], stack);
+            }
         }
-        for (int k = 0; k < 4; ++k) {
-            WideNode& n = nodes[w.wide];
-            if (k >= w.count) {
-                for (int a = 0; a < 3; ++a) {
-                    n.bounds[a][k] = kFloatInfinity;
-                    n.bounds[3 + a][k] = -kFloatInfinity;
-                }
-                n.child[k] = 0;
-                n.info[k] = kEmpty;
-                continue;
-            }
-            const BvhNode& b = c[k].get();
-            for (int a = 0; a < 3; ++a) {
-                n.bounds[a][k] = b.bounds[a];
-                n.bounds[3 + a][k] = b.bounds[3 + a];
-            }
-            if (!c[k].isLeaf()) {
-                const uint32_t child = uint32_t(nodes.size());
-                n.child[k] = child;
-                n.info[k] = kInterior;
-                nodes.emplace_back(); // invalidates n
-                work.push_back({child, {c[k].first(), c[k].second()}, 2});
-                continue;
-            }
-            const std::vector<uint32_t>& order = c[k].tree->order;
-            if (c[k].objects) {
-                n.child[k] = uint32_t(objects_.size());
-                n.info[k] = (b.count << 2) | kObjectLeaf;
-                for (uint32_t i = b.index; i < b.index + b.count; ++i)
-                    objects_.push_back(triangles + order[i]);
-                continue;
-            }
-            n.child[k] = nextBlock;
-            n.info[k] = (((b.count + 3) / 4) << 2) | kTriangleLeaf;
-            leaves.push_back({nextBlock, b.index, b.count});
-            nextBlock += (b.count + 3) / 4;
-        }
-    }
-    nodes_.resize(nodes.size());
-    std::copy(nodes.begin(), nodes.end(), nodes_.data());
+    });
 
-    // The blocks, leaf by leaf, on every thread: each reads its triangles from
-    // wherever the prepared scene holds them.
+    // Everything in one array each: the top's nodes, blocks and objects first,
+    // then part after part (a part's root in the top's place for it).
+    std::vector<uint32_t> nodeAt(part.size()), blockAt(part.size()), objectAt(part.size());
+    size_t nodeCount = top.nodes.size(), blockCount = top.blocks;
+    objects_ = std::move(top.objects);
+    for (size_t k = 0; k < part.size(); ++k) {
+        nodeAt[k] = uint32_t(nodeCount) - 1;
+        blockAt[k] = uint32_t(blockCount);
+        objectAt[k] = uint32_t(objects_.size());
+        nodeCount += part[k].nodes.size() - 1;
+        blockCount += part[k].blocks;
+        objects_.insert(objects_.end(), part[k].objects.begin(), part[k].objects.end());
+    }
+    nodes_.resizeForOverwrite(nodeCount);
+    blocks_.resizeForOverwrite(blockCount); // each block zeroed below
+    blockIds_.resize(4 * blockCount);
+    blockLanes_.resize(blockCount);
+    std::copy(top.nodes.begin(), top.nodes.end(), nodes_.data());
+
+    // The blocks of a list of leaves, zeroed (an unused lane is all zeros)
+    // and counted; where each triangle goes is noted, for the pass below.
     const std::vector<uint32_t>& order = triangleTree.order;
-    parallelChunks(leaves.size(), 1024, threads, [&](size_t, size_t begin, size_t end) {
-        for (size_t l = begin; l < end; ++l) {
-            const Leaf& leaf = leaves[l];
+    std::vector<uint32_t> slot(triangles); // 4 * block + lane of each triangle
+    auto placeBlocks = [&](const std::vector<Leaf>& leaves, uint32_t firstBlock) {
+        for (const Leaf& leaf : leaves)
             for (uint32_t i = 0; i < leaf.count; i += 4) {
-                const uint32_t b = leaf.block + i / 4;
-                TriangleBlock& block = blocks_[b];
+                const uint32_t b = firstBlock + leaf.block + i / 4;
+                blocks_[b] = TriangleBlock{};
                 const uint32_t lanes = std::min(4u, leaf.count - i);
                 for (uint32_t lane = 0; lane < lanes; ++lane) {
                     const uint32_t id = order[leaf.first + i + lane];
-                    block.set(int(lane), scene.triangle(id));
+                    slot[id] = 4 * b + lane;
                     blockIds_[4 * size_t(b) + lane] = id;
                 }
                 blockLanes_[b] = uint8_t(lanes);
             }
+    };
+    placeBlocks(top.leaves, 0);
+    parallelChunks(part.size(), 1, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            for (size_t j = 0; j < part[k].nodes.size(); ++j) {
+                WideNode n = part[k].nodes[j];
+                for (int c = 0; c < 4; ++c)
+                    switch (n.info[c] & 3u) {
+                    case kInterior:
+                        n.child[c] += nodeAt[k];
+                        break;
+                    case kTriangleLeaf:
+                        n.child[c] += blockAt[k];
+                        break;
+                    case kObjectLeaf:
+                        n.child[c] += objectAt[k];
+                        break;
+                    }
+                nodes_[j == 0 ? pending[k].wide : nodeAt[k] + j] = n;
+            }
+            placeBlocks(part[k].leaves, blockAt[k]);
+            part[k] = Collapsed();
         }
+    });
+    // The triangles in list order, each into its lane: the surfaces and
+    // corners are then read one after another, not in the hierarchy's order
+    // (where nearly every one is a cache miss).
+    parallelChunks(triangles, Bvh::kParallelGrain, threads, [&](size_t, size_t begin, size_t end) {
+        for (size_t id = begin; id < end; ++id)
+            blocks_[slot[id] / 4].set(int(slot[id] % 4), scene.prepared(uint32_t(id)));
     });
 }
 

@@ -16,7 +16,9 @@
 /// collapsed: each node takes up to four descendants, opening the largest
 /// first, so a visit reads two cache lines and tests four boxes at once. The
 /// triangles of a leaf sit in blocks of four (TriangleBlock) in leaf order, so
-/// a leaf is tested four triangles at a time.
+/// a leaf is tested four triangles at a time; the blocks are the hierarchy's
+/// copy of the prepared tests. Everything is built on the list's build
+/// threads, the same structure, node for node, for any number of them.
 ///
 /// One walk answers both questions (HitSearch): front to back, of the children
 /// met the nearest first, the others waiting with their entry and skipped once

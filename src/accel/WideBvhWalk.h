@@ -12,20 +12,18 @@ namespace {
 template <class Kernels, class Search>
 inline void testLeaf(const WideBvh& bvh, uint32_t child, uint32_t info, const Ray& ray,
                      Search& search) {
-    const PreparedScene& scene = bvh.scene();
     const uint32_t count = info >> 2;
     if ((info & 3u) == WideBvh::kTriangleLeaf) {
         for (uint32_t b = child; b < child + count; ++b) {
+            const TriangleBlock& block = bvh.blocks()[b];
             TriangleHit hits[4];
-            int mask =
-                Kernels::triangles(bvh.blocks()[b], ray, search.tmin(), search.bound(), hits);
+            int mask = Kernels::triangles(block, ray, search.tmin(), search.bound(), hits);
             search.tally.primitives(bvh.blockLanes()[b]);
             while (mask) {
                 const int k = std::countr_zero(unsigned(mask));
                 mask &= mask - 1;
-                const uint32_t id = bvh.blockIds()[4 * size_t(b) + size_t(k)];
-                search.offer(hits[k], scene.position(id), scene.triangleSurface(id),
-                             scene.triangle(id).n);
+                search.offer(hits[k], bvh.blockIds()[4 * size_t(b) + size_t(k)],
+                             Vec3(block.n[0][k], block.n[1][k], block.n[2][k]));
                 if (search.done())
                     return;
             }
@@ -33,7 +31,7 @@ inline void testLeaf(const WideBvh& bvh, uint32_t child, uint32_t info, const Ra
         return;
     }
     for (uint32_t k = child; k < child + count && !search.done(); ++k)
-        scene.test(bvh.objects()[k], ray, search);
+        bvh.scene().test(bvh.objects()[k], ray, search);
 }
 
 template <class Kernels, class Search>

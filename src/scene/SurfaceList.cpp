@@ -2,6 +2,7 @@
 
 #include "accel/Accelerator.h"
 #include "accel/AcceleratorFactory.h"
+#include "accel/ParallelFor.h"
 #include "scene/TriangleSoup.h"
 
 #include <algorithm>
@@ -60,16 +61,31 @@ std::size_t SurfaceList::elementAt(std::uint32_t p) const {
 }
 
 void SurfaceList::updateBoundingBox() {
-    AABBox box;
-    for (const auto& s : surfaces)
-        box.extendBy(s->getAABB());
-    boundingBox = box;
+    boundingBox = AABBox();
+    if (surfaces.empty())
+        return;
+    // Chunk by chunk (none empty) on the build threads, joined in list order:
+    // of equal coordinates (+0 and -0) the first in the list stays, as in one pass.
+    std::vector<AABBox> parts(64);
+    parts.resize(parallelChunks(surfaces.size(), 8192, std::max(1u, buildThreads),
+                                [&](size_t k, size_t begin, size_t end) {
+                                    for (size_t i = begin; i < end; ++i)
+                                        parts[k].extendBy(surfaces[i]->getAABB());
+                                }));
+    for (const AABBox& part : parts)
+        boundingBox.extendBy(part);
 }
 
 void SurfaceList::initAccelerator(AcceleratorType type) {
     acceleratorType = type;
-    updateBoundingBox();
+    // A structure's build asks every surface for its box anyway and notes
+    // their union; without a structure the container asks them itself.
+    // (Nothing reads the box while the structure is built.)
     accelerator = createAccelerator(type, this);
+    if (const AABBox* box = accelerator ? accelerator->listBox() : nullptr)
+        boundingBox = *box;
+    else
+        updateBoundingBox();
 }
 
 void SurfaceList::clearAccelerator() {

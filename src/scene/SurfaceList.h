@@ -62,7 +62,8 @@ public:
     void initAccelerator(AcceleratorType type);
     void clearAccelerator();
 
-    /// Recomputes `boundingBox` from the current boxes of all surfaces.
+    /// Recomputes `boundingBox` from the current boxes of all surfaces (on
+    /// `buildThreads` threads).
     void updateBoundingBox();
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;

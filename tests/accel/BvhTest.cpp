@@ -1,6 +1,7 @@
 #include "accel/Bvh.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -68,6 +69,31 @@ void expectWellFormed(const Bvh& bvh, const std::vector<AABBox>& boxes, unsigned
     EXPECT_LE(bvh.depth, Bvh::kMaxDepth) << what;
 }
 
+/// A table of inputs: `count` boxes, box(i) the i-th.
+struct Case {
+    const char* name;
+    size_t count;
+    std::function<AABBox(size_t)> box;
+};
+
+/// Inputs that defeat naive builders.
+std::vector<Case> degenerateInputs() {
+    return {
+        {"identical boxes", 100000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
+        {"all in one point", 50000, [](size_t) { return cube(Vec3(-2, 0, 3), 0.0); }},
+        {"on a line, zero width", 20000, [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
+        // Each box twice as far out as the one before: a greedy split peels off
+        // one at a time, so only the depth limit keeps the tree shallow.
+        {"exponentially spread", 1000,
+         [](size_t i) { return cube(Vec3(std::ldexp(1.0, int(i % 1000) - 500), 0, 0), 0.0); }},
+        {"flat grid", 40000,
+         [](size_t i) {
+             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
+                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
+         }},
+    };
+}
+
 } // namespace
 
 TEST(Bvh, EmptyAndSingle) {
@@ -84,25 +110,7 @@ TEST(Bvh, EmptyAndSingle) {
 /// Inputs that defeat naive builders: nothing may recurse deeply or leave a
 /// huge leaf, so traversal's fixed stack always suffices.
 TEST(Bvh, DegenerateInputsStayShallowWithSmallLeaves) {
-    struct Case {
-        const char* name;
-        size_t count;
-        std::function<AABBox(size_t)> box;
-    };
-    const Case cases[] = {
-        {"identical boxes", 100000, [](size_t) { return cube(Vec3(1, 1, 1), 0.5); }},
-        {"all in one point", 50000, [](size_t) { return cube(Vec3(-2, 0, 3), 0.0); }},
-        {"on a line, zero width", 20000, [](size_t i) { return cube(Vec3(double(i), 0, 0), 0.0); }},
-        // Each box twice as far out as the one before: a greedy split peels off
-        // one at a time, so only the depth limit keeps the tree shallow.
-        {"exponentially spread", 1000,
-         [](size_t i) { return cube(Vec3(std::ldexp(1.0, int(i % 1000) - 500), 0, 0), 0.0); }},
-        {"flat grid", 40000,
-         [](size_t i) {
-             return AABBox(Vec3(double(i % 200), 0, double(i / 200)),
-                           Vec3(double(i % 200) + 1, 0, double(i / 200) + 1));
-         }},
-    };
+    const std::vector<Case> cases = degenerateInputs();
     for (const Case& c : cases) {
         std::vector<AABBox> boxes;
         for (size_t i = 0; i < c.count; ++i)
@@ -136,4 +144,42 @@ TEST(Bvh, SplitsSeparateClustersAndBalanceUniformScenes) {
     const Bvh balanced(grid);
     expectWellFormed(balanced, grid, 8, "grid");
     EXPECT_LE(balanced.depth, 14u);
+}
+
+/// Built on several threads, the tree is the one the single thread builds, to
+/// the last bit of every node and in the same order: the parallel top splits
+/// exactly as the serial walk would and lays the subtrees out depth first.
+TEST(Bvh, TheSameTreeOnAnyNumberOfThreads) {
+    uint64_t state = 12345;
+    auto uniform = [&state] { // splitmix64
+        state += 0x9e3779b97f4a7c15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return double((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+    };
+    std::vector<Case> cases = degenerateInputs();
+    cases.push_back({"clusters of random boxes", 60000, [&](size_t i) {
+                         const Vec3 c(double(i % 7) * 40 + 10 * uniform(), 10 * uniform(),
+                                      10 * uniform());
+                         return cube(c, 0.5 * uniform());
+                     }});
+    for (const Case& c : cases) {
+        std::vector<AABBox> boxes;
+        for (size_t i = 0; i < c.count; ++i)
+            boxes.push_back(c.box(i));
+        const BvhCosts costs{1.0, 8, 4};
+        const Bvh one(boxes, costs, 1);
+        expectWellFormed(one, boxes, costs.maxLeafSize, c.name);
+        for (unsigned threads : {2u, 3u, 8u}) {
+            const Bvh many(boxes, costs, threads);
+            ASSERT_EQ(many.nodes.size(), one.nodes.size()) << c.name << ", " << threads;
+            EXPECT_EQ(std::memcmp(many.nodes.data(), one.nodes.data(),
+                                  one.nodes.size() * sizeof(BvhNode)),
+                      0)
+                << c.name << ", " << threads << " threads";
+            EXPECT_EQ(many.order, one.order) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(many.depth, one.depth) << c.name << ", " << threads << " threads";
+        }
+    }
 }

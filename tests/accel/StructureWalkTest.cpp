@@ -10,6 +10,8 @@
 #include "accel/LightBuffer.h"
 #include "accel/UniformGrid.h"
 
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -122,4 +124,48 @@ TEST(StructureWalk, GridCellsAddUpToItsEntriesAndCubesHaveFaces) {
     EXPECT_EQ(cubes, buffer.cubeCount());
     EXPECT_GE(cubes, 1);
     EXPECT_GE(faces, cubes);
+}
+
+// The hierarchy is built on the container's build threads, and must be the same
+// structure, node for node and block for block, whatever their number (a mesh
+// large enough to be split between threads, and surfaces of other kinds).
+TEST(StructureWalk, TheHierarchyIsTheSameForAnyNumberOfBuildThreads) {
+    Scene scene;
+    scene.heightField(90, 80, Vec3(-45, -40, 0), [](int i, int j) {
+        return 3.0 * std::sin(0.37 * i) * std::cos(0.23 * j) + 0.01 * ((i * 7 + j * 13) % 5);
+    });
+    for (int k = 0; k < 40; ++k)
+        scene.sphere(Vec3(k % 8 * 10 - 40, k / 8 * 15 - 35, 6), 0.5 + 0.1 * (k % 3));
+    scene.plane(Vec3(0, 0, -5), Vec3(0, 0, 1));
+    struct Built {
+        std::vector<WideNode> nodes;
+        std::vector<TriangleBlock> blocks;
+        std::vector<uint32_t> ids, objects;
+    };
+    auto build = [&](unsigned threads) {
+        scene.list.buildThreads = threads;
+        const AABBTree tree(&scene.list);
+        const WideBvh& bvh = tree.hierarchy();
+        return Built{{bvh.nodes().begin(), bvh.nodes().end()},
+                     {bvh.blocks().begin(), bvh.blocks().end()},
+                     bvh.blockIds(),
+                     bvh.objects()};
+    };
+    const Built one = build(1);
+    ASSERT_GT(one.nodes.size(), 1000u);
+    for (unsigned threads : {2u, 3u, 8u}) {
+        const Built many = build(threads);
+        ASSERT_EQ(many.nodes.size(), one.nodes.size()) << threads << " threads";
+        ASSERT_EQ(many.blocks.size(), one.blocks.size()) << threads << " threads";
+        EXPECT_EQ(
+            std::memcmp(many.nodes.data(), one.nodes.data(), one.nodes.size() * sizeof(WideNode)),
+            0)
+            << threads << " threads";
+        EXPECT_EQ(std::memcmp(many.blocks.data(), one.blocks.data(),
+                              one.blocks.size() * sizeof(TriangleBlock)),
+                  0)
+            << threads << " threads";
+        EXPECT_EQ(many.ids, one.ids) << threads << " threads";
+        EXPECT_EQ(many.objects, one.objects) << threads << " threads";
+    }
 }

@@ -294,3 +294,28 @@ TEST(Raytracer, DeepestAcceptedRecursionBetweenFacingMirrorsDoesNotOverflow) {
         }
     }
 }
+
+// A render counts what its queries cost only when asked: rtrender --stats times
+// a render that counts nothing and takes the costs from a second, counted one,
+// which must give the same image.
+TEST(Raytracer, CostsAreCountedOnlyWhenAskedAndCountingChangesNoPixel) {
+    for (AcceleratorType type : {NO_ACCELERATION, AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+        SCOPED_TRACE(int(type));
+        Fixture f;
+        buildDemo(f);
+        QImage plain = whiteImage(19, 11);
+        f.tracer.render(&f.scene, 4, &plain, RENDER_TIMED, type);
+        const RenderStats quiet = f.tracer.lastStats();
+        for (const RayCounters* c : {&quiet.primaryCost, &quiet.secondaryCost, &quiet.shadowCost})
+            EXPECT_EQ(c->queries + c->nodesVisited + c->boxesTested + c->primitivesTested, 0u);
+
+        f.tracer.setCountCosts(true);
+        QImage counted = whiteImage(19, 11);
+        f.tracer.render(&f.scene, 4, &counted, RENDER_TIMED, type);
+        const RenderStats s = f.tracer.lastStats();
+        EXPECT_TRUE(counted == plain);
+        EXPECT_EQ(s.primaryCost.queries, s.primaryRays);
+        EXPECT_EQ(s.shadowCost.queries, s.shadowRays);
+        EXPECT_GT(s.primaryCost.primitivesTested, 0u);
+    }
+}

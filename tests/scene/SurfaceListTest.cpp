@@ -1,5 +1,6 @@
 #include "scene/SurfaceList.h"
 
+#include "accel/Accelerator.h"
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
 #include "scene/Triangle.h"
@@ -7,6 +8,8 @@
 #include "support/TestShaders.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,4 +159,84 @@ TEST(SurfaceList, ForwardsMovesAndReportsZeros) {
     list.removeAllSurfaces();
     EXPECT_TRUE(list.surfaces.empty());
     EXPECT_EQ(list.getAABB().min, Vec3(kFlt, kFlt, kFlt));
+}
+
+// The box is brought up to date on the build threads, chunk by chunk: it must
+// be the one pass's box to the bit, signs of zero included (the first surface
+// in the list with an extreme coordinate gives it), and an empty list's box is
+// the empty box whatever the threads.
+TEST(SurfaceList, UpdatedBoxIsTheSameOnAnyNumberOfThreads) {
+    auto sameBits = [](const Vec3& a, const Vec3& b) {
+        return std::memcmp(&a[0], &b[0], sizeof(double)) == 0 &&
+               std::memcmp(&a[1], &b[1], sizeof(double)) == 0 &&
+               std::memcmp(&a[2], &b[2], sizeof(double)) == 0;
+    };
+    for (unsigned threads : {1u, 3u, 8u}) {
+        SurfaceList empty;
+        empty.buildThreads = threads;
+        empty.updateBoundingBox();
+        EXPECT_EQ(empty.boundingBox.min, Vec3(kFlt, kFlt, kFlt)) << threads;
+        EXPECT_EQ(empty.boundingBox.max, Vec3(-kFlt, -kFlt, -kFlt)) << threads;
+    }
+    SurfaceList list;
+    // A point sphere at +0 early in the list, one at -0 in a later chunk: the
+    // +0 gives the box's lower corner. A sphere of negative radius too.
+    list.addSurface(new Sphere(Vec3(0.0, 0.0, 0.0), 0.0));
+    for (int i = 0; i < 40000; ++i)
+        list.addSurface(new Sphere(Vec3(1 + i % 17, 2 + i % 5, 3 + i % 11), 0.5));
+    list.addSurface(new Sphere(Vec3(-0.0, -0.0, -0.0), 0.0));
+    list.addSurface(new Sphere(Vec3(30, 9, 20), -2.0));
+    for (int i = 0; i < 20000; ++i)
+        list.addSurface(new Sphere(Vec3(2 + i % 13, 1 + i % 3, 4 + i % 7), 0.25));
+    list.buildThreads = 1;
+    list.updateBoundingBox();
+    const AABBox one = list.boundingBox;
+    EXPECT_FALSE(std::signbit(one.min[0]) || std::signbit(one.min[1]) || std::signbit(one.min[2]))
+        << "the +0 sphere comes first";
+    for (unsigned threads : {2u, 3u, 8u}) {
+        list.buildThreads = threads;
+        list.updateBoundingBox();
+        EXPECT_TRUE(sameBits(list.boundingBox.min, one.min)) << threads << " threads";
+        EXPECT_TRUE(sameBits(list.boundingBox.max, one.max)) << threads << " threads";
+    }
+    list.removeAllSurfaces();
+}
+
+// Every structure notes the union of the surfaces' boxes while it files them,
+// and the container takes it as its box: it must be updateBoundingBox's box to
+// the bit, for a surface moved since it was added (a sphere moved beyond the
+// old box, a mesh), signs of zero, on one thread and on several.
+TEST(SurfaceList, TheBoxAStructureNotesIsTheContainersOwn) {
+    for (unsigned threads : {1u, 8u}) {
+        SurfaceList list;
+        list.buildThreads = threads;
+        list.addSurface(new Sphere(Vec3(0.0, 0.0, 0.0), 0.0));
+        auto* mesh = new TriangleSoup();
+        const int none[3] = {-1, -1, -1};
+        for (int i = 0; i < 12000; ++i) {
+            mesh->vertices.push_back(Vec3(i % 97, (i * 7) % 13, -0.0));
+            if (i >= 2) {
+                const int corners[3] = {i - 2, i - 1, i};
+                mesh->addTriangle(corners, none);
+            }
+        }
+        list.addSurface(mesh);
+        Sphere* moved = new Sphere(Vec3(5, 5, 5), 1.0);
+        list.addSurface(moved);
+        list.addSurface(new Sphere(Vec3(-0.0, -0.0, -0.0), 0.0));
+        moved->translate(300.0f, -40.0f, 7.0f); // beyond the box kept so far
+        list.updateBoundingBox();
+        const AABBox reference = list.boundingBox;
+        EXPECT_EQ(reference.max[0], 301.0);
+        for (AcceleratorType type : {AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+            list.boundingBox = AABBox();
+            list.initAccelerator(type);
+            ASSERT_NE(list.accelerator, nullptr);
+            EXPECT_NE(list.accelerator->listBox(), nullptr) << type;
+            EXPECT_EQ(std::memcmp(&list.boundingBox, &reference, sizeof(AABBox)), 0)
+                << "structure " << type << ", " << threads << " threads";
+            list.clearAccelerator();
+        }
+        list.removeAllSurfaces();
+    }
 }

@@ -115,8 +115,8 @@ std::string StructureOutline::census() const {
                       depth);
         break;
     case Kind::KdTree:
-        std::snprintf(text, sizeof text, "%zu nodes, %zu of %zu leaves full, depth %d", count,
-                      occupied, leaves, depth);
+        std::snprintf(text, sizeof text, "%zu node%s, %zu of %zu leaves full, depth %d", count,
+                      count == 1 ? "" : "s", occupied, leaves, depth);
         break;
     case Kind::Grid:
         std::snprintf(text, sizeof text, "%d x %d x %d cells, %zu full", resolution[0],

@@ -41,7 +41,7 @@ TEST(StructureOutline, ShapesAgreeWithTheCountsOfEveryStructure) {
         {nullptr, StructureOutline::Kind::Loop, "-"},
         {&tree, StructureOutline::Kind::Hierarchy, "[0-9]+ nodes?, depth [0-9]+"},
         {&kd, StructureOutline::Kind::KdTree,
-         "[0-9]+ nodes, [0-9]+ of [0-9]+ leaves full, depth [0-9]+"},
+         "[0-9]+ nodes?, [0-9]+ of [0-9]+ leaves full, depth [0-9]+"},
         {&grid, StructureOutline::Kind::Grid, "[0-9]+ x [0-9]+ x [0-9]+ cells, [0-9]+ full"},
         {&buffer, StructureOutline::Kind::LightBuffer, "[0-9]+ cube cells"},
     };

@@ -781,7 +781,7 @@ TEST_F(Rtrender, CompareAccelsPrintsOneTableOfEveryAccelerator) {
         "+([0-9]+\\.[0-9]{2}) +([0-9]+\\.[0-9]{3}) +(reference|same) +(.+)");
     const char* names[] = {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"};
     const char* structures[] = {"-", "[0-9]+ nodes?, depth [0-9]+",
-                                "[0-9]+ nodes, [0-9]+ of [0-9]+ leaves full, depth [0-9]+",
+                                "[0-9]+ nodes?, [0-9]+ of [0-9]+ leaves full, depth [0-9]+",
                                 "[0-9]+ x [0-9]+ x [0-9]+ cells, [0-9]+ full", "[0-9]+ cube cells"};
     double testsPerRay[5] = {};
     for (int k = 0; k < 5; ++k) {

@@ -89,17 +89,32 @@ private:
     MessageSink& next_;
 };
 
+/// What a render reads from the scene file: the tracer with its lights, the
+/// surfaces, and the materials they point to, released when it goes.
+struct LoadedScene {
+    LoadedScene() = default;
+    LoadedScene(const LoadedScene&) = delete;
+    LoadedScene& operator=(const LoadedScene&) = delete;
+    ~LoadedScene() { releaseMaterials(shaders); }
+
+    Raytracer tracer;
+    SurfaceList scene;
+    std::vector<Shader*> shaders;
+};
+
 /// Loads the scene; with --strict through the check, refusing a scene with
 /// findings (printed on standard error). Returns 0 or the exit status.
-int loadForRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
-                  std::vector<Shader*>& shaders) {
+int loadForRender(const Options& o, LoadedScene& loaded) {
+    Raytracer& tracer = loaded.tracer;
+    SurfaceList& scene = loaded.scene;
+    std::vector<Shader*>& shaders = loaded.shaders;
     ErrorStreamSink messages(o.quiet);
     if (!o.strict) {
-        const SceneLoadStatus loaded =
+        const SceneLoadStatus status =
             loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
-        if (loaded.ok)
+        if (status.ok)
             return 0;
-        sendReport(loaded, &messages);
+        sendReport(status, &messages);
         return kExitSceneUnreadable;
     }
     AllButFindings passOn(messages);
@@ -274,13 +289,10 @@ int render(const Options& o) {
     if (!writable(o.output))
         return kExitImageNotWritten;
 
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
-    if (const int status = loadForRender(o, tracer, scene, shaders)) {
-        releaseMaterials(shaders);
+    LoadedScene loaded;
+    if (const int status = loadForRender(o, loaded))
         return status;
-    }
+    auto& [tracer, scene, shaders] = loaded;
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
     QImage image(region.width(), region.height(), QImage::Format_RGB32);
@@ -298,7 +310,6 @@ int render(const Options& o) {
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
         printExplainedPixel(o, tracer, scene, shaders);
-    releaseMaterials(shaders);
 
     std::string detail;
     if (o.hasRegion) {
@@ -324,13 +335,10 @@ int merge(const Options& o) {
 
 /// The --compare-accels table, alone on standard output.
 int compareAccelerators(const Options& o) {
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
-    if (const int status = loadForRender(o, tracer, scene, shaders)) {
-        releaseMaterials(shaders);
+    LoadedScene loaded;
+    if (const int status = loadForRender(o, loaded))
         return status;
-    }
+    auto& [tracer, scene, shaders] = loaded;
     tracer.setThreadCount(o.threads);
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
@@ -342,7 +350,6 @@ int compareAccelerators(const Options& o) {
         tracer, scene, o.width, o.height, unsigned(o.depth), progress);
     std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
     std::fflush(stdout);
-    releaseMaterials(shaders);
     for (const AcceleratorComparison::Row& r : rows)
         if (!r.sameImage) {
             std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);

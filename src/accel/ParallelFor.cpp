@@ -1,5 +1,6 @@
 #include "accel/ParallelFor.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -34,11 +35,13 @@ public:
     /// Runs the job on `helpers` pool threads and the calling thread; false,
     /// with nothing run, when the pool is taken.
     bool run(unsigned helpers, const std::function<void()>& work) {
-        if (tPoolThread)
+        // Taken by another thread's job, or by the job this thread is running.
+        if (tPoolThread || busy_.exchange(true, std::memory_order_acquire))
             return false;
-        std::unique_lock job(jobMutex_, std::try_to_lock);
-        if (!job.owns_lock())
-            return false;
+        struct Release {
+            std::atomic<bool>& busy;
+            ~Release() { busy.store(false, std::memory_order_release); }
+        } release{busy_};
         {
             std::lock_guard lock(mutex_);
             while (threads_.size() < helpers)
@@ -88,7 +91,7 @@ private:
         }
     }
 
-    std::mutex jobMutex_; ///< held by the thread whose job runs
+    std::atomic<bool> busy_{false}; ///< a job runs
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;

@@ -10,10 +10,9 @@
 /// pool kept for the life of the program: a build runs about ten parallel
 /// passes, and starting and joining fresh threads for each costs about a third
 /// of a millisecond per pass on eight threads, a tenth of the build. A call
-/// made while the pool is busy (from one of its own threads, or from another
-/// thread at the same time) starts threads of its own instead, as before the
-/// pool. An exception thrown by the calling thread's work() is passed on once
-/// the others have returned.
+/// made while the pool is busy (from inside a job, or from another thread at
+/// the same time) starts threads of its own instead, as before the pool. An exception thrown by the
+/// calling thread's work() is passed on once the others have returned.
 void onThreads(unsigned threads, const std::function<void()>& work);
 
 /// Calls body(chunk, begin, end) for the chunks [begin, end) of [0, n), each

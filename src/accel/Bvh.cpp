@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <xmmintrin.h>
 
 namespace {
@@ -349,12 +348,7 @@ void buildTop(const Builder& builder, const Task& root, uint32_t wholeBelow, uns
             changed.notify_all();
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned k = 1; k < threads; ++k)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    onThreads(std::max(threads, 1u), work);
 }
 
 /// Lays the top out depth first (first half after its parent, second half

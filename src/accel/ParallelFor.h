@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
-#include <vector>
+#include <functional>
+
+/// Calls work() on `threads` threads at once, the calling thread among them,
+/// and returns when every call has returned. The other threads come from a
+/// pool kept for the life of the program: a build runs about ten parallel
+/// passes, and starting and joining fresh threads for each costs about a third
+/// of a millisecond per pass on eight threads, a tenth of the build. A call
+/// made while the pool is busy (from inside a job, or from another thread at
+/// the same time) starts threads of its own instead, as before the pool. An exception thrown by the
+/// calling thread's work() is passed on once the others have returned.
+void onThreads(unsigned threads, const std::function<void()>& work);
 
 /// Calls body(chunk, begin, end) for the chunks [begin, end) of [0, n), each
 /// of at least `grain` items, on up to `threads` threads (the calling one
@@ -18,11 +27,10 @@ template <class Body> size_t parallelChunks(size_t n, size_t grain, unsigned thr
         for (size_t k; (k = next.fetch_add(1)) < chunks;)
             body(k, n * k / chunks, n * (k + 1) / chunks);
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<size_t>(threads, chunks); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    const unsigned used = unsigned(std::min<size_t>(std::max(threads, 1u), chunks));
+    if (used <= 1)
+        work();
+    else
+        onThreads(used, work);
     return chunks;
 }

@@ -72,7 +72,7 @@ std::string joined(const std::vector<std::string>& words, const char* prefix) {
 // value, or nothing.
 using Apply = std::string (*)(Options&, const std::string& value);
 
-struct OptionSpec {
+struct OptionRule {
     char shortName; ///< '\0' for an option with a long name only
     const char* longName;
     const char* valueName; ///< nullptr for an option without a value
@@ -216,7 +216,7 @@ std::string applyExplainFormat(Options& o, const std::string& v) {
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
-const OptionSpec kOptions[] = {
+const OptionRule kOptions[] = {
     {'o', "output", "FILE",
      "image to write (default render.png); its suffix chooses the format, see Output below; "
      "- writes PNG to standard output",
@@ -309,15 +309,15 @@ int codeOf(std::size_t index) {
     return kOptions[index].shortName ? kOptions[index].shortName : kLongOnly + int(index);
 }
 
-const OptionSpec* specOf(int code) {
+const OptionRule* ruleOf(int code) {
     for (std::size_t k = 0; k < std::size(kOptions); ++k)
         if (codeOf(k) == code)
             return &kOptions[k];
     return nullptr;
 }
 
-std::string nameOf(const OptionSpec& spec, bool asLong) {
-    return asLong ? std::string("--") + spec.longName : std::string("-") + spec.shortName;
+std::string nameOf(const OptionRule& rule, bool asLong) {
+    return asLong ? std::string("--") + rule.longName : std::string("-") + rule.shortName;
 }
 
 // The option word as typed, without an attached "=value".
@@ -330,16 +330,16 @@ std::string typedName(const char* arg) {
 std::string refusal(int code, char** argv) {
     const char* arg = argv[optind - 1];
     const bool isLong = arg[0] == '-' && arg[1] == '-';
-    const OptionSpec* spec = specOf(optopt);
+    const OptionRule* rule = ruleOf(optopt);
     if (code == ':')
-        return "option '" + (isLong ? typedName(arg) : nameOf(*spec, false)) + "' needs a value";
-    if (spec && isLong)
+        return "option '" + (isLong ? typedName(arg) : nameOf(*rule, false)) + "' needs a value";
+    if (rule && isLong)
         return "option '" + typedName(arg) + "' takes no value";
     if (!isLong)
         return "unknown option '-" + std::string(1, char(optopt)) + "'";
     const std::string typed = typedName(arg);
     std::vector<std::string> candidates;
-    for (const OptionSpec& s : kOptions)
+    for (const OptionRule& s : kOptions)
         if (std::string_view(s.longName).starts_with(std::string_view(typed).substr(2)))
             candidates.push_back(std::string("--") + s.longName);
     if (candidates.size() > 1)
@@ -351,7 +351,7 @@ CommandLine parseArguments(int argc, char** argv) {
     std::string shortOptions = "-:"; // non-options in place, and ':' for a missing value
     std::vector<option> longOptions;
     for (std::size_t k = 0; k < std::size(kOptions); ++k) {
-        const OptionSpec& s = kOptions[k];
+        const OptionRule& s = kOptions[k];
         if (s.shortName)
             shortOptions += std::string(1, s.shortName) + (s.valueName ? ":" : "");
         longOptions.push_back(
@@ -362,7 +362,7 @@ CommandLine parseArguments(int argc, char** argv) {
     CommandLine line;
     Options& o = line.options;
     std::vector<std::string> positional;
-    std::vector<const OptionSpec*> given;
+    std::vector<const OptionRule*> given;
     opterr = 0;
     optind = 1;
     int code;
@@ -372,16 +372,16 @@ CommandLine parseArguments(int argc, char** argv) {
             positional.push_back(optarg);
             continue;
         }
-        const OptionSpec* spec = specOf(code);
-        if (!spec) {
+        const OptionRule* rule = ruleOf(code);
+        if (!rule) {
             line.error = refusal(code, argv);
             return line;
         }
-        line.error = spec->apply(o, optarg ? optarg : "");
+        line.error = rule->apply(o, optarg ? optarg : "");
         if (!line.error.empty() || o.action == Options::Action::Help ||
             o.action == Options::Action::Version)
             return line;
-        given.push_back(spec);
+        given.push_back(rule);
     }
     // After "--" every argument is a file name, even one that starts with '-'.
     for (int k = optind; k < argc; ++k)
@@ -389,13 +389,13 @@ CommandLine parseArguments(int argc, char** argv) {
 
     // --merge is an action of its own whichever option comes last.
     const bool merging = std::any_of(given.begin(), given.end(),
-                                     [](const OptionSpec* s) { return s->apply == applyMerge; });
+                                     [](const OptionRule* s) { return s->apply == applyMerge; });
     if (merging) {
         o.action = Options::Action::Merge;
-        for (const OptionSpec* spec : given)
-            if (!spec->withMerge) {
+        for (const OptionRule* rule : given)
+            if (!rule->withMerge) {
                 line.error =
-                    nameOf(*spec, true) + " does not go with --merge, which renders nothing";
+                    nameOf(*rule, true) + " does not go with --merge, which renders nothing";
                 return line;
             }
         if (positional.empty())
@@ -492,7 +492,7 @@ std::string wrapped(const std::string& first, std::size_t indent, const std::str
     return out + "\n";
 }
 
-std::string synopsis(const OptionSpec& s) {
+std::string synopsis(const OptionRule& s) {
     std::string text = s.shortName ? std::string("  -") + s.shortName + ", " : "      ";
     text += std::string("--") + s.longName;
     if (s.valueName)
@@ -536,14 +536,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
 std::string helpText() {
     std::size_t column = 0;
-    for (const OptionSpec& s : kOptions)
+    for (const OptionRule& s : kOptions)
         column = std::max(column, synopsis(s).size() + 2);
     std::string text = "Usage: rtrender [options] SCENE.xml\n"
                        "  or:  rtrender [-q] --merge FILE TILE.png...\n"
                        "Ray traces an XML scene file and writes the image, or assembles tiles.\n"
                        "\n"
                        "Options:\n";
-    for (const OptionSpec& s : kOptions)
+    for (const OptionRule& s : kOptions)
         text += wrapped(synopsis(s), column, s.help);
     text += wrapped("      --", column, "end of options: the next argument is the scene file");
 

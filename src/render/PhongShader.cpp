@@ -32,10 +32,10 @@ Color3 PhongShader::shade(const TracingContext& ctx) const {
 }
 
 void PhongShader::shadeGL() const {
-    const GLfloat spec[4] = {float(specular.r), float(specular.g), float(specular.b), 1.0f};
+    const GLfloat specularRgba[4] = {float(specular.r), float(specular.g), float(specular.b), 1.0f};
     const GLfloat amb[4] = {float(ambient.r), float(ambient.g), float(ambient.b), 1.0f};
     const GLfloat diff[4] = {float(diffuse.r), float(diffuse.g), float(diffuse.b), 1.0f};
-    glMaterialfv(GL_FRONT, GL_SPECULAR, spec);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specularRgba);
     glMaterialf(GL_FRONT, GL_SHININESS, float(shininess));
     glMaterialfv(GL_FRONT, GL_AMBIENT, amb);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, diff);

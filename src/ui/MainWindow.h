@@ -77,7 +77,7 @@ private:
     /// sliders back at rest for a new scene, controls held still during a trace,
     /// the views.
     void connectAdditions();
-    /// The pixel inspector: a click on the traced image explains the pixel in
+    /// Pixel explanations: a click on the traced image explains the pixel in
     /// the explanation panel and draws its rays in the preview; the status bar
     /// names the pixel under the mouse.
     void connectExplanations();

@@ -72,7 +72,7 @@ void sendMouse(QWidget* w, QEvent::Type type, const QPoint& at, Qt::MouseButtons
 
 } // namespace
 
-class PixelInspectorTest : public QObject {
+class ExplainedPixelTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-RT_UI_TEST_MAIN(PixelInspectorTest)
-#include "PixelInspectorTest.moc"
+RT_UI_TEST_MAIN(ExplainedPixelTest)
+#include "ExplainedPixelTest.moc"

@@ -60,8 +60,9 @@ private:
     const char* checkType(const XmlNode& node, const Rule& rule, const std::string& what);
     void unknownElement(const XmlNode& child, const std::vector<const char*>& here,
                         const std::string& parent);
-    /// Planes and checkerboards of the geometry that are lit from the far side.
-    void checkLitSides(const XmlNode& geometry);
+    /// What each surface's kind has to say about its values (planes and
+    /// checkerboards lit from the far side, ...).
+    void checkSurfaces(const XmlNode& geometry);
 
     void find(const XmlNode& node, const std::string& body);
     void find(int line, int column, const std::string& body);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class ElementPlace;
 class MessageSink;
 class PinholeCamera;
 class Raytracer;
@@ -46,17 +47,13 @@ public:
     const XmlNode& root() const { return root_; }
 
 private:
-    /// Where an element stands and what it is, for messages.
-    struct Where;
-
     void clear();
     SceneLoadStatus build(const XmlDocument& document, const char* path);
     void readCamera(const XmlNode& camera);
     void readMaterials(const XmlNode& materials);
     void readGeometry(const XmlNode& geometry);
     void readLights(const XmlNode& lights);
-    void addMesh(const XmlNode& meshfile, const Where& where);
-    void warn(const Where& where, const std::string& problem, const char* consequence);
+    void warn(const ElementPlace& where, const std::string& problem, const char* consequence);
 
     Raytracer& tracer_;
     SurfaceList& scene_;

@@ -10,6 +10,7 @@
 #include "scene/TriangleSoup.h"
 
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,8 +18,21 @@
 
 namespace {
 
-/// Bytes glibc has handed out (0 under a sanitizer's allocator).
+/// Bytes glibc has handed out (0 under a sanitizer's allocator). glibc counts
+/// the small blocks its per-thread cache keeps for reuse as handed out, and
+/// what that cache holds at a given moment follows the sizes allocated last,
+/// not what is still in use: so the cache is filled to its limit (7 blocks of
+/// each of its sizes up to 1032 bytes) before every count, which makes its
+/// part of the count the same each time.
 std::size_t heapInUse() {
+    constexpr std::size_t kCachedPerSize = 7, kLargestCached = 1032;
+    for (std::size_t size = 8; size <= kLargestCached; size += 16) {
+        void* blocks[kCachedPerSize];
+        for (void*& b : blocks)
+            b = std::malloc(size);
+        for (void* b : blocks)
+            std::free(b);
+    }
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }

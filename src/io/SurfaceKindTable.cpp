@@ -202,15 +202,18 @@ void checkCheckerboard(const XmlNode& e, const Vec3& eye, std::vector<std::strin
 void checkNothingMore(const XmlNode&, const Vec3&, std::vector<std::string>&) {}
 
 constexpr SurfaceKindTable::Row kRows[] = {
-    {"sphere", kSphere, buildSphere, checkNothingMore, nullptr},
-    {"plane", kPlane, buildPlane, checkPlane, nullptr},
-    {"checkerboard", kCheckerboard, buildCheckerboard, checkCheckerboard, nullptr},
-    {"torus", kTorus, buildTorus, checkNothingMore, nullptr},
-    {"superEllipsoid", kSuperquadric, buildSuperquadric<SuperEllipsoid>, checkNothingMore, nullptr},
-    {"superHyperboloid", kSuperquadric, buildSuperquadric<SuperHyperboloid>, checkNothingMore,
+    {"sphere", SurfaceKind::Sphere, kSphere, buildSphere, checkNothingMore, nullptr},
+    {"plane", SurfaceKind::Plane, kPlane, buildPlane, checkPlane, nullptr},
+    {"checkerboard", SurfaceKind::Checkerboard, kCheckerboard, buildCheckerboard, checkCheckerboard,
      nullptr},
-    {"superToroid", kSuperToroid, buildSuperToroid, checkNothingMore, nullptr},
-    {"meshfile", kMeshfile, buildMesh, checkNothingMore, nullptr},
+    {"torus", SurfaceKind::Torus, kTorus, buildTorus, checkNothingMore, nullptr},
+    {"superEllipsoid", SurfaceKind::SuperEllipsoid, kSuperquadric,
+     buildSuperquadric<SuperEllipsoid>, checkNothingMore, nullptr},
+    {"superHyperboloid", SurfaceKind::SuperHyperboloid, kSuperquadric,
+     buildSuperquadric<SuperHyperboloid>, checkNothingMore, nullptr},
+    {"superToroid", SurfaceKind::SuperToroid, kSuperToroid, buildSuperToroid, checkNothingMore,
+     nullptr},
+    {"meshfile", SurfaceKind::Triangle, kMeshfile, buildMesh, checkNothingMore, nullptr},
 };
 
 } // namespace

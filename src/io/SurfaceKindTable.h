@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/VectorT.h"
+#include "scene/SurfaceKind.h"
 
 #include <span>
 #include <string>
@@ -51,6 +52,8 @@ public:
 
     struct Row {
         const char* xmlName;
+        /// What the surfaces it builds are (a mesh's: its triangles).
+        SurfaceKind kind;
         /// The typed child's attributes, required ones in the order they are read.
         std::span<const Attribute> attributes;
         Build build;

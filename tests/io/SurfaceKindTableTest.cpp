@@ -90,9 +90,11 @@ protected:
 
 TEST_F(SurfaceKindTableTest, EveryRowHasItsBuildAndCheckAndDistinctNames) {
     std::set<std::string> kinds;
+    std::set<SurfaceKind> surfaceKinds;
     for (const Row& row : SurfaceKindTable::rows()) {
         SCOPED_TRACE(row.xmlName);
         EXPECT_TRUE(kinds.insert(row.xmlName).second);
+        EXPECT_TRUE(surfaceKinds.insert(row.kind).second);
         EXPECT_NE(row.build, nullptr);
         EXPECT_NE(row.check, nullptr);
         EXPECT_EQ(SurfaceKindTable::find(row.xmlName), &row);
@@ -121,6 +123,8 @@ TEST_F(SurfaceKindTableTest, EveryRowLoadsFromItsOwnAttributesAndPassesTheCheck)
         ASSERT_EQ(scene.elements.size(), 1u);
         EXPECT_EQ(scene.elements[0].type, row.xmlName);
         ASSERT_FALSE(scene.surfaces.empty());
+        for (const auto& s : scene.surfaces)
+            EXPECT_EQ(s->kind(), row.kind);
         // A mesh's triangles take their mesh's material.
         if (!scene.triangleSoups.empty())
             EXPECT_EQ(scene.triangleSoups[0]->defaultShader, shaders[0]);

@@ -7,6 +7,7 @@
 // --explain-pixel explanation, or the image for "-o -"), so it can be piped; every message goes to
 // standard error, and -q leaves only the errors there.
 
+#include "accel/AcceleratorFactory.h"
 #include "io/ConsoleSink.h"
 #include "io/Message.h"
 #include "io/MessageLog.h"
@@ -202,8 +203,8 @@ RenderStats countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene
 /// memory of the timed render, the costs of the counted one.
 void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
                 const RenderStats& s) {
-    std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n", o.accelName,
-                 s.acceleratorBuildMs, s.acceleratorBytes);
+    std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n",
+                 AcceleratorFactory::of(o.accel)->name, s.acceleratorBuildMs, s.acceleratorBytes);
     std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n", t.wallMs,
                  t.processorMs, tracer.threadCount());
     std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",

@@ -1,5 +1,6 @@
 #include "ui/RaytracingArea.h"
 
+#include "accel/AcceleratorFactory.h"
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
@@ -287,16 +288,9 @@ void RaytracingArea::setDisplayMode(int mode) {
 }
 
 void RaytracingArea::setAccelerator(const QString& text) {
-    if (text == QLatin1String("No Acceleration"))
-        acceleratorType = NO_ACCELERATION;
-    else if (text == QLatin1String("Grid"))
-        acceleratorType = UNIFORM_GRID;
-    else if (text == QLatin1String("KD-Tree"))
-        acceleratorType = KD_TREE;
-    else if (text == QLatin1String("AABB-Tree"))
-        acceleratorType = AABB_TREE;
-    else if (text == QLatin1String("Lightbuffer"))
-        acceleratorType = LIGHT_BUFFER;
+    // Compared exactly, case included; other texts change nothing.
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString()))
+        acceleratorType = e->type;
 }
 
 void RaytracingArea::setRenderView(RenderView next) {

@@ -17,6 +17,7 @@
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
@@ -90,37 +91,19 @@ private:
     MessageSink& next_;
 };
 
-/// What a render reads from the scene file: the tracer with its lights, the
-/// surfaces, and the materials they point to, released when it goes.
-struct LoadedScene {
-    LoadedScene() = default;
-    LoadedScene(const LoadedScene&) = delete;
-    LoadedScene& operator=(const LoadedScene&) = delete;
-    ~LoadedScene() { releaseMaterials(shaders); }
-
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
-};
-
 /// Loads the scene; with --strict through the check, refusing a scene with
 /// findings (printed on standard error). Returns 0 or the exit status.
-int loadForRender(const Options& o, LoadedScene& loaded) {
-    Raytracer& tracer = loaded.tracer;
-    SurfaceList& scene = loaded.scene;
-    std::vector<Shader*>& shaders = loaded.shaders;
+int loadForRender(const Options& o, SceneDocument& document) {
     ErrorStreamSink messages(o.quiet);
     if (!o.strict) {
-        const SceneLoadStatus status =
-            loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
+        const SceneLoadStatus status = loadScene(o.scene.c_str(), document, &messages);
         if (status.ok)
             return 0;
         sendReport(status, &messages);
         return kExitSceneUnreadable;
     }
     AllButFindings passOn(messages);
-    const SceneCheck::Result checked =
-        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &passOn);
+    const SceneCheck::Result checked = SceneCheck::checkFile(o.scene.c_str(), document, &passOn);
     if (!checked.status.ok) {
         sendReport(checked.status, &messages);
         return kExitSceneUnreadable;
@@ -138,13 +121,11 @@ int loadForRender(const Options& o, LoadedScene& loaded) {
 /// standard error. The loader's own messages are not printed: each warning
 /// is a finding.
 int check(const Options& o) {
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
     MessageLog collected;
-    const SceneCheck::Result checked =
-        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &collected);
-    releaseMaterials(shaders);
+    const SceneCheck::Result checked = [&] {
+        SceneDocument document;
+        return SceneCheck::checkFile(o.scene.c_str(), document, &collected);
+    }();
     if (!checked.status.ok) {
         ErrorStreamSink messages(o.quiet);
         sendReport(checked.status, &messages);
@@ -290,10 +271,12 @@ int render(const Options& o) {
     if (!writable(o.output))
         return kExitImageNotWritten;
 
-    LoadedScene loaded;
-    if (const int status = loadForRender(o, loaded))
+    SceneDocument document;
+    if (const int status = loadForRender(o, document))
         return status;
-    auto& [tracer, scene, shaders] = loaded;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    const std::vector<Shader*>& shaders = document.materials();
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
     QImage image(region.width(), region.height(), QImage::Format_RGB32);
@@ -336,10 +319,11 @@ int merge(const Options& o) {
 
 /// The --compare-accels table, alone on standard output.
 int compareAccelerators(const Options& o) {
-    LoadedScene loaded;
-    if (const int status = loadForRender(o, loaded))
+    SceneDocument document;
+    if (const int status = loadForRender(o, document))
         return status;
-    auto& [tracer, scene, shaders] = loaded;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
     tracer.setThreadCount(o.threads);
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "

@@ -5,6 +5,7 @@
 #include "io/XmlNode.h"
 #include "render/PinholeCamera.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 
 #include <algorithm>
 #include <cctype>
@@ -147,6 +148,11 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadFile(path);
     return finish(std::move(status), loader, log.findings(), tracer.camera, path);
+}
+
+SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
+                                         MessageSink* sink) {
+    return checkFile(path, document.tracer(), document.scene(), document.materials(), sink);
 }
 
 SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Raytracer& tracer,

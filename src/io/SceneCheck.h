@@ -9,6 +9,7 @@
 class MessageSink;
 class PinholeCamera;
 class Raytracer;
+class SceneDocument;
 class Shader;
 class SurfaceList;
 class XmlNode;
@@ -35,6 +36,8 @@ public:
     /// then holds the report.
     static Result checkFile(const char* path, Raytracer& tracer, SurfaceList& scene,
                             std::vector<Shader*>& shaders, MessageSink* sink = nullptr);
+    /// The same into the document's tracer, scene container and material table.
+    static Result checkFile(const char* path, SceneDocument& document, MessageSink* sink = nullptr);
     /// The same for scene text; `name` names it (see loadSceneText).
     static Result checkText(std::string text, const char* name, Raytracer& tracer,
                             SurfaceList& scene, std::vector<Shader*>& shaders,

@@ -10,6 +10,7 @@
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/DirectionalLight.h"
 #include "scene/PointLight.h"
 #include "scene/SurfaceList.h"
@@ -29,6 +30,9 @@ constexpr int kMaxMaterialId = 65535;
 SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
                          MessageSink* sink)
     : tracer_(tracer), scene_(scene), shaders_(shaders), sink_(MessageSink::orConsole(sink)) {}
+
+SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
+    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {}
 
 void SceneLoader::warn(const ElementPlace& where, const std::string& problem,
                        const char* consequence) {
@@ -229,10 +233,19 @@ SceneLoadStatus loadScene(const char* path, Raytracer& tracer, SurfaceList& scen
     return SceneLoader(tracer, scene, shaders, sink).loadFile(path);
 }
 
+SceneLoadStatus loadScene(const char* path, SceneDocument& document, MessageSink* sink) {
+    return SceneLoader(document, sink).loadFile(path);
+}
+
 SceneLoadStatus loadSceneText(std::string text, const char* name, Raytracer& tracer,
                               SurfaceList& scene, std::vector<Shader*>& shaders,
                               MessageSink* sink) {
     return SceneLoader(tracer, scene, shaders, sink).loadText(std::move(text), name);
+}
+
+SceneLoadStatus loadSceneText(std::string text, const char* name, SceneDocument& document,
+                              MessageSink* sink) {
+    return SceneLoader(document, sink).loadText(std::move(text), name);
 }
 
 void sendReport(const SceneLoadStatus& status, MessageSink* sink) {

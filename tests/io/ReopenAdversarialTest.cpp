@@ -6,8 +6,10 @@
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
+#include "support/TempFolder.h"
 
 #include <QImage>
 #include <cstdlib>
@@ -94,18 +96,17 @@ bool openAndRenderAll(const std::vector<std::string>& paths, Raytracer& tracer, 
 } // namespace
 
 TEST(Reopen, OpeningAndRenderingAgainAndAgainLeavesNothingBehind) {
-    std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtreopenXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::filesystem::path dir = tmpl;
-    std::vector<std::string> paths = {writeScene(dir)};
+    const TempFolder temp;
+    std::vector<std::string> paths = {writeScene(temp.path())};
     // The bundled scenes too (their meshes are found beside them).
     for (const auto& entry : std::filesystem::directory_iterator(RT_SOURCE_DIR "/scenes"))
         if (entry.path().extension() == ".xml")
             paths.push_back(entry.path().string());
 
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
+    SceneDocument document;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    std::vector<Shader*>& shaders = document.materials();
     // One thread: worker threads bring per-thread allocator caches that come and
     // go with them and would blur the count (the sanitizer run covers them).
     tracer.setThreadCount(1);
@@ -126,8 +127,4 @@ TEST(Reopen, OpeningAndRenderingAgainAndAgainLeavesNothingBehind) {
     if (before != 0) {
         EXPECT_LT(after, before + 2048) << "heap grew by " << after - before << " bytes";
     }
-
-    releaseMaterials(shaders);
-    scene.removeAllSurfaces();
-    std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 // either the failure report or a loaded scene, with warnings where the loader
 // gives them, and no crash, hang or allocation out of proportion to the file.
 
+#include "accel/AcceleratorFactory.h"
 #include "io/MessageLog.h"
 #include "io/NumberReader.h"
 #include "io/SceneFixture.h"
@@ -40,8 +41,8 @@ protected:
 
     /// Renders a small image with every accelerator; each pixel must be traced.
     void renderEveryWay() {
-        for (AcceleratorType type :
-             {NO_ACCELERATION, AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+        for (const AcceleratorFactory::Entry& accelerator : AcceleratorFactory::entries()) {
+            const AcceleratorType type = accelerator.type;
             const QRgb untouched = qRgb(1, 2, 3);
             QImage image(6, 4, QImage::Format_RGB32);
             image.fill(untouched);

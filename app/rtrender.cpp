@@ -14,22 +14,27 @@
 #include "io/SceneLoader.h"
 #include "render/ExplanationJson.h"
 #include "render/ExplanationText.h"
+#include "render/LegendPainter.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
+#include "render/ViewLegend.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
+#include "rtrender/ReferenceComparison.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -284,9 +289,12 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
     std::fflush(stdout);
 }
 
-int render(const Options& o) {
+/// Renders the scene and writes the image; with `comparison`, compares the
+/// image with its reference and writes the image only when -o asks for it.
+int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     // A path that cannot take the image is found now, not after the render.
-    if (!writable(o.output))
+    const bool writing = !comparison || o.outputGiven;
+    if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
     LoadedScene loaded;
@@ -310,6 +318,16 @@ int render(const Options& o) {
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
         printExplainedPixel(o, tracer, scene, shaders);
+    int status = 0;
+    if (comparison)
+        status = comparison->finish(image, [&](int column, int row) {
+            return PixelExplanation::record(tracer, scene, shaders, o.accel, column, row, o.width,
+                                            o.height, unsigned(o.depth));
+        });
+    if (!writing)
+        return status;
+    if (o.legend)
+        image = LegendPainter().withStrip(image, ViewLegend::of(tracer.lastViewSummary(), scene));
 
     std::string detail;
     if (o.hasRegion) {
@@ -317,7 +335,18 @@ int render(const Options& o) {
         detail = ", region " + image.text(Tiles::kRegionKey).toStdString() + " of " +
                  image.text(Tiles::kFullSizeKey).toStdString();
     }
-    return writeImage(o, image, detail) ? 0 : kExitImageNotWritten;
+    return writeImage(o, image, detail) ? status : kExitImageNotWritten;
+}
+
+/// --compare: the reference read and checked first, then the scene rendered
+/// and compared, or the image given in its place compared as it is.
+int compare(const Options& o) {
+    ReferenceComparison comparison(o);
+    if (const int status = comparison.prepare())
+        return status;
+    if (comparison.betweenImages())
+        return comparison.compareImages();
+    return render(comparison.renderOptions(), &comparison);
 }
 
 int merge(const Options& o) {
@@ -367,6 +396,24 @@ int main(int argc, char** argv) {
                      line.error.c_str());
         return kExitUsage;
     }
+    // A legend's text needs fonts, which Qt gives only to a GUI application;
+    // the offscreen platform needs no display, and rtrender shows no window.
+    static int guiArgc = 1;
+    static char guiName[] = "rtrender";
+    static char* guiArgv[] = {guiName, nullptr};
+    std::optional<QGuiApplication> fonts;
+    if (line.options.legend) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Setting up the platform warns of what only a session with windows
+        // needs (no XDG_RUNTIME_DIR in a batch job); a failure is still fatal.
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                if (type == QtCriticalMsg || type == QtFatalMsg)
+                    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            });
+        fonts.emplace(guiArgc, guiArgv);
+        qInstallMessageHandler(previous);
+    }
     switch (line.options.action) {
     case Options::Action::Help:
         std::fputs(helpText().c_str(), stdout);
@@ -380,6 +427,8 @@ int main(int argc, char** argv) {
         return check(line.options);
     case Options::Action::CompareAccels:
         return compareAccelerators(line.options);
+    case Options::Action::Compare:
+        return compare(line.options);
     case Options::Action::Render:
         break;
     }

@@ -35,11 +35,13 @@ ImageFile ImageFile::read(const std::string& path) {
     }
     // From the device, so the bytes decide the format whatever the name says.
     QImageReader reader(&file);
+    const QByteArray format = reader.format();
     result.image = reader.read();
-    if (result.image.isNull())
-        result.error = reader.format().isEmpty()
-                           ? std::string("not an image in a format this program reads")
-                           : reader.errorString().toStdString();
+    if (format.isEmpty())
+        result.error = "not an image in a format this program reads";
+    else if (result.image.isNull())
+        result.error = "a damaged " + format.toUpper().toStdString() + " image (" +
+                       reader.errorString().toStdString() + ")";
     return result;
 }
 

@@ -100,12 +100,15 @@ void LegendPainter::paintBar(QPainter& painter, const QRect& area,
                              const Legend::ColourBar& bar) const {
     const int w = area.width();
     const std::size_t n = bar.colours.size();
-    // Each column of the bar takes the sample nearest its place on the scale.
-    for (int x = 0; x < w && n > 0; ++x) {
-        const double at = w > 1 ? double(x) / double(w - 1) : 0.0;
+    // Inside a one-pixel frame, each column takes the sample nearest its
+    // place on the scale: the first and the last column are the scale's ends.
+    const int inner = w - 2;
+    for (int x = 0; x < inner && n > 0; ++x) {
+        const double at = inner > 1 ? double(x) / double(inner - 1) : 0.0;
         const std::size_t k = std::min(n - 1, std::size_t(std::lround(at * double(n - 1))));
         painter.setPen(QColor::fromRgb(bar.colours[k]));
-        painter.drawLine(area.left() + x, area.top(), area.left() + x, area.top() + kBarHeight - 1);
+        painter.drawLine(area.left() + 1 + x, area.top() + 1, area.left() + 1 + x,
+                         area.top() + kBarHeight - 2);
     }
     painter.setPen(QColor::fromRgb(kFrame));
     painter.drawRect(area.left(), area.top(), w - 1, kBarHeight - 1);
@@ -116,7 +119,8 @@ void LegendPainter::paintBar(QPainter& painter, const QRect& area,
     const int labelTop = area.top() + kBarHeight + kTickLength + 2;
     std::vector<QRect> places;
     for (const Legend::Tick& t : bar.ticks) {
-        const int x = area.left() + int(std::lround(std::clamp(t.at, 0.0, 1.0) * double(w - 1)));
+        const int x =
+            area.left() + 1 + int(std::lround(std::clamp(t.at, 0.0, 1.0) * double(inner - 1)));
         painter.setPen(QColor::fromRgb(kInk));
         painter.drawLine(x, area.top() + kBarHeight, x, area.top() + kBarHeight + kTickLength - 1);
         const int tw = fm.horizontalAdvance(text(t.label));

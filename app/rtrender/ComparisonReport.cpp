@@ -38,13 +38,14 @@ std::string text(const ImageComparison& c, const Context& context,
                     (context.renderedIsScene ? " (rendered)" : "") + " with " + context.reference +
                     " (reference)\n";
     t += "size: " + std::to_string(c.width) + "x" + std::to_string(c.height) + "\n";
-    t += "differing pixels: " + std::to_string(c.differing) + " of " + std::to_string(pixels) +
-         "\n";
+    t +=
+        "differing pixels: " + std::to_string(c.differing) + " of " + std::to_string(pixels) + "\n";
     t += "largest channel difference: " + std::to_string(c.maxDiff) + "\n";
     t += "mean absolute difference: " + kTextStyle.number(c.meanDiff) + "\n";
-    t += "PSNR: " +
-         (c.psnr ? kTextStyle.number(*c.psnr) + " dB" : std::string("none (the images are equal)")) +
-         "\n";
+    t +=
+        "PSNR: " +
+        (c.psnr ? kTextStyle.number(*c.psnr) + " dB" : std::string("none (the images are equal)")) +
+        "\n";
     if (!c.worst.empty()) {
         t += "worst pixels (column,row):\n";
         for (const ImageComparison::Pixel& p : c.worst)

@@ -13,7 +13,7 @@ namespace ComparisonReport {
 
 /// What the text names: the files compared, the tolerance, the diff image.
 struct Context {
-    std::string rendered;  ///< the scene rendered, or the image compared
+    std::string rendered; ///< the scene rendered, or the image compared
     bool renderedIsScene = true;
     std::string reference;
     int tolerance = 0;

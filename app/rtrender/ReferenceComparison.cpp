@@ -121,11 +121,11 @@ int ReferenceComparison::finish(const QImage& rendered, const Explainer& explain
     const std::string report =
         options_.compareFormat == Options::CompareFormat::Json
             ? ComparisonReport::json(c, explanations)
-            : ComparisonReport::text(c,
-                                     {options_.scene, !betweenImages(), options_.reference,
-                                      options_.tolerance,
-                                      status == kExitUnreadable ? std::string() : options_.diffImage},
-                                     explanations);
+            : ComparisonReport::text(
+                  c,
+                  {options_.scene, !betweenImages(), options_.reference, options_.tolerance,
+                   status == kExitUnreadable ? std::string() : options_.diffImage},
+                  explanations);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     return status;

@@ -14,8 +14,8 @@ QString name(const std::string& path) {
 bool startsLikeXml(QFile& file) {
     const QByteArray head = file.peek(256);
     int k = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    while (k < head.size() && (head[k] == ' ' || head[k] == '\t' || head[k] == '\r' ||
-                               head[k] == '\n'))
+    while (k < head.size() &&
+           (head[k] == ' ' || head[k] == '\t' || head[k] == '\r' || head[k] == '\n'))
         ++k;
     return k < head.size() && head[k] == '<';
 }

@@ -33,7 +33,6 @@ std::string Legend::number(double x) {
     char text[32];
     if (std::abs(x) < 1e7 && x == std::floor(x))
         return std::to_string((long long)x);
-    const auto end =
-        std::to_chars(text, text + sizeof text, x, std::chars_format::general, 4).ptr;
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 4).ptr;
     return std::string(text, end);
 }

@@ -57,9 +57,8 @@ LegendPainter::Layout LegendPainter::layout(const Legend& legend, int width) con
     const int inner = std::max(1, width - 2 * kMargin);
     Layout l;
     if (!legend.title.empty())
-        l.title =
-            fm.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, text(legend.title))
-                .height();
+        l.title = fm.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, text(legend.title))
+                      .height();
     if (legend.bar)
         l.bar = kBarHeight + kTickLength + 2 + fm.height();
     if (!legend.swatches.empty())
@@ -124,7 +123,8 @@ void LegendPainter::paintBar(QPainter& painter, const QRect& area,
         painter.setPen(QColor::fromRgb(kInk));
         painter.drawLine(x, area.top() + kBarHeight, x, area.top() + kBarHeight + kTickLength - 1);
         const int tw = fm.horizontalAdvance(text(t.label));
-        const int tx = std::clamp(x - tw / 2, area.left(), std::max(area.left(), area.right() + 1 - tw));
+        const int tx =
+            std::clamp(x - tw / 2, area.left(), std::max(area.left(), area.right() + 1 - tw));
         places.emplace_back(tx, labelTop, tw, fm.height());
     }
     painter.setPen(QColor::fromRgb(kInk));

@@ -33,7 +33,7 @@ public:
 
     static QFont defaultFont();
 
-    static constexpr int kPixelSize = 12;  ///< of the default font
+    static constexpr int kPixelSize = 12;     ///< of the default font
     static constexpr int kMinimumWidth = 320; ///< a bar with five readable numbers
     static constexpr int kMargin = 8;
     static constexpr int kBarHeight = 14;

@@ -27,7 +27,7 @@ Legend normal(const ViewSummary& s) {
     const struct {
         Vec3 n;
         const char* label;
-    } axes[] = {{{1, 0, 0}, "+x"}, {{-1, 0, 0}, "-x"}, {{0, 1, 0}, "+y"},
+    } axes[] = {{{1, 0, 0}, "+x"},  {{-1, 0, 0}, "-x"}, {{0, 1, 0}, "+y"},
                 {{0, -1, 0}, "-y"}, {{0, 0, 1}, "+z"},  {{0, 0, -1}, "-z"}};
     for (const auto& [n, label] : axes)
         legend.swatches.push_back({FalseColour::normalColour(n), label});
@@ -56,7 +56,8 @@ Legend depth(const ViewSummary& s) {
         // the far end as the distances they stand for grow apart.
         for (const double x : {0.0, 0.25, 0.5, 0.75, 1.0})
             bar.ticks.push_back(
-                {x, Legend::number(1.0 / (1.0 / s.nearest - x * (1.0 / s.nearest - 1.0 / s.farthest)))});
+                {x, Legend::number(1.0 /
+                                   (1.0 / s.nearest - x * (1.0 / s.nearest - 1.0 / s.farthest)))});
     }
     legend.bar = bar;
     addMiss(legend, s);

@@ -53,8 +53,8 @@ TEST_F(ImageFileTest, TheBytesTellAnImageFromAScene) {
         {"scene2.xml", kScene, false},
         {"looks.png", kScene, false}, // a scene, whatever its name
         {"bom.xml", "\xef\xbb\xbf  \n<?xml version='1.0'?>" + kScene, false},
-        {"icon.xpm",
-         "/* XPM */\nstatic const char* x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n", true},
+        {"icon.xpm", "/* XPM */\nstatic const char* x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n",
+         true},
         {"empty.png", "", false},
         {"words.png", "not an image at all\n", false},
     };

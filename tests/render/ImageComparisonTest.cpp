@@ -2,8 +2,9 @@
 // colours the images were made from, the order of the worst pixels, alpha and
 // grey, and the diff image with its legend.
 
-#include "render/ColourScale.h"
 #include "render/ImageComparison.h"
+
+#include "render/ColourScale.h"
 
 #include <QImage>
 #include <cmath>
@@ -136,11 +137,11 @@ TEST(ImageComparison, PsnrIsTenLogOfPeakSquaredOverTheMeanSquare) {
 TEST(ImageComparison, WorstPixelsByDifferenceThenRowThenColumn) {
     Picture a{4, 3, std::vector<Rgb>(12, Rgb{50, 50, 50})};
     Picture b = a;
-    b.at(3, 0)[0] = 55;  // 5
-    b.at(1, 2)[2] = 41;  // 9
-    b.at(0, 1)[1] = 59;  // 9
+    b.at(3, 0)[0] = 55;        // 5
+    b.at(1, 2)[2] = 41;        // 9
+    b.at(0, 1)[1] = 59;        // 9
     b.at(2, 1) = {59, 41, 52}; // 9 in two channels, 2 in the third
-    b.at(0, 0)[0] = 51;  // 1
+    b.at(0, 0)[0] = 51;        // 1
     const struct {
         int column, row, diff;
     } order[] = {{0, 1, 9}, {2, 1, 9}, {1, 2, 9}, {3, 0, 5}, {0, 0, 1}};
@@ -198,8 +199,8 @@ TEST(ImageComparison, SizesThatDifferAreNamed) {
 TEST(ImageComparison, DiffImageIsBlackWhereEqualAndHeatByTheLargestDifference) {
     Picture a{3, 2, std::vector<Rgb>(6, Rgb{100, 100, 100})};
     Picture b = a;
-    b.at(0, 0)[2] = 140; // 40, the largest: the top of the scale
-    b.at(1, 0)[0] = 80;  // 20: halfway
+    b.at(0, 0)[2] = 140;         // 40, the largest: the top of the scale
+    b.at(1, 0)[0] = 80;          // 20: halfway
     b.at(2, 1) = {101, 99, 110}; // 10: a quarter
     const ImageComparison c = ImageComparison::of(b.image(), a.image(), 10);
     const QImage diff = c.diffImage(b.image(), a.image());
@@ -207,9 +208,12 @@ TEST(ImageComparison, DiffImageIsBlackWhereEqualAndHeatByTheLargestDifference) {
     const struct {
         int column, row;
         QRgb colour;
-    } expected[] = {{0, 0, ColourScale::heat(1.0)},  {1, 0, ColourScale::heat(0.5)},
-                    {2, 0, 0xff000000},              {0, 1, 0xff000000},
-                    {1, 1, 0xff000000},              {2, 1, ColourScale::heat(0.25)}};
+    } expected[] = {{0, 0, ColourScale::heat(1.0)},
+                    {1, 0, ColourScale::heat(0.5)},
+                    {2, 0, 0xff000000},
+                    {0, 1, 0xff000000},
+                    {1, 1, 0xff000000},
+                    {2, 1, ColourScale::heat(0.25)}};
     for (const auto& e : expected)
         EXPECT_EQ(diff.pixel(e.column, e.row), e.colour) << e.column << "," << e.row;
     EXPECT_EQ(ColourScale::heat(1.0), ColourScale::kHeatStops.back());

@@ -1,9 +1,10 @@
 // Legends: the ticks of a linear bar, the legend of each view from what its
 // render summarised, and the strip drawn under an image.
 
+#include "render/Legend.h"
+
 #include "render/ColourScale.h"
 #include "render/FalseColour.h"
-#include "render/Legend.h"
 #include "render/LegendPainter.h"
 #include "render/ViewLegend.h"
 #include "scene/SurfaceList.h"
@@ -68,8 +69,13 @@ TEST(Legend, NumbersAreWholeOrFourDigits) {
     const struct {
         double x;
         const char* text;
-    } cases[] = {{0, "0"},           {12, "12"},      {12.5, "12.5"},       {510.4989, "510.5"},
-                 {1e7, "1e+07"},     {-3, "-3"},      {0.000123456, "0.0001235"}};
+    } cases[] = {{0, "0"},
+                 {12, "12"},
+                 {12.5, "12.5"},
+                 {510.4989, "510.5"},
+                 {1e7, "1e+07"},
+                 {-3, "-3"},
+                 {0.000123456, "0.0001235"}};
     for (const auto& c : cases)
         EXPECT_EQ(Legend::number(c.x), c.text) << c.x;
 }
@@ -165,8 +171,8 @@ protected:
     static Legend heatLegend() {
         Legend legend;
         legend.title = "cost per pixel";
-        legend.bar = Legend::ColourBar{Legend::sampled(ColourScale::heat),
-                                       Legend::linearTicks(720, 1)};
+        legend.bar =
+            Legend::ColourBar{Legend::sampled(ColourScale::heat), Legend::linearTicks(720, 1)};
         legend.swatches = {{0xffff0000, "red thing"}, {0xff0000ff, "blue thing"}};
         return legend;
     }
@@ -200,7 +206,8 @@ TEST_F(LegendStrip, ImageKeepsItsPixelsAboveAStripOfTheLegendsHeight) {
         const int left = (stripWidth - width) / 2;
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < width; ++x)
-                ASSERT_EQ(out.pixel(left + x, y), image.pixel(x, y)) << width << ": " << x << "," << y;
+                ASSERT_EQ(out.pixel(left + x, y), image.pixel(x, y))
+                    << width << ": " << x << "," << y;
             if (left > 0) {
                 ASSERT_EQ(out.pixel(left - 1, y), 0xffffffff) << width << ": row " << y;
                 ASSERT_EQ(out.pixel(left + width, y), 0xffffffff) << width << ": row " << y;
@@ -235,7 +242,8 @@ TEST_F(LegendStrip, BarSwatchesAndTextAreDrawnInTheStrip) {
     // More names than one row takes flow into more rows, and the strip grows.
     Legend many = legend;
     for (int k = 0; k < 20; ++k)
-        many.swatches.push_back({ColourScale::named(std::size_t(k)), "surface " + std::to_string(k)});
+        many.swatches.push_back(
+            {ColourScale::named(std::size_t(k)), "surface " + std::to_string(k)});
     EXPECT_GT(painter.height(many, 400), painter.height(legend, 400));
     EXPECT_GT(painter.height(many, 320), painter.height(many, 800));
     EXPECT_EQ(painter.height(Legend{}, 400), 2 * LegendPainter::kMargin);

@@ -115,7 +115,7 @@ Legend ImageComparison::diffLegend() const {
         legend.swatches.push_back({kEqual, "equal"});
         return legend;
     }
-    legend.title = "difference: each pixel's largest channel difference (0 to 255)";
+    legend.title = "difference: each pixel's largest channel difference, in 8-bit steps";
     Legend::ColourBar bar;
     bar.colours = Legend::sampled(ColourScale::heat);
     bar.ticks = Legend::linearTicks(double(maxDiff), 1.0);

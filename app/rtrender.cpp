@@ -326,8 +326,10 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
         });
     if (!writing)
         return status;
-    if (o.legend)
-        image = LegendPainter().withStrip(image, ViewLegend::of(tracer.lastViewSummary(), scene));
+    // The shaded image has no legend: with --compare, --legend is the diff image's.
+    if (const Legend legend = ViewLegend::of(tracer.lastViewSummary(), scene);
+        o.legend && !legend.isEmpty())
+        image = LegendPainter().withStrip(image, legend);
 
     std::string detail;
     if (o.hasRegion) {

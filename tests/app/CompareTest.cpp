@@ -50,7 +50,8 @@ struct Picture {
             for (int row = 0; row < height; ++row)
                 for (int column = 0; column < width; ++column) {
                     const Rgb c = at(column, row);
-                    const int alpha = kind == Kind::Rgba ? 1 + (row * width + column) * 23 % 255 : 255;
+                    const int alpha =
+                        kind == Kind::Rgba ? 1 + (row * width + column) * 23 % 255 : 255;
                     image.setPixel(column, row, qRgba(c[0], c[1], c[2], alpha));
                 }
         }
@@ -93,7 +94,8 @@ Expected expectedOf(const Picture& rendered, const Picture& reference) {
         for (int column = 0; column < rendered.width; ++column) {
             int largest = 0;
             for (std::size_t ch = 0; ch < 3; ++ch) {
-                const int d = std::abs(rendered.at(column, row)[ch] - reference.at(column, row)[ch]);
+                const int d =
+                    std::abs(rendered.at(column, row)[ch] - reference.at(column, row)[ch]);
                 largest = std::max(largest, d);
                 sumAbs += d;
                 sumSquares += double(d) * d;
@@ -109,7 +111,9 @@ Expected expectedOf(const Picture& rendered, const Picture& reference) {
     if (sumSquares > 0)
         e.psnr = 10.0 * std::log10(255.0 * 255.0 / (sumSquares / n));
     std::stable_sort(e.worst.begin(), e.worst.end(), [](const auto& a, const auto& b) {
-        return a.diff != b.diff ? a.diff > b.diff : a.row != b.row ? a.row < b.row : a.column < b.column;
+        return a.diff != b.diff ? a.diff > b.diff
+               : a.row != b.row ? a.row < b.row
+                                : a.column < b.column;
     });
     return e;
 }
@@ -215,8 +219,8 @@ TEST_F(Compare, FiguresAgreeWithAnIndependentComputation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Result r = compareImages(c.rendered, c.reference,
-                                       {"--compare-format", "json", "--worst", "6"});
+        const Result r =
+            compareImages(c.rendered, c.reference, {"--compare-format", "json", "--worst", "6"});
         const Expected e = expectedOf(c.rendered, c.reference);
         EXPECT_EQ(r.status, e.maxDiff == 0 ? 0 : 6) << r.err;
         const QJsonObject j = parsed(r.out);
@@ -364,6 +368,13 @@ TEST_F(Compare, RendersAtTheReferencesSizeAndWritesTheImageOnlyWithO) {
     const Result again =
         rtrender({"-q", "--compare", "ref.png", "--compare-format", "json", "mine.png"});
     EXPECT_EQ(again.out, r.out);
+    // --legend belongs to the diff image: the shaded image written stays as
+    // large as the render.
+    r = rtrenderHeadless({"-q", "--compare", "ref.png", "--diff-image", "d.png", "--legend", "-o",
+                          "mine.png", "student.xml"});
+    EXPECT_EQ(r.status, 6) << r.err;
+    EXPECT_EQ(readImage(dir / "mine.png"), mine);
+    EXPECT_GT(readImage(dir / "d.png").height(), 16);
     // -s of the reference's size is as good as none.
     EXPECT_EQ(rtrender({"-q", "-s", "24x16", "--compare", "ref.png", "s.xml"}).status, 0);
 }
@@ -479,8 +490,8 @@ TEST_F(Compare, CommandLinesThatCannotBeMetAreUsageErrors) {
 TEST_F(Compare, DiffImageHasTheImagesSizeAndTheHeatOfEachDifference) {
     Picture reference{7, 5, std::vector<Rgb>(35, Rgb{120, 120, 120})};
     Picture off = reference;
-    off.at(6, 4)[0] = 180; // 60, the largest
-    off.at(1, 0)[1] = 90;  // 30
+    off.at(6, 4)[0] = 180;          // 60, the largest
+    off.at(1, 0)[1] = 90;           // 30
     off.at(3, 2) = {135, 105, 120}; // 15
     const Result r = compareImages(off, reference, {"--diff-image", "diff.png"});
     EXPECT_EQ(r.status, 6);
@@ -494,8 +505,8 @@ TEST_F(Compare, DiffImageHasTheImagesSizeAndTheHeatOfEachDifference) {
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 7; ++column) {
             const Rgb a = off.at(column, row), b = reference.at(column, row);
-            const int d = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]),
-                                    std::abs(a[2] - b[2])});
+            const int d =
+                std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
             const QRgb expected = d == 0 ? qRgb(0, 0, 0) : ColourScale::heat(d / 60.0);
             EXPECT_EQ(diff.pixel(column, row), expected) << column << "," << row;
         }
@@ -526,8 +537,8 @@ TEST_F(Compare, ViewsGetTheirLegendOnlyWhenAsked) {
     write("s.xml", colourScene());
     for (const char* view : {"depth", "surface", "material", "normal", "bounces", "cost"}) {
         SCOPED_TRACE(view);
-        ASSERT_EQ(rtrender({"-q", "-s", "40x30", "--view", view, "-o", "plain.png", "s.xml"}).status,
-                  0);
+        ASSERT_EQ(
+            rtrender({"-q", "-s", "40x30", "--view", view, "-o", "plain.png", "s.xml"}).status, 0);
         const Result r = rtrenderHeadless(
             {"-q", "-s", "40x30", "--view", view, "--legend", "-o", "legend.png", "s.xml"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -549,8 +560,8 @@ TEST_F(Compare, WorstPixelsAreExplainedAsExplainPixelExplainsThem) {
     write("s.xml", colourScene());
     write("student.xml", colourScene("0.5 0.3 0.1"));
     ASSERT_EQ(rtrender({"-q", "-s", "16x12", "-d", "3", "-o", "ref.png", "s.xml"}).status, 0);
-    const std::vector<std::string> common{"-q", "--compare", "ref.png", "-d", "3", "--worst", "3",
-                                          "--explain-worst"};
+    const std::vector<std::string> common{"-q", "--compare", "ref.png", "-d",
+                                          "3",  "--worst",   "3",       "--explain-worst"};
 
     auto args = common;
     args.push_back("student.xml");
@@ -610,17 +621,17 @@ TEST_F(Compare, JsonOutputsMatchTheirSchemas) {
         args.insert(args.end(), e.args.begin(), e.args.end());
         const Result r = rtrender(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        explanationFiles.push_back(write("e" + std::to_string(explanationFiles.size()) + ".json",
-                                         r.out));
+        explanationFiles.push_back(
+            write("e" + std::to_string(explanationFiles.size()) + ".json", r.out));
     }
     // The pixels are chosen so that every kind of field and value appears.
     std::string all;
     for (const std::string& f : explanationFiles)
         all += readFile(f);
     for (const char* feature :
-         {"\"ray\":null", "\"hit\":null", "\"inside\":true", "\"blocked\":true",
-          "\"samples\":4", "\"totalInternalReflection\":true", "\"type\":\"meshfile\"",
-          "\"type\":\"torus\"", "\"refractWeight\":null", "\"reflectWeight\":["})
+         {"\"ray\":null", "\"hit\":null", "\"inside\":true", "\"blocked\":true", "\"samples\":4",
+          "\"totalInternalReflection\":true", "\"type\":\"meshfile\"", "\"type\":\"torus\"",
+          "\"refractWeight\":null", "\"reflectWeight\":["})
         EXPECT_NE(all.find(feature), std::string::npos) << feature;
     EXPECT_TRUE(std::regex_search(all, std::regex("\"triangle\":[0-9]")));
 
@@ -637,8 +648,8 @@ TEST_F(Compare, JsonOutputsMatchTheirSchemas) {
         all.insert(all.end(), args.begin(), args.end());
         const Result r = rtrender(all);
         ASSERT_TRUE(r.status == 0 || r.status == 6) << r.err;
-        comparisonFiles.push_back(write("c" + std::to_string(comparisonFiles.size()) + ".json",
-                                        r.out));
+        comparisonFiles.push_back(
+            write("c" + std::to_string(comparisonFiles.size()) + ".json", r.out));
     }
 
     std::vector<std::string> args{docs.string(), "explanation.schema.json"};

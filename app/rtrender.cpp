@@ -389,6 +389,24 @@ int compareAccelerators(const Options& o) {
     return 0;
 }
 
+/// A legend's text needs fonts, which Qt gives only to a GUI application; the
+/// offscreen platform needs no display, and rtrender shows no window.
+void startFonts(std::optional<QGuiApplication>& application) {
+    static int argc = 1;
+    static char name[] = "rtrender";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Setting up the platform warns of what only a session with windows needs
+    // (no XDG_RUNTIME_DIR in a batch job); a failure is still reported.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        });
+    application.emplace(argc, argv);
+    qInstallMessageHandler(previous);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -398,24 +416,9 @@ int main(int argc, char** argv) {
                      line.error.c_str());
         return kExitUsage;
     }
-    // A legend's text needs fonts, which Qt gives only to a GUI application;
-    // the offscreen platform needs no display, and rtrender shows no window.
-    static int guiArgc = 1;
-    static char guiName[] = "rtrender";
-    static char* guiArgv[] = {guiName, nullptr};
     std::optional<QGuiApplication> fonts;
-    if (line.options.legend) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Setting up the platform warns of what only a session with windows
-        // needs (no XDG_RUNTIME_DIR in a batch job); a failure is still fatal.
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext&, const QString& message) {
-                if (type == QtCriticalMsg || type == QtFatalMsg)
-                    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-            });
-        fonts.emplace(guiArgc, guiArgv);
-        qInstallMessageHandler(previous);
-    }
+    if (line.options.legend)
+        startFonts(fonts);
     switch (line.options.action) {
     case Options::Action::Help:
         std::fputs(helpText().c_str(), stdout);

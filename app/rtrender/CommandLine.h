@@ -57,7 +57,8 @@ struct Options {
     bool costScaleGiven = false;
     bool stats = false;
     bool quiet = false;
-    bool strict = false;   ///< check the scene first and render nothing when it finds anything
+    bool strict = false; ///< check the scene first and render nothing when it finds anything
+
     std::string reference; ///< --compare: the image to compare with
     int worst = 10;        ///< --compare: how many of the worst pixels to list
     enum class CompareFormat { Text, Json };

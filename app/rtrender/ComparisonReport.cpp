@@ -6,8 +6,6 @@
 #include "render/NumberStyle.h"
 #include "render/PixelExplanation.h"
 
-#include <cstdio>
-
 namespace ComparisonReport {
 
 namespace {

@@ -5,7 +5,8 @@
 
 /// Makes this test process a Qt GUI application on the offscreen platform,
 /// once, for tests that draw text (Qt gives fonts only to a GUI application)
-/// without a display. It lives until the process ends.
+/// without a display. It lives until the process exits, and is destroyed
+/// then, so that the font system's memory is given back.
 inline void ensureGuiApplication() {
     if (QCoreApplication::instance())
         return;
@@ -13,6 +14,5 @@ inline void ensureGuiApplication() {
     static char name[] = "unit_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
+    static QGuiApplication application(argc, argv);
 }

@@ -38,10 +38,10 @@ QImage chosenShadowRay(const QString& scenes) {
     ShotWindow w(scenes, {1280, 900});
     explainTheGlassSphere(w);
     w.chooseExplanationLine(QStringLiteral("light 0"));
-    return ShotWindow::arranged({w.picture({QStringLiteral("glWidget")}),
-                                 w.picture({QStringLiteral("explanationHeader"),
-                                            QStringLiteral("explanationTree")})},
-                                true);
+    return ShotWindow::arranged(
+        {w.picture({QStringLiteral("glWidget")}),
+         w.picture({QStringLiteral("explanationHeader"), QStringLiteral("explanationTree")})},
+        true);
 }
 
 const Shot::Registration kPanel("pixel-explanation-panel",

@@ -33,15 +33,16 @@ QImage panelAndTree(const QString& scenes) {
     return previewImageAndPanel(w);
 }
 
-/// A line of the panel chosen: the preview picks its segment out.
+/// A line of the panel chosen: the preview picks its segment out. The panel
+/// is cut to the preview's height, which shows the chosen line.
 QImage chosenShadowRay(const QString& scenes) {
     ShotWindow w(scenes, {1280, 900});
     explainTheGlassSphere(w);
     w.chooseExplanationLine(QStringLiteral("light 0"));
-    return ShotWindow::arranged(
-        {w.picture({QStringLiteral("glWidget")}),
-         w.picture({QStringLiteral("explanationHeader"), QStringLiteral("explanationTree")})},
-        true);
+    const QImage preview = w.picture({QStringLiteral("glWidget")});
+    const QImage panel =
+        w.picture({QStringLiteral("explanationHeader"), QStringLiteral("explanationTree")});
+    return ShotWindow::arranged({preview, panel.copy(0, 0, panel.width(), preview.height())}, true);
 }
 
 const Shot::Registration kPanel("pixel-explanation-panel",

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -52,6 +55,10 @@ void choose(QComboBox& box, const QString& label) {
 } // namespace
 
 ShotWindow::ShotWindow(const QString& scenes, const QSize& size) : scenes(scenes) {
+    // The pointer out of the window's way, so that nothing shows it hovered:
+    // every mouse event below is sent to its widget, none moves the pointer.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen->geometry().bottomRight());
     window.resize(size);
     window.move(0, 0);
     window.show();
@@ -126,8 +133,11 @@ void ShotWindow::clickPixel(int column, int row) {
     const QImage& image = view().currentImage();
     const QPoint at((2 * column + 1) * view().width() / (2 * image.width()),
                     (2 * row + 1) * view().height() / (2 * image.height()));
-    QTest::mouseMove(&view(), at);
-    QTest::mouseClick(&view(), Qt::LeftButton, {}, at);
+    // As a hand does: the pointer comes to the pixel (the status bar names
+    // it), presses and lets go.
+    sendMouse(view(), QEvent::MouseMove, at, Qt::NoButton);
+    sendMouse(view(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(view(), QEvent::MouseButtonRelease, at, Qt::NoButton);
     settle();
 }
 

@@ -5,6 +5,8 @@ demo=$ROOT/scenes/demo.xml
 for view in shaded normal depth surface material bounces cost; do
   "$RT" -q -s 240x180 -d 5 --view "$view" -o "$IMAGES/views-$view.png" "$demo"
 done
+# A view with its legend strip.
+"$RT" -q -s 240x180 -d 5 --view depth --legend -o "$IMAGES/views-depth-legend.png" "$demo"
 # The cost of two accelerators on one scale: the mesh scene's many triangles.
 for accel in aabb-tree grid; do
   "$RT" -q -s 240x180 --view cost --cost-scale 300 -a "$accel" \

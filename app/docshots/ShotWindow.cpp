@@ -141,18 +141,17 @@ void ShotWindow::clickPixel(int column, int row) {
     settle();
 }
 
-bool ShotWindow::chooseExplanationLine(const QString& label) {
-    auto* tree = window.findChild<QTreeWidget*>();
-    if (!tree)
-        return false;
+void ShotWindow::chooseExplanationLine(const QString& label) {
+    auto& tree = child<QTreeWidget>(window, "explanationTree");
     const QList<QTreeWidgetItem*> found =
-        tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive, 0);
-    if (found.isEmpty())
-        return false;
-    tree->scrollToItem(found.first());
-    tree->setCurrentItem(found.first());
+        tree.findItems(label, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (found.isEmpty()) {
+        std::fprintf(stderr, "docshots: the explanation has no line '%s'\n", qPrintable(label));
+        std::exit(1);
+    }
+    tree.scrollToItem(found.first());
+    tree.setCurrentItem(found.first());
     settle();
-    return true;
 }
 
 void ShotWindow::orbit(int dx, int dy) {

@@ -41,8 +41,8 @@ public:
     /// Clicks the middle of pixel (column, row) of the traced image.
     void clickPixel(int column, int row);
     /// Chooses the first line of the explanation panel whose first column
-    /// reads `label`, as a click on it does; false when there is none.
-    bool chooseExplanationLine(const QString& label);
+    /// reads `label`, as a click on it does.
+    void chooseExplanationLine(const QString& label);
     /// Drags in the preview by (dx, dy) pixels, in steps, as a hand does,
     /// which turns the view about the scene's centre.
     void orbit(int dx, int dy);

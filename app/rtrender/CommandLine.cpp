@@ -800,10 +800,10 @@ std::string helpText() {
                             "--compare's images cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
-             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
-                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
              std::pair{"6", "--compare found a channel that differs by more than --tolerance"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},

@@ -113,8 +113,8 @@ size_t walkAll(const Walked& w, SimdForm form, const std::vector<Ray>& rays, dou
     return found;
 }
 
-template <class Search> void run(benchmark::State& state, const std::vector<Ray> Walked::*rays,
-                                 double tmax) {
+template <class Search>
+void run(benchmark::State& state, const std::vector<Ray> Walked::*rays, double tmax) {
     const SimdForm form = SimdForm(state.range(0));
     if (!WideKernels::runs(form)) {
         state.SkipWithError("not on this processor or in this build");
@@ -134,8 +134,12 @@ template <class Search> void run(benchmark::State& state, const std::vector<Ray>
     state.counters["triangles"] = double(w.scene->triangleCount());
 }
 
-void Primary(benchmark::State& state) { run<NearestHit<>>(state, &Walked::primary, kFloatMax); }
-void Shadow(benchmark::State& state) { run<AnyHit<>>(state, &Walked::shadow, 1.0); }
+void Primary(benchmark::State& state) {
+    run<NearestHit<>>(state, &Walked::primary, kFloatMax);
+}
+void Shadow(benchmark::State& state) {
+    run<AnyHit<>>(state, &Walked::shadow, 1.0);
+}
 
 void forms(benchmark::internal::Benchmark* b) {
     for (SimdForm f : kSimdForms)

@@ -17,8 +17,7 @@ template <class L> struct LaneKernels {
     using D = typename L::Double;
     using F = typename L::Float;
 
-    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1,
-                     double* entry) {
+    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
         D lo(t0), hi(t1);
         for (int a = 0; a < 3; ++a) {
             const D o(ray.origin[a]), inv(ray.inv[a]);

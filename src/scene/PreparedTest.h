@@ -16,25 +16,27 @@
 /// A lane is rejected when the ray runs nearly parallel to its plane, when t
 /// lies outside the interval, and when a weight lies beyond the triangle by
 /// more than the tolerance; the acceptance is written so that NaN weights
-/// (a degenerate triangle: zero normal, zero d) reject. The work stops as
-/// soon as every lane is rejected, so that one triangle costs no more than it
-/// needs.
+/// (a degenerate triangle: zero normal, zero d) reject.
 template <class D, class Fields>
 int preparedTest(const Fields& f, const Ray& ray, double tmin, double tmax, D& t, D& beta,
                  D& gamma) {
+    // One triangle stops at its first rejection. Four lanes seldom all fail
+    // at once, and the walk measured no faster with the branches (shadow rays
+    // in AVX2 a few per cent slower), so they run the test through.
+    constexpr bool kStopEarly = D::kLanes == 1;
     // Dot products summed from zero in index order, as dot() sums them.
     D den(0.0);
     for (int a = 0; a < 3; ++a)
         den = den + f.n(a) * D(ray.direction[a]);
     auto rejected = abs(den) < D(PreparedTriangle::kParallel);
-    if (all(rejected))
+    if (kStopEarly && all(rejected))
         return 0;
     D num(0.0);
     for (int a = 0; a < 3; ++a)
         num = num + f.n(a) * (f.p0(a) - D(ray.origin[a]));
     t = num / den;
     rejected = rejected | (t < D(tmin)) | (t > D(tmax));
-    if (all(rejected))
+    if (kStopEarly && all(rejected))
         return 0;
     D wu(0.0), wv(0.0);
     for (int a = 0; a < 3; ++a) {

@@ -40,9 +40,15 @@ struct Avx2Lanes {
     struct Mask {
         __m256d v;
 
-        RT_AVX2_TARGET friend Mask operator&(const Mask& a, const Mask& b) { return {_mm256_and_pd(a.v, b.v)}; }
-        RT_AVX2_TARGET friend Mask operator|(const Mask& a, const Mask& b) { return {_mm256_or_pd(a.v, b.v)}; }
-        RT_AVX2_TARGET friend Mask andNot(const Mask& a, const Mask& b) { return {_mm256_andnot_pd(b.v, a.v)}; }
+        RT_AVX2_TARGET friend Mask operator&(const Mask& a, const Mask& b) {
+            return {_mm256_and_pd(a.v, b.v)};
+        }
+        RT_AVX2_TARGET friend Mask operator|(const Mask& a, const Mask& b) {
+            return {_mm256_or_pd(a.v, b.v)};
+        }
+        RT_AVX2_TARGET friend Mask andNot(const Mask& a, const Mask& b) {
+            return {_mm256_andnot_pd(b.v, a.v)};
+        }
         RT_AVX2_TARGET friend int bits(const Mask& m) { return _mm256_movemask_pd(m.v); }
         RT_AVX2_TARGET friend bool all(const Mask& m) { return bits(m) == 15; }
     };
@@ -64,11 +70,16 @@ struct Avx2Lanes {
         RT_AVX2_TARGET friend Float operator*(const Float& a, const Float& b) {
             return Float(_mm_mul_ps(a.v, b.v));
         }
-        RT_AVX2_TARGET friend Float min(const Float& a, const Float& b) { return Float(_mm_min_ps(a.v, b.v)); }
-        RT_AVX2_TARGET friend Float max(const Float& a, const Float& b) { return Float(_mm_max_ps(a.v, b.v)); }
+        RT_AVX2_TARGET friend Float min(const Float& a, const Float& b) {
+            return Float(_mm_min_ps(a.v, b.v));
+        }
+        RT_AVX2_TARGET friend Float max(const Float& a, const Float& b) {
+            return Float(_mm_max_ps(a.v, b.v));
+        }
     };
 
     struct Double {
+        static constexpr int kLanes = 4;
         __m256d v;
 
         Double() = default;

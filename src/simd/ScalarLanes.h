@@ -78,6 +78,7 @@ template <int N> struct ScalarLanes {
     };
 
     struct Double {
+        static constexpr int kLanes = N;
         double lane[N];
 
         Double() = default;

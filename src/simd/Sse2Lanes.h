@@ -56,6 +56,7 @@ struct Sse2Lanes {
     };
 
     struct Double {
+        static constexpr int kLanes = 4;
         __m128d lo, hi;
 
         Double() = default;

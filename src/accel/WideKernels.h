@@ -53,8 +53,9 @@ struct BoxRay {
 /// (LaneKernels.h) and compiled in three forms that give the same answers bit
 /// for bit: plain C++, SSE2 (the default target on x86-64) and AVX2 (chosen at
 /// run time when the processor has it). All run the very operations of the
-/// one-triangle test (PreparedTriangle::hit) and of the box test below, in the
-/// same order, in double precision, without fused multiply-adds.
+/// one-triangle test (PreparedTriangle::hit, the same body) and of the slab
+/// test of one box, in the same order, in double precision, without fused
+/// multiply-adds.
 ///
 /// boxes(): bit k tells whether the ray meets child k's box within [t0, t1];
 /// entry[k] is where it enters (t0 if already inside). A direction component

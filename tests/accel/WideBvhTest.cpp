@@ -2,10 +2,11 @@
 // the search the same primitives in the same order, so the answers, and even
 // the counts of nodes, boxes and primitives, are the same in all of them.
 
+#include "accel/WideBvh.h"
+
 #include "accel/AABBTree.h"
 #include "accel/AcceleratorHarness.h"
 #include "accel/HitSearch.h"
-#include "accel/WideBvh.h"
 #include "accel/WideKernels.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ struct Walked {
     RayCounters counters;
 };
 
-template <HitQuery kQuery>
-Walked walk(const WideBvh& bvh, SimdForm form, const Query& q) {
+template <HitQuery kQuery> Walked walk(const WideBvh& bvh, SimdForm form, const Query& q) {
     Walked w;
     w.outcome.ctx = sentinelContext();
     w.outcome.ctx.t = q.tmax;
@@ -36,7 +36,8 @@ std::string counts(const RayCounters& c) {
            " boxes, " + std::to_string(c.primitivesTested) + " primitives";
 }
 
-template <HitQuery kQuery> int disagreements(const WideBvh& bvh, const std::vector<Query>& queries) {
+template <HitQuery kQuery>
+int disagreements(const WideBvh& bvh, const std::vector<Query>& queries) {
     int bad = 0;
     for (const Query& q : queries) {
         if (!bvh.scene().walkable(q.ray, q.tmin, q.tmax))

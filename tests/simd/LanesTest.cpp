@@ -127,15 +127,14 @@ TEST(Lanes, EveryFormDoesWhatPlainCppDoesLaneByLane) {
                 fb[k] = float(y);
             }
             const LaneResults got = form.run(a, b, fa, fb);
-            const std::string where = std::string(form.name) + ", lanes from pair " +
-                                      std::to_string(start);
+            const std::string where =
+                std::string(form.name) + ", lanes from pair " + std::to_string(start);
             for (int op = 0; op < kLaneOps; ++op)
                 for (int k = 0; k < 4; ++k) {
                     const double want = kPromised[op](op == kWiden ? double(fa[k]) : a[k], b[k]);
                     ASSERT_TRUE(same(got.d[op][k], want))
                         << where << ", operation " << op << ", lane " << k << " of " << hex(a[k])
-                        << " and " << hex(b[k]) << ": " << hex(got.d[op][k]) << " vs "
-                        << hex(want);
+                        << " and " << hex(b[k]) << ": " << hex(got.d[op][k]) << " vs " << hex(want);
                 }
             for (int op = 0; op < kFloatOps; ++op)
                 for (int k = 0; k < 4; ++k)

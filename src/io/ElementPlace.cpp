@@ -2,37 +2,34 @@
 
 #include "io/XmlNode.h"
 
-ElementPlace::ElementPlace(const char* path, const XmlNode& node, const char* what, int index,
-                           const char* type)
-    : file_(path), element_(what) {
-    node.sourcePosition(&line_, &column_);
-    if (index >= 0)
-        element_ += " " + std::to_string(index + 1);
-    if (type)
-        element_ += std::string(" (") + type + ")";
+std::string ElementPlace::element() const {
+    std::string e = what_;
+    if (index_ >= 0)
+        e += " " + std::to_string(index_ + 1);
+    if (type_)
+        e += std::string(" (") + type_ + ")";
+    return e;
 }
 
-std::string ElementPlace::place() const {
-    return file_ + " line " + std::to_string(line_) + ", column " + std::to_string(column_);
+Message ElementPlace::at(Message::Kind kind, const std::string& body) const {
+    Message m;
+    m.kind = kind;
+    m.body = body;
+    m.file = path_;
+    int line = 0, column = 0;
+    node_.sourcePosition(&line, &column);
+    m.line = line;
+    m.column = column;
+    return m;
 }
 
 Message ElementPlace::warning(const std::string& problem, const char* consequence) const {
-    Message m;
-    m.kind = Message::Kind::Warning;
-    m.body = element_ + ": " + problem + "; " + consequence + ".";
-    m.text = "Warning: " + place() + ": " + m.body + "\n";
-    m.file = file_;
-    m.line = line_;
-    m.column = column_;
+    Message m = at(Message::Kind::Warning, element() + ": " + problem + "; " + consequence + ".");
+    m.text = "Warning: " + m.file + " line " + std::to_string(m.line) + ", column " +
+             std::to_string(m.column) + ": " + m.body + "\n";
     return m;
 }
 
 Message ElementPlace::note(const std::string& body) const {
-    Message m;
-    m.kind = Message::Kind::Note;
-    m.body = element_ + ": " + body;
-    m.file = file_;
-    m.line = line_;
-    m.column = column_;
-    return m;
+    return at(Message::Kind::Note, element() + ": " + body);
 }

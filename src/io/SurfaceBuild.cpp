@@ -14,7 +14,8 @@ using ValueType = SurfaceKindTable::ValueType;
 
 SurfaceBuild::SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element,
                            const ElementPlace& place, const Target& target)
-    : row_(row), element_(element), place_(place), target_(target), values_(row.attributes.size()) {
+    : row_(row), element_(element), place_(place), target_(target) {
+    assert(row.attributes.size() <= kMaxAttributes);
 }
 
 bool SurfaceBuild::read(std::string& problem) {
@@ -26,11 +27,14 @@ bool SurfaceBuild::read(std::string& problem) {
         Value& v = values_[k];
         switch (a.type) {
         case ValueType::Vector:
-        case ValueType::Colour:
-            v.vector = reader.vector(a.name);
+        case ValueType::Colour: {
+            const Vec3 xyz = reader.vector(a.name);
+            for (int c = 0; c < 3; ++c)
+                v.xyz[c] = xyz[c];
             break;
+        }
         case ValueType::Number:
-            v.number = reader.number(a.name);
+            v.xyz[0] = reader.number(a.name);
             break;
         case ValueType::Integer:
         case ValueType::Material:
@@ -47,32 +51,6 @@ bool SurfaceBuild::read(std::string& problem) {
         }
     }
     return true;
-}
-
-const SurfaceBuild::Value& SurfaceBuild::value(const char* name, ValueType a, ValueType b) const {
-    std::size_t k = 0;
-    while (k < row_.attributes.size() && std::strcmp(row_.attributes[k].name, name) != 0)
-        ++k;
-    // A build function asks only for what its own row reads.
-    assert(k < row_.attributes.size() && !row_.attributes[k].optional);
-    assert(row_.attributes[k].type == a || row_.attributes[k].type == b);
-    return values_[k];
-}
-
-Vec3 SurfaceBuild::vector(const char* name) const {
-    return value(name, ValueType::Vector, ValueType::Colour).vector;
-}
-
-double SurfaceBuild::number(const char* name) const {
-    return value(name, ValueType::Number, ValueType::Number).number;
-}
-
-int SurfaceBuild::integer(const char* name) const {
-    return value(name, ValueType::Integer, ValueType::Material).integer;
-}
-
-const char* SurfaceBuild::text(const char* name) const {
-    return value(name, ValueType::Text, ValueType::FileName).text;
 }
 
 Shader* SurfaceBuild::materialAt(int id) const {

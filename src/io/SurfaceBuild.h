@@ -4,6 +4,9 @@
 #include "io/ElementPlace.h"
 #include "io/SurfaceKindTable.h"
 
+#include <array>
+#include <cassert>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ public:
         MessageSink& sink;
         const char* scenePath;
     };
+
+    /// The most attributes a row may have: the values are kept in place, so
+    /// that a surface costs no allocation of its own on the way in.
+    static constexpr std::size_t kMaxAttributes = 16;
 
     SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element,
                  const ElementPlace& place, const Target& target);
@@ -70,19 +77,67 @@ public:
     MessageSink& sink() { return target_.sink; }
 
 private:
-    /// One read value; which member holds it follows the attribute's type.
+    /// One read value; which member holds it follows the attribute's type
+    /// (a number is xyz[0]). Left unset until read, which is all read() does.
     struct Value {
-        Vec3 vector;
-        double number = 0.0;
-        int integer = 0;
-        const char* text = nullptr;
+        double xyz[3];
+        int integer;
+        const char* text;
     };
     const Value& value(const char* name, SurfaceKindTable::ValueType a,
                        SurfaceKindTable::ValueType b) const;
+    std::size_t position(const char* name) const;
 
     const SurfaceKindTable::Row& row_;
     const XmlNode& element_;
     const ElementPlace& place_;
     Target target_;
-    std::vector<Value> values_; ///< by position in row_.attributes
+    std::array<Value, kMaxAttributes> values_; ///< by position in row_.attributes
 };
+
+// The values are asked for a few times a surface, of files with a great many:
+// inline, a lookup costs a few comparisons of pointers.
+
+inline std::size_t SurfaceBuild::position(const char* name) const {
+    const std::span<const SurfaceKindTable::Attribute> attributes = row_.attributes;
+    // The build functions name attributes by the very literals of the table
+    // beside them, so the pointer mostly finds it; the text decides otherwise.
+    for (std::size_t k = 0; k < attributes.size(); ++k)
+        if (attributes[k].name == name)
+            return k;
+    std::size_t k = 0;
+    while (k < attributes.size() && std::strcmp(attributes[k].name, name) != 0)
+        ++k;
+    return k;
+}
+
+inline const SurfaceBuild::Value& SurfaceBuild::value(const char* name,
+                                                      SurfaceKindTable::ValueType a,
+                                                      SurfaceKindTable::ValueType b) const {
+    const std::size_t k = position(name);
+    // A build function asks only for what its own row reads.
+    assert(k < row_.attributes.size() && !row_.attributes[k].optional);
+    assert(row_.attributes[k].type == a || row_.attributes[k].type == b);
+    return values_[k];
+}
+
+inline Vec3 SurfaceBuild::vector(const char* name) const {
+    using T = SurfaceKindTable::ValueType;
+    const double* xyz = value(name, T::Vector, T::Colour).xyz;
+    return Vec3(xyz[0], xyz[1], xyz[2]);
+}
+
+inline double SurfaceBuild::number(const char* name) const {
+    using T = SurfaceKindTable::ValueType;
+    return value(name, T::Number, T::Number).xyz[0];
+}
+
+inline int SurfaceBuild::integer(const char* name) const {
+    using T = SurfaceKindTable::ValueType;
+    return value(name, T::Integer, T::Material).integer;
+}
+
+inline const char* SurfaceBuild::text(const char* name) const {
+    using T = SurfaceKindTable::ValueType;
+    return value(name, T::Text, T::FileName).text;
+}

@@ -50,6 +50,9 @@ constexpr Attribute kMeshfile[] = {{"position", kVector},
                                    {"filename", ValueType::FileName},
                                    {"mtl", ValueType::Text, true}};
 
+static_assert(std::size(kSuperToroid) <= SurfaceBuild::kMaxAttributes &&
+              std::size(kMeshfile) <= SurfaceBuild::kMaxAttributes);
+
 /// Gives `surface` the material of `materialId` and adds it; drops it when
 /// that names no material.
 void addWithMaterial(SurfaceBuild& b, Surface* surface) {

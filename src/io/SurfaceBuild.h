@@ -78,7 +78,7 @@ public:
 
 private:
     /// One read value; which member holds it follows the attribute's type
-    /// (a number is xyz[0]). Left unset until read, which is all read() does.
+    /// (a number is xyz[0]). Nothing reads it before read() has filled it.
     struct Value {
         double xyz[3];
         int integer;

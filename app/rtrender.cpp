@@ -20,6 +20,7 @@
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
+#include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
@@ -30,6 +31,8 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,13 +154,24 @@ int check(const Options& o) {
     }
     for (const Message& f : checked.findings)
         std::printf("%s\n", f.located().c_str());
-    std::fflush(stdout);
+    StandardOutput::flush();
     if (checked.findings.empty())
         note(o, "%s: no findings\n", o.scene.c_str());
     else
         note(o, "%s: %zu finding%s\n", o.scene.c_str(), checked.findings.size(),
              checked.findings.size() == 1 ? "" : "s");
     return checked.findings.empty() ? 0 : kExitFindings;
+}
+
+/// A width x height image of the renders, or a null one after saying on the
+/// error stream that the memory for it could not be had (`purpose` ending the
+/// sentence).
+QImage allocateImage(int width, int height, const char* purpose = "") {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        std::fprintf(stderr, "rtrender: not enough memory for the %dx%d image%s (%.0f MiB)\n",
+                     width, height, purpose, double(width) * double(height) * 4.0 / 1048576.0);
+    return image;
 }
 
 /// What the render cost, as --stats reports it.
@@ -184,10 +198,12 @@ RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
 /// counting costs time, and the counting walk of a small scene takes the
 /// structure's path where the uncounted one takes the in-order loop, so a
 /// counted render would report neither the structure's time nor the loop's.
-RenderStats countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
-                         const ImageRegion& region) {
+std::optional<RenderStats> countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                                        const ImageRegion& region) {
     const RenderStats timed = tracer.lastStats();
-    QImage scratch(region.width(), region.height(), QImage::Format_RGB32);
+    QImage scratch = allocateImage(region.width(), region.height(), " of the counted render");
+    if (scratch.isNull())
+        return std::nullopt;
     tracer.setCountCosts(true);
     tracer.renderRegion(&scene, unsigned(o.depth), &scratch, region, RENDER_TIMED, o.accel);
     tracer.setCountCosts(false);
@@ -240,6 +256,10 @@ bool writable(const std::string& path) {
 /// parenthesis, or why it was not.
 bool writeImage(const Options& o, const QImage& image, const std::string& detail = {}) {
     const std::string failure = ImageOutput::write(image, o.output, o.format);
+    if (!failure.empty() && o.output == ImageOutput::kStandardOutput) {
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", failure.c_str());
+        return false;
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", o.output.c_str(),
                      failure.c_str());
@@ -267,7 +287,7 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
     for (const GLRay& r : rays)
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
                     r.start[2], r.end[0], r.end[1], r.end[2]);
-    std::fflush(stdout);
+    StandardOutput::flush();
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.
@@ -281,7 +301,7 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
     const std::string text =
         o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
     std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
 }
 
 int render(const Options& o) {
@@ -295,7 +315,9 @@ int render(const Options& o) {
     auto& [tracer, scene, shaders] = loaded;
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
-    QImage image(region.width(), region.height(), QImage::Format_RGB32);
+    QImage image = allocateImage(region.width(), region.height());
+    if (image.isNull())
+        return kExitImageNotWritten;
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
@@ -304,8 +326,12 @@ int render(const Options& o) {
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
         note(o, "%s\n", scale.c_str());
-    if (o.stats)
-        printStats(o, tracer, times, countedCosts(o, tracer, scene, region));
+    if (o.stats) {
+        const std::optional<RenderStats> costs = countedCosts(o, tracer, scene, region);
+        if (!costs)
+            return kExitImageNotWritten;
+        printStats(o, tracer, times, *costs);
+    }
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
@@ -326,7 +352,7 @@ int merge(const Options& o) {
     const Tiles::Merged merged = Tiles::merge(o.tiles);
     if (!merged.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\n", merged.error.c_str());
-        return kExitTilesRefused;
+        return merged.outOfMemory ? kExitImageNotWritten : kExitTilesRefused;
     }
     const std::string detail =
         ", from " + std::to_string(o.tiles.size()) + (o.tiles.size() == 1 ? " tile" : " tiles");
@@ -349,7 +375,7 @@ int compareAccelerators(const Options& o) {
     const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
         tracer, scene, o.width, o.height, unsigned(o.depth), progress);
     std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
     for (const AcceleratorComparison::Row& r : rows)
         if (!r.sameImage) {
             std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
@@ -360,7 +386,7 @@ int compareAccelerators(const Options& o) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\nTry 'rtrender --help' for more information.\n",
@@ -384,4 +410,19 @@ int main(int argc, char** argv) {
         break;
     }
     return render(line.options);
+}
+
+int main(int argc, char** argv) {
+    int status = kExitImageNotWritten;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The allocations that grow with the input are checked where they are
+        // made; this is what is left, say a scene too large for the memory.
+        std::fprintf(stderr, "rtrender: not enough memory\n");
+    }
+    const std::string lost = StandardOutput::failure();
+    if (!lost.empty())
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", lost.c_str());
+    return StandardOutput::exitStatus(status, lost);
 }

@@ -22,7 +22,7 @@ const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERAT
 
 namespace {
 
-constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
+constexpr int kMaxSide = Tiles::kMaxSide; // plenty for a batch run
 constexpr int kMaxDepth = 1000; // far past any visible bounce, short of exhausting the stack
 constexpr int kMaxThreads = 1024;
 constexpr std::size_t kHelpWidth = 79;

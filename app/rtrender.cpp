@@ -15,6 +15,7 @@
 #include "render/ExplanationJson.h"
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/Raytracer.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
@@ -297,11 +298,18 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
     // this is the pixel's own ray, traced with the render's structure.
     const PixelExplanation e =
         PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
-                                 o.height, unsigned(o.depth));
+                                 o.height, unsigned(o.depth), o.explainMaxRays);
     const std::string text =
         o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
     std::fputs(text.c_str(), stdout);
     StandardOutput::flush();
+}
+
+/// Before a trace: the warning of a scene whose rays may double at every
+/// level, when the depth makes that long.
+void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
+    if (const std::string w = RayBranching::warning(shaders, unsigned(o.depth)); !w.empty())
+        note(o, "rtrender: warning: %s\n", w.c_str());
 }
 
 int render(const Options& o) {
@@ -322,6 +330,7 @@ int render(const Options& o) {
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
     tracer.setView({o.view, o.costScale, &shaders});
+    warnOfBranching(o, shaders);
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
@@ -366,6 +375,7 @@ int compareAccelerators(const Options& o) {
         return status;
     auto& [tracer, scene, shaders] = loaded;
     tracer.setThreadCount(o.threads);
+    warnOfBranching(o, shaders);
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
          "shadow ray\n",

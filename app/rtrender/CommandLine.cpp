@@ -213,6 +213,20 @@ std::string applyExplainFormat(Options& o, const std::string& v) {
     return {};
 }
 
+// Rays an explanation may record at most: each takes about a kilobyte, and
+// its text and JSON about as much again.
+constexpr int kMaxExplainedRays = 1000000;
+
+std::string applyExplainMaxRays(Options& o, const std::string& v) {
+    int n;
+    if (!parseInt(v, 1, kMaxExplainedRays, &n))
+        return "invalid ray count '" + v + "': give a whole number from 1 to " +
+               std::to_string(kMaxExplainedRays);
+    o.explainMaxRays = std::size_t(n);
+    o.explainMaxRaysGiven = true;
+    return {};
+}
+
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
@@ -255,6 +269,11 @@ const OptionRule kOptions[] = {
      "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
      "significant digits; json has fixed field names and 17 significant digits",
      applyExplainFormat},
+    {'\0', "explain-max-rays", "N",
+     "the most rays --explain-pixel records, 1 to 1000000 (default 10000): the first ones "
+     "traced; the rays past them are traced as ever, so every colour and the pixel's value stay "
+     "exact, and the explanation says where rays were left out and how many",
+     applyExplainMaxRays},
     {'\0', "view", "NAME",
      "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
      "image): what each pixel shows, see Views below",
@@ -447,6 +466,8 @@ std::string conflicts(Options& o) {
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
         return "--explain-format needs --explain-pixel";
+    if (o.explainMaxRaysGiven && !o.explainPixel)
+        return "--explain-max-rays needs --explain-pixel";
     if (o.costScaleGiven && o.view != RenderView::Cost)
         return "--cost-scale needs --view cost";
     if (o.explainPixel && o.view != RenderView::Shaded)
@@ -513,6 +534,7 @@ std::string comparisonConflicts(const Options& o) {
                    {o.tracePixel, "--trace-pixel"},
                    {o.explainPixel, "--explain-pixel"},
                    {o.explainFormatGiven, "--explain-format"},
+                   {o.explainMaxRaysGiven, "--explain-max-rays"},
                    {o.stats, "--stats"},
                    {o.hasRegion, "--region"}};
     for (const auto& [given, option] : refused)
@@ -631,7 +653,9 @@ std::string helpText() {
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written"},
-             std::pair{"1", "the image cannot be written; a path that cannot be opened for "
+             std::pair{"1", "the image cannot be written (the file at its path is then as it "
+                            "was) or its memory cannot be had, or standard output could not "
+                            "take what was printed there; a path that cannot be opened for "
                             "writing is found before the scene is read"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},

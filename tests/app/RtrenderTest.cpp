@@ -214,7 +214,8 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--explain-pixel", "0,0", "--explain-format", "xml", "s.xml"},
          "unknown explanation format 'xml': choose text or json"},
         {{"--explain", "0,0", "s.xml"},
-         "ambiguous option '--explain': it could be --explain-pixel --explain-format"},
+         "ambiguous option '--explain': it could be --explain-pixel --explain-format "
+         "--explain-max-rays"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

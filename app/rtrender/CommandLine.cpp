@@ -383,7 +383,9 @@ CommandLine parseArguments(int argc, char** argv) {
     std::vector<std::string> positional;
     std::vector<const OptionRule*> given;
     opterr = 0;
-    optind = 1;
+    // 0, not 1: glibc starts afresh only then, where 1 would go on inside a
+    // group of short options that an earlier, refused command line left half read.
+    optind = 0;
     int code;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {

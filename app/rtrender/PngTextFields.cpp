@@ -120,11 +120,21 @@ bool isText(const std::string& type) {
 
 Fields read(std::istream& in) {
     Fields result;
+    // The bytes from here to the end, when the stream can tell.
+    const std::streampos start = in.tellg();
+    std::streamoff left = -1;
+    if (start != std::streampos(-1) && in.seekg(0, std::ios::end)) {
+        left = std::streamoff(in.tellg() - start);
+        in.seekg(start);
+    }
+    in.clear();
     std::array<unsigned char, 8> head{};
     if (!in.read(reinterpret_cast<char*>(head.data()), head.size()) || head != kSignature) {
         result.error = "it is not a PNG file";
         return result;
     }
+    result.isPng = true;
+    left -= left >= 0 ? std::streamoff(head.size()) : 0;
     std::string data;
     for (;;) {
         if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
@@ -137,6 +147,13 @@ Fields read(std::istream& in) {
             result.error = "a chunk claims more bytes than a PNG chunk may hold";
             return result;
         }
+        // Header, data and checksum within what the file holds.
+        if (left >= 0 && std::streamoff(length) + 12 > left) {
+            result.error =
+                "a chunk claims " + std::to_string(length) + " bytes, more than the file holds";
+            return result;
+        }
+        left -= left >= 0 ? std::streamoff(length) + 12 : 0;
         if (type == "IEND")
             return result;
         if (!isText(type)) {

@@ -26,11 +26,15 @@ struct Field {
 inline constexpr std::size_t kMaxValueBytes = 4096;
 
 /// What a file holds: its fields in file order, and why the reading stopped
-/// early, if it did (not a PNG, a chunk cut short), with the fields before
-/// the fault kept.
+/// early, if it did (not a PNG, a chunk cut short or claiming more bytes than
+/// the file holds), with the fields before the fault kept.
 struct Fields {
     std::vector<Field> fields;
     std::string error;
+    /// The file starts as a PNG file does, so `error` is a fault of its
+    /// chunks. A decoder handed such a file can be made to take memory for
+    /// what the chunks claim, not what the file holds.
+    bool isPng = false;
 };
 
 /// The fields of the PNG file `in` holds from its current position.

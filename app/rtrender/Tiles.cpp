@@ -83,8 +83,8 @@ std::string numbers(const std::string& path, const FieldForm& form, const std::s
 }
 
 /// The one value of each field of the tile, or why it has no such pair.
-std::string tileFields(const std::string& path, std::string& region, std::string& fullSize) {
-    const PngTextFields::Fields read = PngTextFields::readFile(path);
+std::string tileFields(const std::string& path, const PngTextFields::Fields& read,
+                       std::string& region, std::string& fullSize) {
     const PngTextFields::Field* found[2] = {nullptr, nullptr};
     const FieldForm* forms[2] = {&kRegionForm, &kFullSizeForm};
     for (const PngTextFields::Field& f : read.fields)
@@ -116,6 +116,12 @@ std::string tileFields(const std::string& path, std::string& region, std::string
 /// format and size from the image header, its place from its text fields.
 std::string read(const std::string& path, Tile& tile) {
     tile.path = path;
+    // The chunks are walked before the decoder sees them: a PNG file whose
+    // chunks claim more than it holds can make the decoder take gigabytes
+    // for a file of a few hundred bytes.
+    const PngTextFields::Fields fields = PngTextFields::readFile(path);
+    if (fields.isPng && !fields.error.empty())
+        return "could not read the tile " + quoted(path) + ": " + fields.error;
     QImageReader reader(QString::fromLocal8Bit(path.c_str()));
     reader.setDecideFormatFromContent(true); // the bytes, not the name, tell the format
     const QSize pixels = reader.size();
@@ -123,7 +129,7 @@ std::string read(const std::string& path, Tile& tile) {
         return "could not read the tile " + quoted(path) + ": " +
                reader.errorString().toStdString();
     std::string regionValue, sizeValue;
-    if (std::string why = tileFields(path, regionValue, sizeValue); !why.empty())
+    if (std::string why = tileFields(path, fields, regionValue, sizeValue); !why.empty())
         return why;
     std::vector<int> at, size;
     if (std::string why = numbers(path, kRegionForm, regionValue, at); !why.empty())

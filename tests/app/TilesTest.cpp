@@ -223,6 +223,17 @@ TEST_F(Tiles, MergeNamesTheFieldAtFaultAndWhy) {
         EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
     }
 
+    // A chunk that claims more than the file holds is refused before the
+    // decoder sees it, which would take memory for the claim: 2 GB for this
+    // file of a few hundred bytes.
+    std::string claims = pngFile(good);
+    claims.insert(claims.size() - 12, bigEndian32(0x7a000000) + "tEXtFull size");
+    write("x.png", claims);
+    const Result overrun = rtrender({"--merge", "m.png", "x.png", "right.png"});
+    EXPECT_EQ(overrun.status, 3);
+    EXPECT_EQ(overrun.err, "rtrender: could not read the tile 'x.png': a chunk claims 2046820352 "
+                           "bytes, more than the file holds\n");
+
     // The fields may come compressed (zTXt) or international (iTXt): still
     // the same tile.
     const std::string reference = whole("2");

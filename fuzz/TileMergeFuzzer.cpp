@@ -1,0 +1,54 @@
+#include "FuzzInput.h"
+#include "rtrender/PngTextFields.h"
+#include "rtrender/Tiles.h"
+
+#include <QImageReader>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A merge of a tile that covers its whole image allocates that image, as
+// large as its header claims: more than this is left to the memory tests, so
+// that a claim of 16384 x 16384 pixels is not a fuzzing find.
+constexpr qint64 kMaxPixels = qint64(1) << 22;
+
+[[noreturn]] void fail(const char* what, const std::string& error) {
+    std::fprintf(stderr, "TileMergeFuzzer: %s (%s)\n", what, error.c_str());
+    std::abort();
+}
+
+} // namespace
+
+// One input is one tile file: its text fields are read from memory and from
+// the file, and it is merged alone (a tile of its whole image, the one way to
+// reach the pixels) and beside itself (which must overlap).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const PngTextFields::Fields fields = PngTextFields::read(in);
+    for (const PngTextFields::Field& f : fields.fields)
+        if (f.value.size() > PngTextFields::kMaxValueBytes)
+            fail("a value past the bound", f.key);
+
+    FuzzInput input(data, size, ".png");
+    if (!input.ok())
+        return 0;
+    QImageReader reader(QString::fromLocal8Bit(input.path()));
+    reader.setDecideFormatFromContent(true);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() > kMaxPixels)
+        return 0;
+
+    const Tiles::Merged alone = Tiles::merge({input.path()});
+    if (alone.error.empty() == alone.image.isNull())
+        fail("an image and an error, or neither", alone.error);
+    if (alone.error.empty() && alone.image.format() != QImage::Format_RGB32)
+        fail("a merged image not of the render's format", alone.error);
+    const Tiles::Merged twice = Tiles::merge({input.path(), input.path()});
+    if (twice.error.empty())
+        fail("a tile merged with itself", "");
+    return 0;
+}

@@ -2,10 +2,9 @@
 #include "rtrender/PngTextFields.h"
 #include "rtrender/Tiles.h"
 
-#include <QImageReader>
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -33,13 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (f.value.size() > PngTextFields::kMaxValueBytes)
             fail("a value past the bound", f.key);
 
+    // The size the header claims, read here: asking the decoder would hand it
+    // the input before the merge has checked its chunks.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        const auto word = [&](std::size_t at) {
+            return qint64(data[at]) << 24 | qint64(data[at + 1]) << 16 | qint64(data[at + 2]) << 8 |
+                   qint64(data[at + 3]);
+        };
+        if (word(16) * word(20) > kMaxPixels)
+            return 0;
+    }
     FuzzInput input(data, size, ".png");
     if (!input.ok())
-        return 0;
-    QImageReader reader(QString::fromLocal8Bit(input.path()));
-    reader.setDecideFormatFromContent(true);
-    const QSize claimed = reader.size();
-    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() > kMaxPixels)
         return 0;
 
     const Tiles::Merged alone = Tiles::merge({input.path()});

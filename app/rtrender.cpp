@@ -14,18 +14,22 @@
 #include "io/SceneLoader.h"
 #include "render/ExplanationJson.h"
 #include "render/ExplanationText.h"
+#include "render/LegendPainter.h"
 #include "render/PixelExplanation.h"
 #include "render/RayBranching.h"
 #include "render/Raytracer.h"
+#include "render/ViewLegend.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
+#include "rtrender/ReferenceComparison.h"
 #include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 #include <cstdarg>
@@ -312,9 +316,12 @@ void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
         note(o, "rtrender: warning: %s\n", w.c_str());
 }
 
-int render(const Options& o) {
+/// Renders the scene and writes the image; with `comparison`, compares the
+/// image with its reference and writes the image only when -o asks for it.
+int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     // A path that cannot take the image is found now, not after the render.
-    if (!writable(o.output))
+    const bool writing = !comparison || o.outputGiven;
+    if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
     LoadedScene loaded;
@@ -345,6 +352,18 @@ int render(const Options& o) {
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
         printExplainedPixel(o, tracer, scene, shaders);
+    int status = 0;
+    if (comparison)
+        status = comparison->finish(image, [&](int column, int row) {
+            return PixelExplanation::record(tracer, scene, shaders, o.accel, column, row, o.width,
+                                            o.height, unsigned(o.depth));
+        });
+    if (!writing)
+        return status;
+    // The shaded image has no legend: with --compare, --legend is the diff image's.
+    if (const Legend legend = ViewLegend::of(tracer.lastViewSummary(), scene);
+        o.legend && !legend.isEmpty())
+        image = LegendPainter().withStrip(image, legend);
 
     std::string detail;
     if (o.hasRegion) {
@@ -352,7 +371,18 @@ int render(const Options& o) {
         detail = ", region " + image.text(Tiles::kRegionKey).toStdString() + " of " +
                  image.text(Tiles::kFullSizeKey).toStdString();
     }
-    return writeImage(o, image, detail) ? 0 : kExitImageNotWritten;
+    return writeImage(o, image, detail) ? status : kExitImageNotWritten;
+}
+
+/// --compare: the reference read and checked first, then the scene rendered
+/// and compared, or the image given in its place compared as it is.
+int compare(const Options& o) {
+    ReferenceComparison comparison(o);
+    if (const int status = comparison.prepare())
+        return status;
+    if (comparison.betweenImages())
+        return comparison.compareImages();
+    return render(comparison.renderOptions(), &comparison);
 }
 
 int merge(const Options& o) {
@@ -394,6 +424,24 @@ int compareAccelerators(const Options& o) {
     return 0;
 }
 
+/// A legend's text needs fonts, which Qt gives only to a GUI application; the
+/// offscreen platform needs no display, and rtrender shows no window.
+void startFonts(std::optional<QGuiApplication>& application) {
+    static int argc = 1;
+    static char name[] = "rtrender";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Setting up the platform warns of what only a session with windows needs
+    // (no XDG_RUNTIME_DIR in a batch job); a failure is still reported.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        });
+    application.emplace(argc, argv);
+    qInstallMessageHandler(previous);
+}
+
 } // namespace
 
 static int run(int argc, char** argv) {
@@ -403,6 +451,9 @@ static int run(int argc, char** argv) {
                      line.error.c_str());
         return kExitUsage;
     }
+    std::optional<QGuiApplication> fonts;
+    if (line.options.legend)
+        startFonts(fonts);
     switch (line.options.action) {
     case Options::Action::Help:
         std::fputs(helpText().c_str(), stdout);
@@ -416,6 +467,8 @@ static int run(int argc, char** argv) {
         return check(line.options);
     case Options::Action::CompareAccels:
         return compareAccelerators(line.options);
+    case Options::Action::Compare:
+        return compare(line.options);
     case Options::Action::Render:
         break;
     }

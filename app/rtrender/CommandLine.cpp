@@ -227,6 +227,49 @@ std::string applyExplainMaxRays(Options& o, const std::string& v) {
     return {};
 }
 
+std::string applyCompare(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the reference image's file name is empty";
+    o.reference = v;
+    o.action = Options::Action::Compare;
+    return {};
+}
+
+std::string applyWorst(Options& o, const std::string& v) {
+    if (!parseInt(v, 0, 1000000, &o.worst))
+        return "invalid count of worst pixels '" + v + "': give a whole number from 0 to 1000000";
+    return {};
+}
+
+std::string applyCompareFormat(Options& o, const std::string& v) {
+    if (v == "text")
+        o.compareFormat = Options::CompareFormat::Text;
+    else if (v == "json")
+        o.compareFormat = Options::CompareFormat::Json;
+    else
+        return "unknown comparison format '" + v + "': choose text or json";
+    return {};
+}
+
+std::string applyTolerance(Options& o, const std::string& v) {
+    if (!parseInt(v, 0, 255, &o.tolerance))
+        return "invalid tolerance '" + v + "': give a whole number of 8-bit steps from 0 to 255";
+    return {};
+}
+
+std::string applyDiffImage(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the diff image's file name is empty";
+    if (v == ImageOutput::kStandardOutput)
+        return "the diff image needs a file name: standard output carries the comparison";
+    o.diffImage = v;
+    o.diffFormat = ImageOutput::formatFor(v);
+    if (o.diffFormat.empty())
+        return "no image format for '" + v + "': end the name in one of " +
+               joined(ImageOutput::writableSuffixes(), ".");
+    return {};
+}
+
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
@@ -302,6 +345,34 @@ const OptionRule kOptions[] = {
      "query, trace time, whether the image equals the plain loop's, and the structure's size; "
      "see Accelerators below",
      [](Options& o, const std::string&) { o.action = Options::Action::CompareAccels; return std::string(); }},
+    {'\0', "compare", "FILE",
+     "compare the rendered image with the reference image FILE (PNG or any format Qt reads) and "
+     "print how they differ on standard output; the image is rendered at FILE's size unless -s "
+     "gives one, and written only when -o is given. In place of the scene, a second image is "
+     "compared with FILE as it is; see Comparing below",
+     applyCompare},
+    {'\0', "worst", "K",
+     "with --compare, list the K pixels that differ most (default 10)",
+     applyWorst},
+    {'\0', "compare-format", "FORMAT",
+     "text or json (default text) for --compare's figures and --explain-worst's explanations",
+     applyCompareFormat},
+    {'\0', "tolerance", "T",
+     "with --compare, exit 0 when no channel differs by more than T 8-bit steps (default 0) "
+     "and 6 when one does",
+     applyTolerance},
+    {'\0', "diff-image", "FILE",
+     "with --compare, write a picture of where and how much the images differ to FILE (its "
+     "suffix chooses the format), as large as they are",
+     applyDiffImage},
+    {'\0', "explain-worst", nullptr,
+     "with --compare, also explain each of the worst pixels as --explain-pixel does, in the "
+     "format --compare-format chooses",
+     [](Options& o, const std::string&) { o.explainWorst = true; return std::string(); }},
+    {'\0', "legend", nullptr,
+     "draw what the colours stand for in a strip under the view's image and under the diff "
+     "image: a colour bar with its numbers, or swatches with names",
+     [](Options& o, const std::string&) { o.legend = true; return std::string(); }},
     {'\0', "strict", nullptr,
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
@@ -403,6 +474,7 @@ CommandLine parseArguments(int argc, char** argv) {
             o.action == Options::Action::Version)
             return line;
         given.push_back(rule);
+        o.given.push_back(rule->longName);
     }
     // After "--" every argument is a file name, even one that starts with '-'.
     for (int k = optind; k < argc; ++k)
@@ -538,7 +610,8 @@ std::string comparisonConflicts(const Options& o) {
                    {o.explainFormatGiven, "--explain-format"},
                    {o.explainMaxRaysGiven, "--explain-max-rays"},
                    {o.stats, "--stats"},
-                   {o.hasRegion, "--region"}};
+                   {o.hasRegion, "--region"},
+                   {o.legend, "--legend"}};
     for (const auto& [given, option] : refused)
         if (given)
             return std::string("--compare-accels renders with every accelerator and writes no "
@@ -547,11 +620,55 @@ std::string comparisonConflicts(const Options& o) {
     return {};
 }
 
+// What --compare cannot take, its own options without it, and --legend
+// without a legend to draw.
+std::string referenceConflicts(const Options& o) {
+    if (o.reference.empty()) {
+        for (const char* option :
+             {"worst", "compare-format", "tolerance", "diff-image", "explain-worst"})
+            if (o.isGiven(option))
+                return std::string("--") + option + " needs --compare";
+    } else {
+        for (const char* option : {"check", "compare-accels"})
+            if (o.isGiven(option))
+                return std::string("--compare does not go with --") + option;
+        if (o.hasRegion)
+            return "--compare compares whole images: give it without --region";
+        if (o.explainPixel)
+            return "--compare prints its figures on standard output, which --explain-pixel "
+                   "would share: give --explain-worst, or --explain-pixel alone";
+        if (o.tracePixel)
+            return "--compare prints its figures on standard output, which --trace-pixel would "
+                   "share: give one of them";
+        if (o.output == ImageOutput::kStandardOutput)
+            return "--compare prints its figures on standard output, which -o - would share: "
+                   "write the image to a file";
+        if (o.explainWorst && o.view != RenderView::Shaded)
+            return "--explain-worst explains the shaded image's values: give it without --view";
+    }
+    if (o.legend && o.view == RenderView::Shaded && o.diffImage.empty())
+        return "--legend draws the legend of a view or of the diff image: give --view or "
+               "--diff-image with it";
+    if (o.legend && o.hasRegion)
+        return "--legend draws a strip under the whole image, and a tile is only part of it: "
+               "give it without --region";
+    return {};
+}
+
 } // namespace
+
+bool Options::isGiven(const char* longName) const {
+    return std::find(given.begin(), given.end(), std::string_view(longName)) != given.end();
+}
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line = parseArguments(argc, argv);
-    if (line.error.empty() && line.options.action == Options::Action::Render)
+    const Options::Action action = line.options.action;
+    if (line.error.empty() && action != Options::Action::Help &&
+        action != Options::Action::Version && action != Options::Action::Merge)
+        line.error = referenceConflicts(line.options);
+    if (line.error.empty() &&
+        (action == Options::Action::Render || action == Options::Action::Compare))
         line.error = conflicts(line.options);
     if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
         line.error = comparisonConflicts(line.options);
@@ -563,8 +680,11 @@ std::string helpText() {
     for (const OptionRule& s : kOptions)
         column = std::max(column, synopsis(s).size() + 2);
     std::string text = "Usage: rtrender [options] SCENE.xml\n"
+                       "  or:  rtrender --compare REF.png [options] SCENE.xml\n"
+                       "  or:  rtrender --compare REF.png [options] IMAGE.png\n"
                        "  or:  rtrender [-q] --merge FILE TILE.png...\n"
-                       "Ray traces an XML scene file and writes the image, or assembles tiles.\n"
+                       "Ray traces an XML scene file and writes the image, compares it with a\n"
+                       "reference image, or assembles tiles.\n"
                        "\n"
                        "Options:\n";
     for (const OptionRule& s : kOptions)
@@ -644,27 +764,57 @@ std::string helpText() {
              "secondary and shadow rays alike: the nodes or cells visited and the primitives "
              "tested, as --stats counts them), and checks every image against the plain loop's. "
              "Give -j 1 for times that do not depend on the machine's load."});
+    section("Comparing",
+            {"--compare REF.png renders the scene with the options given (at REF.png's size "
+             "unless -s gives one; a reference that cannot be read, or of another size than -s "
+             "asks for, is refused before anything is rendered) and compares the image with "
+             "REF.png channel by channel in 8 bits: alpha is ignored and a grey image counts as "
+             "three equal channels. It prints the size, the number of pixels where any channel "
+             "differs, the largest channel difference, the mean absolute difference over every "
+             "pixel and channel, the PSNR, 10 log10(255^2 / MSE) in dB with the mean squared "
+             "difference over every pixel and channel (none when the images are equal), and "
+             "the --worst pixels, those with the largest channel difference first, then by row, "
+             "then by column, each with its column, row, rendered and reference colours.",
+             "When the argument after the options holds an image rather than a scene (its "
+             "bytes decide), nothing is rendered: that image is compared with REF.png as the "
+             "rendered one, and options of the render are refused.",
+             "--compare-format json prints one object: {\"size\": [w, h], \"differing\", "
+             "\"maxDiff\", \"meanDiff\", \"psnr\" (null when the images are equal), \"worst\": "
+             "[{\"pixel\": [column, row], \"rendered\": [r, g, b], \"reference\": [r, g, b], "
+             "\"diff\"}]}, each worst pixel with \"explanation\", the --explain-pixel object, "
+             "under --explain-worst. comparison.schema.json, installed with the documents, "
+             "describes it.",
+             "--diff-image shows each pixel where the images differ by its largest channel "
+             "difference on the heat scale of the views, from 0 (violet) to the largest "
+             "difference (yellow), and the pixels where they are equal in black; the text "
+             "output says so. With --legend the diff image, and the image of a --view, get "
+             "that legend drawn in a strip below them; without it every image is as large as "
+             "the render."});
     section("Output",
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
              "Standard output carries only what is asked for: the --trace-pixel lines, the "
-             "--explain-pixel explanation, or the image with -o -. Progress, timing, what the "
+             "--explain-pixel explanation, the --compare figures, or the image with -o -. "
+             "Progress, timing, what the "
              "scene and mesh readers say, the name of "
              "the file written and every error go to standard error."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
-             std::pair{"0", "the image was written"},
+             std::pair{"0", "the image was written; with --compare, no channel differs by "
+                            "more than --tolerance"},
              std::pair{"1", "the image cannot be written (the file at its path is then as it "
                             "was) or its memory cannot be had, or standard output could not "
                             "take what was printed there; a path that cannot be opened for "
-                            "writing is found before the scene is read"},
+                            "writing is found before the scene is read; --compare's images "
+                            "cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
              std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
                             "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
+             std::pair{"6", "--compare found a channel that differs by more than --tolerance"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},
          })

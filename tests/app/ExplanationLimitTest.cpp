@@ -84,6 +84,19 @@ TEST_F(RtrenderExplanation, TheLimitIsAnOptionOfTheExplanation) {
     EXPECT_NE(r.out.find("not recorded: "), std::string::npos);
     EXPECT_EQ(r.err, "") << "-q leaves the branching warning out too";
 
+    // The JSON of a tree cut short is still of the explanation's schema.
+    r = rtrender({"-q", "-s", "32", "-d", "8", "--explain-pixel", "16,12", "--explain-max-rays",
+                  "5", "--explain-format", "json", "-o", "x.png", scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(",\"omittedRays\":"), std::string::npos);
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const Result valid =
+        runProgram((source / "tests" / "app" / "validate-json").string(),
+                   {(source / "docs").string(), "explanation.schema.json", write("e.json", r.out)});
+    if (valid.status != 77) { // without the Python module there is nothing to validate with
+        EXPECT_EQ(valid.status, 0) << valid.err;
+    }
+
     // The default outputs of a tree within the limit are those of a limit
     // past it.
     for (const char* format : {"text", "json"}) {

@@ -144,7 +144,8 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"-s0", "s.xml"}, "invalid size '0': give N or WxH with sides from 1 to 16384"},
         {{"s.xml", "-qo"}, "option '-o' needs a value"},
         {{"--quiet=1", "s.xml"}, "option '--quiet' takes no value"},
-        {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
+        {{"--t", "2", "s.xml"},
+         "ambiguous option '--t': it could be --threads --trace-pixel --tolerance"},
         {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
          "--trace-pixel and -o - cannot share standard output: write the image to a file"},
         {{"--view", "heat", "s.xml"},
@@ -215,7 +216,7 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
          "unknown explanation format 'xml': choose text or json"},
         {{"--explain", "0,0", "s.xml"},
          "ambiguous option '--explain': it could be --explain-pixel --explain-format "
-         "--explain-max-rays"},
+         "--explain-max-rays --explain-worst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -112,6 +112,7 @@ TEST_F(RtrenderOutput, StandardOutputThatCannotTakeItsTextFailsEveryPrintingOpti
     write("s.xml", kScene);
     write("finding.xml", kSceneWithAFinding);
     ASSERT_EQ(rtrender({"-q", "-s", "8", "--region", "0,0,8,8", "-o", "t.png", "s.xml"}).status, 0);
+    ASSERT_EQ(rtrender({"-q", "-s", "8", "-o", "reference.png", "s.xml"}).status, 0);
     struct Case {
         std::vector<std::string> args;
         int statusOnAFile; ///< the status when standard output takes it all
@@ -127,6 +128,7 @@ TEST_F(RtrenderOutput, StandardOutputThatCannotTakeItsTextFailsEveryPrintingOpti
         {{"--check", "finding.xml"}, 4},
         {{"-s", "8", "-o", "-", "s.xml"}, 0},
         {{"--merge", "-", "t.png"}, 0},
+        {{"-s", "8", "--compare", "reference.png", "s.xml"}, 0},
     };
     const std::string full = std::string("rtrender: could not write to standard output: ") +
                              std::strerror(ENOSPC) + "\n";

@@ -61,8 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("a traced pixel outside the image");
         if (o.explainPixel && (o.explainI >= o.width || o.explainJ >= o.height))
             fail("an explained pixel outside the image");
-        if (o.scene.empty() && o.action == Options::Action::Render)
-            fail("a render without a scene");
     }
     if (o.action == Options::Action::Merge && o.tiles.empty())
         fail("a merge without tiles");

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return qint64(data[at]) << 24 | qint64(data[at + 1]) << 16 | qint64(data[at + 2]) << 8 |
                    qint64(data[at + 3]);
         };
-        if (word(16) * word(20) > kMaxPixels)
+        // Each side apart first: the product of two 32-bit sides can overflow.
+        if (word(16) > kMaxPixels || word(20) > kMaxPixels || word(16) * word(20) > kMaxPixels)
             return 0;
     }
     FuzzInput input(data, size, ".png");

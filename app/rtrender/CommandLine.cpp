@@ -794,6 +794,10 @@ std::string helpText() {
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
+             "An image file is replaced only by the whole new image: it is written beside the "
+             "old one and renamed over it when complete, so a write that fails (a full disk, "
+             "say) leaves the old file as it was. A symbolic link is followed; a FIFO or a "
+             "device is written as it is.",
              "Standard output carries only what is asked for: the --trace-pixel lines, the "
              "--explain-pixel explanation, the --compare figures, or the image with -o -. "
              "Progress, timing, what the "

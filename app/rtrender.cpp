@@ -354,9 +354,10 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
         printExplainedPixel(o, tracer, scene, shaders);
     int status = 0;
     if (comparison)
+        // Through `loaded`: clang before 16 cannot capture structured bindings.
         status = comparison->finish(image, [&](int column, int row) {
-            return PixelExplanation::record(tracer, scene, shaders, o.accel, column, row, o.width,
-                                            o.height, unsigned(o.depth));
+            return PixelExplanation::record(loaded.tracer, loaded.scene, loaded.shaders, o.accel,
+                                            column, row, o.width, o.height, unsigned(o.depth));
         });
     if (!writing)
         return status;

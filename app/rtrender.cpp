@@ -230,6 +230,12 @@ void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
     std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",
                  (unsigned long long)s.primaryRays, (unsigned long long)s.secondaryRays,
                  (unsigned long long)s.shadowRays);
+    // A ray spawned at the last level asks the scene nothing: counted with the
+    // traced ones it would outnumber its kind's queries.
+    std::fprintf(stderr,
+                 "cut off by the depth limit (-d %d): %llu ray%s, never traced, so in no count "
+                 "above\n",
+                 o.depth, (unsigned long long)s.cutOffRays, s.cutOffRays == 1 ? "" : "s");
     // Means per query of each kind: what the structure (or the plain loop) did.
     const struct {
         const char* kind;
@@ -248,8 +254,15 @@ void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
 
 /// Whether `path` can take the image; says why not on the error stream.
 bool writable(const std::string& path) {
-    if (path == ImageOutput::kStandardOutput)
-        return true;
+    if (path == ImageOutput::kStandardOutput) {
+        // As compressors do: an image's bytes on a terminal help nobody and
+        // can leave it in a state that needs a reset.
+        if (!isatty(STDOUT_FILENO))
+            return true;
+        std::fprintf(stderr, "rtrender: standard output is a terminal, which cannot show the "
+                             "image: redirect it to a file or a pipe, or give -o FILE\n");
+        return false;
+    }
     const std::string why = ImageOutput::whyUnwritable(path);
     if (!why.empty())
         std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", path.c_str(),
@@ -296,6 +309,7 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.
+/// The camera window must be the one fitted to the image (render() fits it).
 void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList& scene,
                          const std::vector<Shader*>& shaders) {
     // After render() the camera window is the one it fitted to the image, so
@@ -316,17 +330,36 @@ void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
         note(o, "rtrender: warning: %s\n", w.c_str());
 }
 
+/// --trace-pixel or --explain-pixel without -o: that pixel alone, traced as a
+/// render of the whole image would trace it, and no image.
+int tracePixelAlone(const Options& o, LoadedScene& loaded) {
+    auto& [tracer, scene, shaders] = loaded;
+    warnOfBranching(o, shaders);
+    tracer.setSamplesPerSide(o.samples);
+    tracer.camera.fitWindow(o.width, o.height);
+    if (o.tracePixel)
+        printTracedPixel(o, tracer, scene);
+    if (o.explainPixel)
+        printExplainedPixel(o, tracer, scene, shaders);
+    return 0;
+}
+
 /// Renders the scene and writes the image; with `comparison`, compares the
 /// image with its reference and writes the image only when -o asks for it.
+/// --trace-pixel and --explain-pixel without -o render nothing (the
+/// comparison refuses them).
 int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
+    const bool pixelAlone = !comparison && (o.tracePixel || o.explainPixel) && !o.outputGiven;
     // A path that cannot take the image is found now, not after the render.
-    const bool writing = !comparison || o.outputGiven;
+    const bool writing = !pixelAlone && (!comparison || o.outputGiven);
     if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
     LoadedScene loaded;
     if (const int status = loadForRender(o, loaded))
         return status;
+    if (pixelAlone)
+        return tracePixelAlone(o, loaded);
     auto& [tracer, scene, shaders] = loaded;
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);

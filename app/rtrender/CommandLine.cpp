@@ -299,14 +299,15 @@ const OptionRule kOptions[] = {
      "(the far edges exclusive), written as a PNG tile that records its place, see Tiles below",
      applyRegion},
     {'\0', "trace-pixel", "I,J",
-     "also trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
+     "trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
      "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
-     "standard output",
+     "standard output; without -o only that pixel is traced and no image is written",
      applyTracePixel},
     {'\0', "explain-pixel", "I,J",
-     "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
+     "explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
      "rays the tracer followed for it, with every hit, shadow ray and colour term and the "
-     "pixel's 8-bit value, on standard output; see Explanations below",
+     "pixel's 8-bit value, on standard output; without -o only that pixel is traced and no "
+     "image is written; see Explanations below",
      applyExplainPixel},
     {'\0', "explain-format", "FORMAT",
      "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
@@ -327,7 +328,8 @@ const OptionRule kOptions[] = {
      applyCostScale},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
-     "thread count, the ray counts and what each kind of ray cost in the structure on average "
+     "thread count, the counts of the rays traced and, apart, of those the depth limit cut off "
+     "(never traced), and what each kind of ray cost in the structure on average "
      "(nodes visited, boxes and primitives tested; counted in a second render of the image, so "
      "that the times are those of a render that counts nothing)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
@@ -546,6 +548,18 @@ std::string conflicts(Options& o) {
         return "--cost-scale needs --view cost";
     if (o.explainPixel && o.view != RenderView::Shaded)
         return "--explain-pixel explains the shaded image's value: give it without --view";
+    // Without -o the pixel is all that is asked for and nothing is rendered,
+    // so what only a render gives is refused rather than dropped.
+    if ((o.tracePixel || o.explainPixel) && !o.outputGiven) {
+        const char* pixel = o.tracePixel ? "--trace-pixel" : "--explain-pixel";
+        const char* renderOnly = o.stats                        ? "--stats"
+                                 : o.hasRegion                  ? "--region"
+                                 : o.view != RenderView::Shaded ? "--view"
+                                                                : nullptr;
+        if (renderOnly)
+            return std::string(renderOnly) + " needs a render, and " + pixel +
+                   " without -o traces that pixel alone: give -o FILE to render the image too";
+    }
     // These scales fit the pixels traced, which a tile is only part of: the
     // tiles of one image would not agree.
     const bool fitted = o.view == RenderView::Depth || o.view == RenderView::Bounces ||
@@ -711,8 +725,9 @@ std::string helpText() {
              "pixel's centre. --trace-pixel prints the path of the pixel's first sample, the one "
              "in its top left cell."});
     section("Explanations",
-            {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
-             "through the same code, with the same accelerator, recording every ray: its kind "
+            {"--explain-pixel I,J traces that one pixel (with -o, after the image is rendered and "
+             "written as usual) through the same code, with the same accelerator, recording "
+             "every ray: its kind "
              "(primary, reflected, refracted), depth, origin, direction and searched interval; "
              "its miss (the background colour) or its hit (t, point, normal, the surface by its "
              "index in the scene file and its type, the triangle of a mesh, the material, whether "
@@ -802,7 +817,8 @@ std::string helpText() {
              "--explain-pixel explanation, the --compare figures, or the image with -o -. "
              "Progress, timing, what the "
              "scene and mesh readers say, the name of "
-             "the file written and every error go to standard error."});
+             "the file written and every error go to standard error. -o - is refused when "
+             "standard output is a terminal, which would show the image's bytes."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written; with --compare, no channel differs by "
@@ -810,14 +826,14 @@ std::string helpText() {
              std::pair{"1", "the image cannot be written (the file at its path is then as it "
                             "was) or its memory cannot be had, or standard output could not "
                             "take what was printed there; a path that cannot be opened for "
-                            "writing is found before the scene is read; --compare's images "
-                            "cannot be read or differ in size"},
+                            "writing, or -o - to a terminal, is found before the scene is read; "
+                            "--compare's images cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
-             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
-                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
              std::pair{"6", "--compare found a channel that differs by more than --tolerance"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},

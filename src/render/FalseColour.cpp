@@ -151,8 +151,8 @@ std::string FalseColour::describe(const ViewSummary& s) {
         return {};
     case RenderView::Normal:
         std::snprintf(line, sizeof line,
-                      "normal: red, green, blue = (x, y, z + 1) / 2 of the hit's normal; %zu of "
-                      "%zu pixels hit",
+                      "normal: red, green, blue = (n + 1) / 2 of the hit's normal n, channel by "
+                      "channel (x red, y green, z blue); %zu of %zu pixels hit",
                       s.hits, s.pixels);
         break;
     case RenderView::Depth:

@@ -132,6 +132,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                         RayArray* rays, Counters& counters, RayCounters* cost, RayKind kind,
                         Watch& watch) const {
     if (depth == 0) {
+        ++(kind == RayKind::Primary ? counters.cutOffPrimary : counters.cutOffSecondary);
         watch.cutOff(kind);
         return Color3();
     }
@@ -430,8 +431,10 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
 
 void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {
     stats_.columns = columns;
-    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples);
-    stats_.secondaryRays = counters.secondary;
+    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples) -
+                         counters.cutOffPrimary;
+    stats_.secondaryRays = counters.secondary - counters.cutOffSecondary;
+    stats_.cutOffRays = counters.cutOffPrimary + counters.cutOffSecondary;
     stats_.shadowRays = counters.shadow;
     stats_.primaryCost = counters.primaryCost;
     stats_.secondaryCost = counters.secondaryCost;

@@ -149,6 +149,7 @@ TEST_F(RtrenderExplanation, ABranchingSceneIsWarnedOfFromDepth24) {
         {{"-s", "4", "-d", "23", "-o", "x.png", scene}, false},
         {{"-s", "4", "-d", "24", "-o", "x.png", scene}, true},
         {{"-s", "4", "-d", "24", "--compare-accels", scene}, true},
+        {{"-s", "4", "-d", "30", "--trace-pixel", "1,1", scene}, true}, // the pixel alone
         {{"-q", "-s", "4", "-d", "40", "-o", "x.png", scene}, false},
     };
     for (const Case& c : cases) {

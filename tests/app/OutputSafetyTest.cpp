@@ -124,6 +124,7 @@ TEST_F(RtrenderOutput, StandardOutputThatCannotTakeItsTextFailsEveryPrintingOpti
         {{"-s", "8", "--explain-pixel", "4,4", "-o", "x.png", "s.xml"}, 0},
         {{"-s", "8", "--explain-pixel", "4,4", "--explain-format", "json", "-o", "x.png", "s.xml"},
          0},
+        {{"-s", "8", "--explain-pixel", "4,4", "s.xml"}, 0}, // the pixel alone, no image
         {{"-s", "8", "--compare-accels", "s.xml"}, 0},
         {{"--check", "finding.xml"}, 4},
         {{"-s", "8", "-o", "-", "s.xml"}, 0},

@@ -348,4 +348,49 @@ TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     std::filesystem::remove_all(kept[1].str());
 }
 
+// The script says how it is used: --help on standard output with status 0, a
+// usage error with status 2 and a pointer to --help, and a --program that is
+// no program by name, before anything runs.
+TEST_F(Tiles, TheTileScriptExplainsItsUseAndRefusesABadProgram) {
+    Result r = runProgram(renderTiles(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: render-tiles SCENE.xml -s WxH --tiles N -o OUT.png", 0), 0u)
+        << r.out;
+    for (const char* option : {"\n  -s WxH ", "\n  --tiles N ", "\n  --program PATH ",
+                               "\n  --sshlogin LOGIN ", "\n  -h, --help ", "\nExit status:"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+
+    r = runProgram(renderTiles(), {"--tile", "2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "render-tiles: unknown option '--tile'; try 'render-tiles --help' for the "
+                     "options\n");
+
+    std::filesystem::create_directory(dir / "folder");
+    const std::string text = write("text", "not a program\n");
+    const struct {
+        std::string program;
+        std::string error;
+    } bad[] = {
+        {"no/such/rtrender", "render-tiles: --program 'no/such/rtrender': no such file\n"},
+        {"folder", "render-tiles: --program 'folder' is not an executable file\n"},
+        {text, "render-tiles: --program '" + text + "' is not an executable file\n"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.program);
+        r = runProgram(renderTiles(),
+                       {"s.xml", "-s", "8", "--tiles", "2", "-o", "t.png", "--program", c.program});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.png"));
+    }
+
+    // The version is that of the rtrender it runs.
+    r = runProgram(renderTiles(), {"--program", RT_RTRENDER_PATH, "--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "render-tiles " +
+                         rtrender({"--version"}).out.substr(std::string("rtrender ").size()));
+}
+
 #endif // RT_RTRENDER_PATH && RT_SOURCE_DIR

@@ -17,6 +17,7 @@
 #include "render/ExplanationText.h"
 #include "render/LegendPainter.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/Raytracer.h"
 #include "render/SceneDocument.h"
 #include "render/ViewLegend.h"
@@ -25,6 +26,7 @@
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
 #include "rtrender/ReferenceComparison.h"
+#include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -138,13 +141,24 @@ int check(const Options& o) {
     }
     for (const Message& f : checked.findings)
         std::printf("%s\n", f.located().c_str());
-    std::fflush(stdout);
+    StandardOutput::flush();
     if (checked.findings.empty())
         note(o, "%s: no findings\n", o.scene.c_str());
     else
         note(o, "%s: %zu finding%s\n", o.scene.c_str(), checked.findings.size(),
              checked.findings.size() == 1 ? "" : "s");
     return checked.findings.empty() ? 0 : kExitFindings;
+}
+
+/// A width x height image of the renders, or a null one after saying on the
+/// error stream that the memory for it could not be had (`purpose` ending the
+/// sentence).
+QImage allocateImage(int width, int height, const char* purpose = "") {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        std::fprintf(stderr, "rtrender: not enough memory for the %dx%d image%s (%.0f MiB)\n",
+                     width, height, purpose, double(width) * double(height) * 4.0 / 1048576.0);
+    return image;
 }
 
 /// What the render cost, as --stats reports it.
@@ -171,10 +185,12 @@ RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
 /// counting costs time, and the counting walk of a small scene takes the
 /// structure's path where the uncounted one takes the in-order loop, so a
 /// counted render would report neither the structure's time nor the loop's.
-RenderStats countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
-                         const ImageRegion& region) {
+std::optional<RenderStats> countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                                        const ImageRegion& region) {
     const RenderStats timed = tracer.lastStats();
-    QImage scratch(region.width(), region.height(), QImage::Format_RGB32);
+    QImage scratch = allocateImage(region.width(), region.height(), " of the counted render");
+    if (scratch.isNull())
+        return std::nullopt;
     tracer.setCountCosts(true);
     tracer.renderRegion(&scene, unsigned(o.depth), &scratch, region, RENDER_TIMED, o.accel);
     tracer.setCountCosts(false);
@@ -240,6 +256,10 @@ bool writable(const std::string& path) {
 /// parenthesis, or why it was not.
 bool writeImage(const Options& o, const QImage& image, const std::string& detail = {}) {
     const std::string failure = ImageOutput::write(image, o.output, o.format);
+    if (!failure.empty() && o.output == ImageOutput::kStandardOutput) {
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", failure.c_str());
+        return false;
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", o.output.c_str(),
                      failure.c_str());
@@ -267,7 +287,7 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
     for (const GLRay& r : rays)
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
                     r.start[2], r.end[0], r.end[1], r.end[2]);
-    std::fflush(stdout);
+    StandardOutput::flush();
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.
@@ -278,11 +298,18 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
     // this is the pixel's own ray, traced with the render's structure.
     const PixelExplanation e =
         PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
-                                 o.height, unsigned(o.depth));
+                                 o.height, unsigned(o.depth), o.explainMaxRays);
     const std::string text =
         o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
     std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
+}
+
+/// Before a trace: the warning of a scene whose rays may double at every
+/// level, when the depth makes that long.
+void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
+    if (const std::string w = RayBranching::warning(shaders, unsigned(o.depth)); !w.empty())
+        note(o, "rtrender: warning: %s\n", w.c_str());
 }
 
 /// --trace-pixel or --explain-pixel without -o: that pixel alone, traced as a
@@ -290,6 +317,7 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
 int tracePixelAlone(const Options& o, SceneDocument& document) {
     Raytracer& tracer = document.tracer();
     SurfaceList& scene = document.scene();
+    warnOfBranching(o, document.materials());
     tracer.setSamplesPerSide(o.samples);
     tracer.camera.fitWindow(o.width, o.height);
     if (o.tracePixel)
@@ -320,17 +348,24 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     const std::vector<Shader*>& shaders = document.materials();
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
-    QImage image(region.width(), region.height(), QImage::Format_RGB32);
+    QImage image = allocateImage(region.width(), region.height());
+    if (image.isNull())
+        return kExitImageNotWritten;
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
     tracer.setView({o.view, o.costScale, &shaders});
+    warnOfBranching(o, shaders);
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
         note(o, "%s\n", scale.c_str());
-    if (o.stats)
-        printStats(o, tracer, times, countedCosts(o, tracer, scene, region));
+    if (o.stats) {
+        const std::optional<RenderStats> costs = countedCosts(o, tracer, scene, region);
+        if (!costs)
+            return kExitImageNotWritten;
+        printStats(o, tracer, times, *costs);
+    }
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
@@ -374,7 +409,7 @@ int merge(const Options& o) {
     const Tiles::Merged merged = Tiles::merge(o.tiles);
     if (!merged.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\n", merged.error.c_str());
-        return kExitTilesRefused;
+        return merged.outOfMemory ? kExitImageNotWritten : kExitTilesRefused;
     }
     const std::string detail =
         ", from " + std::to_string(o.tiles.size()) + (o.tiles.size() == 1 ? " tile" : " tiles");
@@ -389,6 +424,7 @@ int compareAccelerators(const Options& o) {
     Raytracer& tracer = document.tracer();
     SurfaceList& scene = document.scene();
     tracer.setThreadCount(o.threads);
+    warnOfBranching(o, document.materials());
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
          "shadow ray\n",
@@ -398,7 +434,7 @@ int compareAccelerators(const Options& o) {
     const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
         tracer, scene, o.width, o.height, unsigned(o.depth), progress);
     std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
     for (const AcceleratorComparison::Row& r : rows)
         if (!r.sameImage) {
             std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
@@ -427,7 +463,7 @@ void startFonts(std::optional<QGuiApplication>& application) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\nTry 'rtrender --help' for more information.\n",
@@ -456,4 +492,19 @@ int main(int argc, char** argv) {
         break;
     }
     return render(line.options);
+}
+
+int main(int argc, char** argv) {
+    int status = kExitImageNotWritten;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The allocations that grow with the input are checked where they are
+        // made; this is what is left, say a scene too large for the memory.
+        std::fprintf(stderr, "rtrender: not enough memory\n");
+    }
+    const std::string lost = StandardOutput::failure();
+    if (!lost.empty())
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", lost.c_str());
+    return StandardOutput::exitStatus(status, lost);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
+constexpr int kMaxSide = Tiles::kMaxSide; // plenty for a batch run
 constexpr int kMaxDepth = 1000; // far past any visible bounce, short of exhausting the stack
 constexpr int kMaxThreads = 1024;
 constexpr std::size_t kHelpWidth = 79;
@@ -215,6 +215,20 @@ std::string applyExplainFormat(Options& o, const std::string& v) {
     return {};
 }
 
+// Rays an explanation may record at most: each takes about a kilobyte, and
+// its text and JSON about as much again.
+constexpr int kMaxExplainedRays = 1000000;
+
+std::string applyExplainMaxRays(Options& o, const std::string& v) {
+    int n;
+    if (!parseInt(v, 1, kMaxExplainedRays, &n))
+        return "invalid ray count '" + v + "': give a whole number from 1 to " +
+               std::to_string(kMaxExplainedRays);
+    o.explainMaxRays = std::size_t(n);
+    o.explainMaxRaysGiven = true;
+    return {};
+}
+
 std::string applyCompare(Options& o, const std::string& v) {
     if (v.empty())
         return "the reference image's file name is empty";
@@ -302,6 +316,11 @@ const OptionRule kOptions[] = {
      "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
      "significant digits; json has fixed field names and 17 significant digits",
      applyExplainFormat},
+    {'\0', "explain-max-rays", "N",
+     "the most rays --explain-pixel records, 1 to 1000000 (default 10000): the first ones "
+     "traced; the rays past them are traced as ever, so every colour and the pixel's value stay "
+     "exact, and the explanation says where rays were left out and how many",
+     applyExplainMaxRays},
     {'\0', "view", "NAME",
      "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
      "image): what each pixel shows, see Views below",
@@ -440,7 +459,9 @@ CommandLine parseArguments(int argc, char** argv) {
     std::vector<std::string> positional;
     std::vector<const OptionRule*> given;
     opterr = 0;
-    optind = 1;
+    // 0, not 1: glibc starts afresh only then, where 1 would go on inside a
+    // group of short options that an earlier, refused command line left half read.
+    optind = 0;
     int code;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {
@@ -524,6 +545,8 @@ std::string conflicts(Options& o) {
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
         return "--explain-format needs --explain-pixel";
+    if (o.explainMaxRaysGiven && !o.explainPixel)
+        return "--explain-max-rays needs --explain-pixel";
     if (o.costScaleGiven && o.view != RenderView::Cost)
         return "--cost-scale needs --view cost";
     if (o.explainPixel && o.view != RenderView::Shaded)
@@ -602,6 +625,7 @@ std::string comparisonConflicts(const Options& o) {
                    {o.tracePixel, "--trace-pixel"},
                    {o.explainPixel, "--explain-pixel"},
                    {o.explainFormatGiven, "--explain-format"},
+                   {o.explainMaxRaysGiven, "--explain-max-rays"},
                    {o.stats, "--stats"},
                    {o.hasRegion, "--region"},
                    {o.legend, "--legend"}};
@@ -788,6 +812,10 @@ std::string helpText() {
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
+             "An image file is replaced only by the whole new image: it is written beside the "
+             "old one and renamed over it when complete, so a write that fails (a full disk, "
+             "say) leaves the old file as it was. A symbolic link is followed; a FIFO or a "
+             "device is written as it is.",
              "Standard output carries only what is asked for: the --trace-pixel lines, the "
              "--explain-pixel explanation, the --compare figures, or the image with -o -. "
              "Progress, timing, what the "
@@ -798,7 +826,9 @@ std::string helpText() {
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written; with --compare, no channel differs by "
                             "more than --tolerance"},
-             std::pair{"1", "the image cannot be written; a path that cannot be opened for "
+             std::pair{"1", "the image cannot be written (the file at its path is then as it "
+                            "was) or its memory cannot be had, or standard output could not "
+                            "take what was printed there; a path that cannot be opened for "
                             "writing, or -o - to a terminal, is found before the scene is read; "
                             "--compare's images cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},

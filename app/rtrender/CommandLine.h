@@ -4,6 +4,7 @@
 #include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct Options {
     enum class ExplainFormat { Text, Json };
     ExplainFormat explainFormat = ExplainFormat::Text;
     bool explainFormatGiven = false;
+    std::size_t explainMaxRays = 10000; ///< the most rays an explanation records
+    bool explainMaxRaysGiven = false;
     RenderView view = RenderView::Shaded;
     double costScale = 0.0; ///< 0: the image's largest cost tops the scale
     bool costScaleGiven = false;

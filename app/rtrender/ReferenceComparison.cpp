@@ -2,6 +2,7 @@
 
 #include "ComparisonReport.h"
 #include "ImageOutput.h"
+#include "StandardOutput.h"
 #include "io/ImageFile.h"
 #include "render/ImageComparison.h"
 #include "render/LegendPainter.h"
@@ -127,6 +128,6 @@ int ReferenceComparison::finish(const QImage& rendered, const Explainer& explain
                    status == kExitUnreadable ? std::string() : options_.diffImage},
                   explanations);
     std::fputs(report.c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
     return status;
 }

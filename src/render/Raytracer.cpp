@@ -156,7 +156,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
         colour = shadeHit(scene, ctx, counters, cost != nullptr, watch);
         const Color3& ks = material->specular;
-        if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
+        if (material->reflects()) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
             ++counters.secondary;
             watch.reflect(ks);
@@ -164,7 +164,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                 trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Reflected, watch) * ks;
         }
         const double n = material->refractiveIndex;
-        if (n < 0.999999 || n > 1.000001) {
+        if (material->refracts()) {
             Ray r;
             const bool refracted = arrivesOnNormalSide(ctx)
                                        ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)

@@ -216,7 +216,7 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
          "unknown explanation format 'xml': choose text or json"},
         {{"--explain", "0,0", "s.xml"},
          "ambiguous option '--explain': it could be --explain-pixel --explain-format "
-         "--explain-worst"},
+         "--explain-max-rays --explain-worst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

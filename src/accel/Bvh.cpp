@@ -1,8 +1,8 @@
 #include "accel/Bvh.h"
 
 #include "accel/FloatRounding.h"
-#include "accel/ParallelFor.h"
 #include "geometry/NumericConstants.h"
+#include "parallel/ParallelFor.h"
 
 #include <algorithm>
 #include <atomic>

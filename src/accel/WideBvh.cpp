@@ -3,8 +3,8 @@
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
-#include "accel/ParallelFor.h"
 #include "accel/WideBvhWalk.h" // after every header it relies on
+#include "parallel/ParallelFor.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>

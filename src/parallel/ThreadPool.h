@@ -17,6 +17,11 @@
 /// the same time: none of them waits for a thread that another job holds. The
 /// pool holds as many threads as were ever busy at once; a program that runs
 /// one job of n helpers after another keeps n of them.
+///
+/// Handing a pass to eight kept threads and having them back takes about a
+/// tenth of a millisecond on a shared machine, the time they take to wake;
+/// starting and joining eight threads takes two to forty times as long, the
+/// more the busier the machine (bench/ThreadPoolBench).
 class ThreadPool {
 public:
     ThreadPool();

@@ -14,22 +14,30 @@
 #include "io/SceneLoader.h"
 #include "render/ExplanationJson.h"
 #include "render/ExplanationText.h"
+#include "render/LegendPainter.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/Raytracer.h"
+#include "render/ViewLegend.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
+#include "rtrender/ReferenceComparison.h"
+#include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,13 +159,24 @@ int check(const Options& o) {
     }
     for (const Message& f : checked.findings)
         std::printf("%s\n", f.located().c_str());
-    std::fflush(stdout);
+    StandardOutput::flush();
     if (checked.findings.empty())
         note(o, "%s: no findings\n", o.scene.c_str());
     else
         note(o, "%s: %zu finding%s\n", o.scene.c_str(), checked.findings.size(),
              checked.findings.size() == 1 ? "" : "s");
     return checked.findings.empty() ? 0 : kExitFindings;
+}
+
+/// A width x height image of the renders, or a null one after saying on the
+/// error stream that the memory for it could not be had (`purpose` ending the
+/// sentence).
+QImage allocateImage(int width, int height, const char* purpose = "") {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        std::fprintf(stderr, "rtrender: not enough memory for the %dx%d image%s (%.0f MiB)\n",
+                     width, height, purpose, double(width) * double(height) * 4.0 / 1048576.0);
+    return image;
 }
 
 /// What the render cost, as --stats reports it.
@@ -184,10 +203,12 @@ RenderTimes timedRender(const Options& o, Raytracer& tracer, SurfaceList& scene,
 /// counting costs time, and the counting walk of a small scene takes the
 /// structure's path where the uncounted one takes the in-order loop, so a
 /// counted render would report neither the structure's time nor the loop's.
-RenderStats countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
-                         const ImageRegion& region) {
+std::optional<RenderStats> countedCosts(const Options& o, Raytracer& tracer, SurfaceList& scene,
+                                        const ImageRegion& region) {
     const RenderStats timed = tracer.lastStats();
-    QImage scratch(region.width(), region.height(), QImage::Format_RGB32);
+    QImage scratch = allocateImage(region.width(), region.height(), " of the counted render");
+    if (scratch.isNull())
+        return std::nullopt;
     tracer.setCountCosts(true);
     tracer.renderRegion(&scene, unsigned(o.depth), &scratch, region, RENDER_TIMED, o.accel);
     tracer.setCountCosts(false);
@@ -209,6 +230,12 @@ void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
     std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",
                  (unsigned long long)s.primaryRays, (unsigned long long)s.secondaryRays,
                  (unsigned long long)s.shadowRays);
+    // A ray spawned at the last level asks the scene nothing: counted with the
+    // traced ones it would outnumber its kind's queries.
+    std::fprintf(stderr,
+                 "cut off by the depth limit (-d %d): %llu ray%s, never traced, so in no count "
+                 "above\n",
+                 o.depth, (unsigned long long)s.cutOffRays, s.cutOffRays == 1 ? "" : "s");
     // Means per query of each kind: what the structure (or the plain loop) did.
     const struct {
         const char* kind;
@@ -227,8 +254,15 @@ void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
 
 /// Whether `path` can take the image; says why not on the error stream.
 bool writable(const std::string& path) {
-    if (path == ImageOutput::kStandardOutput)
-        return true;
+    if (path == ImageOutput::kStandardOutput) {
+        // As compressors do: an image's bytes on a terminal help nobody and
+        // can leave it in a state that needs a reset.
+        if (!isatty(STDOUT_FILENO))
+            return true;
+        std::fprintf(stderr, "rtrender: standard output is a terminal, which cannot show the "
+                             "image: redirect it to a file or a pipe, or give -o FILE\n");
+        return false;
+    }
     const std::string why = ImageOutput::whyUnwritable(path);
     if (!why.empty())
         std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", path.c_str(),
@@ -240,6 +274,10 @@ bool writable(const std::string& path) {
 /// parenthesis, or why it was not.
 bool writeImage(const Options& o, const QImage& image, const std::string& detail = {}) {
     const std::string failure = ImageOutput::write(image, o.output, o.format);
+    if (!failure.empty() && o.output == ImageOutput::kStandardOutput) {
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", failure.c_str());
+        return false;
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "rtrender: could not write the image to '%s': %s\n", o.output.c_str(),
                      failure.c_str());
@@ -267,49 +305,99 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
     for (const GLRay& r : rays)
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
                     r.start[2], r.end[0], r.end[1], r.end[2]);
-    std::fflush(stdout);
+    StandardOutput::flush();
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.
+/// The camera window must be the one fitted to the image (render() fits it).
 void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList& scene,
                          const std::vector<Shader*>& shaders) {
     // After render() the camera window is the one it fitted to the image, so
     // this is the pixel's own ray, traced with the render's structure.
     const PixelExplanation e =
         PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
-                                 o.height, unsigned(o.depth));
+                                 o.height, unsigned(o.depth), o.explainMaxRays);
     const std::string text =
         o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
     std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
 }
 
-int render(const Options& o) {
+/// Before a trace: the warning of a scene whose rays may double at every
+/// level, when the depth makes that long.
+void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
+    if (const std::string w = RayBranching::warning(shaders, unsigned(o.depth)); !w.empty())
+        note(o, "rtrender: warning: %s\n", w.c_str());
+}
+
+/// --trace-pixel or --explain-pixel without -o: that pixel alone, traced as a
+/// render of the whole image would trace it, and no image.
+int tracePixelAlone(const Options& o, LoadedScene& loaded) {
+    auto& [tracer, scene, shaders] = loaded;
+    warnOfBranching(o, shaders);
+    tracer.setSamplesPerSide(o.samples);
+    tracer.camera.fitWindow(o.width, o.height);
+    if (o.tracePixel)
+        printTracedPixel(o, tracer, scene);
+    if (o.explainPixel)
+        printExplainedPixel(o, tracer, scene, shaders);
+    return 0;
+}
+
+/// Renders the scene and writes the image; with `comparison`, compares the
+/// image with its reference and writes the image only when -o asks for it.
+/// --trace-pixel and --explain-pixel without -o render nothing (the
+/// comparison refuses them).
+int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
+    const bool pixelAlone = !comparison && (o.tracePixel || o.explainPixel) && !o.outputGiven;
     // A path that cannot take the image is found now, not after the render.
-    if (!writable(o.output))
+    const bool writing = !pixelAlone && (!comparison || o.outputGiven);
+    if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
     LoadedScene loaded;
     if (const int status = loadForRender(o, loaded))
         return status;
+    if (pixelAlone)
+        return tracePixelAlone(o, loaded);
     auto& [tracer, scene, shaders] = loaded;
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
-    QImage image(region.width(), region.height(), QImage::Format_RGB32);
+    QImage image = allocateImage(region.width(), region.height());
+    if (image.isNull())
+        return kExitImageNotWritten;
     image.fill(Qt::white);
     tracer.setThreadCount(o.threads);
     tracer.setSamplesPerSide(o.samples);
     tracer.setView({o.view, o.costScale, &shaders});
+    warnOfBranching(o, shaders);
     const RenderTimes times = timedRender(o, tracer, scene, region, image);
     note(o, "Time for Raytracing: %lld msec\n", (long long)times.wallMs);
     if (const std::string scale = FalseColour::describe(tracer.lastViewSummary()); !scale.empty())
         note(o, "%s\n", scale.c_str());
-    if (o.stats)
-        printStats(o, tracer, times, countedCosts(o, tracer, scene, region));
+    if (o.stats) {
+        const std::optional<RenderStats> costs = countedCosts(o, tracer, scene, region);
+        if (!costs)
+            return kExitImageNotWritten;
+        printStats(o, tracer, times, *costs);
+    }
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
         printExplainedPixel(o, tracer, scene, shaders);
+    int status = 0;
+    if (comparison)
+        // Through `loaded`: clang before 16 cannot capture structured bindings.
+        status = comparison->finish(image, [&](int column, int row) {
+            return PixelExplanation::record(loaded.tracer, loaded.scene, loaded.shaders, o.accel,
+                                            column, row, o.width, o.height, unsigned(o.depth));
+        });
+    if (!writing)
+        return status;
+    // The shaded image has no legend: with --compare, --legend is the diff image's.
+    if (const Legend legend = ViewLegend::of(tracer.lastViewSummary(), scene);
+        o.legend && !legend.isEmpty())
+        image = LegendPainter().withStrip(image, legend);
 
     std::string detail;
     if (o.hasRegion) {
@@ -317,7 +405,18 @@ int render(const Options& o) {
         detail = ", region " + image.text(Tiles::kRegionKey).toStdString() + " of " +
                  image.text(Tiles::kFullSizeKey).toStdString();
     }
-    return writeImage(o, image, detail) ? 0 : kExitImageNotWritten;
+    return writeImage(o, image, detail) ? status : kExitImageNotWritten;
+}
+
+/// --compare: the reference read and checked first, then the scene rendered
+/// and compared, or the image given in its place compared as it is.
+int compare(const Options& o) {
+    ReferenceComparison comparison(o);
+    if (const int status = comparison.prepare())
+        return status;
+    if (comparison.betweenImages())
+        return comparison.compareImages();
+    return render(comparison.renderOptions(), &comparison);
 }
 
 int merge(const Options& o) {
@@ -326,7 +425,7 @@ int merge(const Options& o) {
     const Tiles::Merged merged = Tiles::merge(o.tiles);
     if (!merged.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\n", merged.error.c_str());
-        return kExitTilesRefused;
+        return merged.outOfMemory ? kExitImageNotWritten : kExitTilesRefused;
     }
     const std::string detail =
         ", from " + std::to_string(o.tiles.size()) + (o.tiles.size() == 1 ? " tile" : " tiles");
@@ -340,6 +439,7 @@ int compareAccelerators(const Options& o) {
         return status;
     auto& [tracer, scene, shaders] = loaded;
     tracer.setThreadCount(o.threads);
+    warnOfBranching(o, shaders);
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
          "shadow ray\n",
@@ -349,7 +449,7 @@ int compareAccelerators(const Options& o) {
     const std::vector<AcceleratorComparison::Row> rows = AcceleratorComparison::measure(
         tracer, scene, o.width, o.height, unsigned(o.depth), progress);
     std::fputs(AcceleratorComparison::table(rows).c_str(), stdout);
-    std::fflush(stdout);
+    StandardOutput::flush();
     for (const AcceleratorComparison::Row& r : rows)
         if (!r.sameImage) {
             std::fprintf(stderr, "rtrender: %s gives another image than the plain loop\n", r.name);
@@ -358,15 +458,36 @@ int compareAccelerators(const Options& o) {
     return 0;
 }
 
+/// A legend's text needs fonts, which Qt gives only to a GUI application; the
+/// offscreen platform needs no display, and rtrender shows no window.
+void startFonts(std::optional<QGuiApplication>& application) {
+    static int argc = 1;
+    static char name[] = "rtrender";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Setting up the platform warns of what only a session with windows needs
+    // (no XDG_RUNTIME_DIR in a batch job); a failure is still reported.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        });
+    application.emplace(argc, argv);
+    qInstallMessageHandler(previous);
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     const CommandLine line = parseCommandLine(argc, argv);
     if (!line.error.empty()) {
         std::fprintf(stderr, "rtrender: %s\nTry 'rtrender --help' for more information.\n",
                      line.error.c_str());
         return kExitUsage;
     }
+    std::optional<QGuiApplication> fonts;
+    if (line.options.legend)
+        startFonts(fonts);
     switch (line.options.action) {
     case Options::Action::Help:
         std::fputs(helpText().c_str(), stdout);
@@ -380,8 +501,25 @@ int main(int argc, char** argv) {
         return check(line.options);
     case Options::Action::CompareAccels:
         return compareAccelerators(line.options);
+    case Options::Action::Compare:
+        return compare(line.options);
     case Options::Action::Render:
         break;
     }
     return render(line.options);
+}
+
+int main(int argc, char** argv) {
+    int status = kExitImageNotWritten;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The allocations that grow with the input are checked where they are
+        // made; this is what is left, say a scene too large for the memory.
+        std::fprintf(stderr, "rtrender: not enough memory\n");
+    }
+    const std::string lost = StandardOutput::failure();
+    if (!lost.empty())
+        std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", lost.c_str());
+    return StandardOutput::exitStatus(status, lost);
 }

@@ -75,9 +75,9 @@ void BM_RecordWalk(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["ns/record"] = benchmark::Counter(
-        double(kSteps) * double(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/record"] =
+        benchmark::Counter(double(kSteps) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["lines/record"] = double(state.range(0) == 0 ? 2 : 3);
 }
 

@@ -57,11 +57,12 @@ _rtrender() {
     fi
     [[ $split == true ]] && return
 
-    # Options, unless "--" has ended them; after them, the scene file, or
-    # the PNG tiles of --merge.
+    # Options, unless "--" has ended them; after them, the scene file, the
+    # PNG tiles of --merge, or the scene or image that --compare compares.
     local k files=xml
     for ((k = 1; k < cword; k++)); do
         [[ ${words[k]} == --merge ]] && files=png
+        [[ ${words[k]} == --compare ]] && files='@(xml|png)'
     done
     for ((k = 1; k < cword; k++)); do
         [[ ${words[k]} == -- ]] && {

@@ -22,7 +22,7 @@ const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERAT
 
 namespace {
 
-constexpr int kMaxSide = 16384; // 16384^2 RGB32 pixels are 1 GiB: plenty for a batch run
+constexpr int kMaxSide = Tiles::kMaxSide; // plenty for a batch run
 constexpr int kMaxDepth = 1000; // far past any visible bounce, short of exhausting the stack
 constexpr int kMaxThreads = 1024;
 constexpr std::size_t kHelpWidth = 79;
@@ -213,6 +213,63 @@ std::string applyExplainFormat(Options& o, const std::string& v) {
     return {};
 }
 
+// Rays an explanation may record at most: each takes about a kilobyte, and
+// its text and JSON about as much again.
+constexpr int kMaxExplainedRays = 1000000;
+
+std::string applyExplainMaxRays(Options& o, const std::string& v) {
+    int n;
+    if (!parseInt(v, 1, kMaxExplainedRays, &n))
+        return "invalid ray count '" + v + "': give a whole number from 1 to " +
+               std::to_string(kMaxExplainedRays);
+    o.explainMaxRays = std::size_t(n);
+    o.explainMaxRaysGiven = true;
+    return {};
+}
+
+std::string applyCompare(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the reference image's file name is empty";
+    o.reference = v;
+    o.action = Options::Action::Compare;
+    return {};
+}
+
+std::string applyWorst(Options& o, const std::string& v) {
+    if (!parseInt(v, 0, 1000000, &o.worst))
+        return "invalid count of worst pixels '" + v + "': give a whole number from 0 to 1000000";
+    return {};
+}
+
+std::string applyCompareFormat(Options& o, const std::string& v) {
+    if (v == "text")
+        o.compareFormat = Options::CompareFormat::Text;
+    else if (v == "json")
+        o.compareFormat = Options::CompareFormat::Json;
+    else
+        return "unknown comparison format '" + v + "': choose text or json";
+    return {};
+}
+
+std::string applyTolerance(Options& o, const std::string& v) {
+    if (!parseInt(v, 0, 255, &o.tolerance))
+        return "invalid tolerance '" + v + "': give a whole number of 8-bit steps from 0 to 255";
+    return {};
+}
+
+std::string applyDiffImage(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the diff image's file name is empty";
+    if (v == ImageOutput::kStandardOutput)
+        return "the diff image needs a file name: standard output carries the comparison";
+    o.diffImage = v;
+    o.diffFormat = ImageOutput::formatFor(v);
+    if (o.diffFormat.empty())
+        return "no image format for '" + v + "': end the name in one of " +
+               joined(ImageOutput::writableSuffixes(), ".");
+    return {};
+}
+
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
@@ -242,19 +299,25 @@ const OptionRule kOptions[] = {
      "(the far edges exclusive), written as a PNG tile that records its place, see Tiles below",
      applyRegion},
     {'\0', "trace-pixel", "I,J",
-     "also trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
+     "trace the pixel in column I, row J (0,0 is the top left corner; with -S, its first "
      "sample) and print one 'segment SX SY SZ EX EY EZ' line per ray segment, deepest first, on "
-     "standard output",
+     "standard output; without -o only that pixel is traced and no image is written",
      applyTracePixel},
     {'\0', "explain-pixel", "I,J",
-     "also explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
+     "explain the pixel in column I, row J (0,0 is the top left corner): print the tree of "
      "rays the tracer followed for it, with every hit, shadow ray and colour term and the "
-     "pixel's 8-bit value, on standard output; see Explanations below",
+     "pixel's 8-bit value, on standard output; without -o only that pixel is traced and no "
+     "image is written; see Explanations below",
      applyExplainPixel},
     {'\0', "explain-format", "FORMAT",
      "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
      "significant digits; json has fixed field names and 17 significant digits",
      applyExplainFormat},
+    {'\0', "explain-max-rays", "N",
+     "the most rays --explain-pixel records, 1 to 1000000 (default 10000): the first ones "
+     "traced; the rays past them are traced as ever, so every colour and the pixel's value stay "
+     "exact, and the explanation says where rays were left out and how many",
+     applyExplainMaxRays},
     {'\0', "view", "NAME",
      "shaded, normal, depth, surface, material, bounces or cost (default shaded, the rendered "
      "image): what each pixel shows, see Views below",
@@ -265,7 +328,8 @@ const OptionRule kOptions[] = {
      applyCostScale},
     {'\0', "stats", nullptr,
      "print the accelerator's build time and memory, the render's wall and processor time, the "
-     "thread count, the ray counts and what each kind of ray cost in the structure on average "
+     "thread count, the counts of the rays traced and, apart, of those the depth limit cut off "
+     "(never traced), and what each kind of ray cost in the structure on average "
      "(nodes visited, boxes and primitives tested; counted in a second render of the image, so "
      "that the times are those of a render that counts nothing)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
@@ -283,6 +347,34 @@ const OptionRule kOptions[] = {
      "query, trace time, whether the image equals the plain loop's, and the structure's size; "
      "see Accelerators below",
      [](Options& o, const std::string&) { o.action = Options::Action::CompareAccels; return std::string(); }},
+    {'\0', "compare", "FILE",
+     "compare the rendered image with the reference image FILE (PNG or any format Qt reads) and "
+     "print how they differ on standard output; the image is rendered at FILE's size unless -s "
+     "gives one, and written only when -o is given. In place of the scene, a second image is "
+     "compared with FILE as it is; see Comparing below",
+     applyCompare},
+    {'\0', "worst", "K",
+     "with --compare, list the K pixels that differ most (default 10)",
+     applyWorst},
+    {'\0', "compare-format", "FORMAT",
+     "text or json (default text) for --compare's figures and --explain-worst's explanations",
+     applyCompareFormat},
+    {'\0', "tolerance", "T",
+     "with --compare, exit 0 when no channel differs by more than T 8-bit steps (default 0) "
+     "and 6 when one does",
+     applyTolerance},
+    {'\0', "diff-image", "FILE",
+     "with --compare, write a picture of where and how much the images differ to FILE (its "
+     "suffix chooses the format), as large as they are",
+     applyDiffImage},
+    {'\0', "explain-worst", nullptr,
+     "with --compare, also explain each of the worst pixels as --explain-pixel does, in the "
+     "format --compare-format chooses",
+     [](Options& o, const std::string&) { o.explainWorst = true; return std::string(); }},
+    {'\0', "legend", nullptr,
+     "draw what the colours stand for in a strip under the view's image and under the diff "
+     "image: a colour bar with its numbers, or swatches with names",
+     [](Options& o, const std::string&) { o.legend = true; return std::string(); }},
     {'\0', "strict", nullptr,
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
@@ -364,7 +456,9 @@ CommandLine parseArguments(int argc, char** argv) {
     std::vector<std::string> positional;
     std::vector<const OptionRule*> given;
     opterr = 0;
-    optind = 1;
+    // 0, not 1: glibc starts afresh only then, where 1 would go on inside a
+    // group of short options that an earlier, refused command line left half read.
+    optind = 0;
     int code;
     while ((code = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
            -1) {
@@ -382,6 +476,7 @@ CommandLine parseArguments(int argc, char** argv) {
             o.action == Options::Action::Version)
             return line;
         given.push_back(rule);
+        o.given.push_back(rule->longName);
     }
     // After "--" every argument is a file name, even one that starts with '-'.
     for (int k = optind; k < argc; ++k)
@@ -447,10 +542,24 @@ std::string conflicts(Options& o) {
         return "--explain-pixel and --trace-pixel cannot share standard output: give one of them";
     if (o.explainFormatGiven && !o.explainPixel)
         return "--explain-format needs --explain-pixel";
+    if (o.explainMaxRaysGiven && !o.explainPixel)
+        return "--explain-max-rays needs --explain-pixel";
     if (o.costScaleGiven && o.view != RenderView::Cost)
         return "--cost-scale needs --view cost";
     if (o.explainPixel && o.view != RenderView::Shaded)
         return "--explain-pixel explains the shaded image's value: give it without --view";
+    // Without -o the pixel is all that is asked for and nothing is rendered,
+    // so what only a render gives is refused rather than dropped.
+    if ((o.tracePixel || o.explainPixel) && !o.outputGiven) {
+        const char* pixel = o.tracePixel ? "--trace-pixel" : "--explain-pixel";
+        const char* renderOnly = o.stats                        ? "--stats"
+                                 : o.hasRegion                  ? "--region"
+                                 : o.view != RenderView::Shaded ? "--view"
+                                                                : nullptr;
+        if (renderOnly)
+            return std::string(renderOnly) + " needs a render, and " + pixel +
+                   " without -o traces that pixel alone: give -o FILE to render the image too";
+    }
     // These scales fit the pixels traced, which a tile is only part of: the
     // tiles of one image would not agree.
     const bool fitted = o.view == RenderView::Depth || o.view == RenderView::Bounces ||
@@ -513,8 +622,10 @@ std::string comparisonConflicts(const Options& o) {
                    {o.tracePixel, "--trace-pixel"},
                    {o.explainPixel, "--explain-pixel"},
                    {o.explainFormatGiven, "--explain-format"},
+                   {o.explainMaxRaysGiven, "--explain-max-rays"},
                    {o.stats, "--stats"},
-                   {o.hasRegion, "--region"}};
+                   {o.hasRegion, "--region"},
+                   {o.legend, "--legend"}};
     for (const auto& [given, option] : refused)
         if (given)
             return std::string("--compare-accels renders with every accelerator and writes no "
@@ -523,11 +634,55 @@ std::string comparisonConflicts(const Options& o) {
     return {};
 }
 
+// What --compare cannot take, its own options without it, and --legend
+// without a legend to draw.
+std::string referenceConflicts(const Options& o) {
+    if (o.reference.empty()) {
+        for (const char* option :
+             {"worst", "compare-format", "tolerance", "diff-image", "explain-worst"})
+            if (o.isGiven(option))
+                return std::string("--") + option + " needs --compare";
+    } else {
+        for (const char* option : {"check", "compare-accels"})
+            if (o.isGiven(option))
+                return std::string("--compare does not go with --") + option;
+        if (o.hasRegion)
+            return "--compare compares whole images: give it without --region";
+        if (o.explainPixel)
+            return "--compare prints its figures on standard output, which --explain-pixel "
+                   "would share: give --explain-worst, or --explain-pixel alone";
+        if (o.tracePixel)
+            return "--compare prints its figures on standard output, which --trace-pixel would "
+                   "share: give one of them";
+        if (o.output == ImageOutput::kStandardOutput)
+            return "--compare prints its figures on standard output, which -o - would share: "
+                   "write the image to a file";
+        if (o.explainWorst && o.view != RenderView::Shaded)
+            return "--explain-worst explains the shaded image's values: give it without --view";
+    }
+    if (o.legend && o.view == RenderView::Shaded && o.diffImage.empty())
+        return "--legend draws the legend of a view or of the diff image: give --view or "
+               "--diff-image with it";
+    if (o.legend && o.hasRegion)
+        return "--legend draws a strip under the whole image, and a tile is only part of it: "
+               "give it without --region";
+    return {};
+}
+
 } // namespace
+
+bool Options::isGiven(const char* longName) const {
+    return std::find(given.begin(), given.end(), std::string_view(longName)) != given.end();
+}
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line = parseArguments(argc, argv);
-    if (line.error.empty() && line.options.action == Options::Action::Render)
+    const Options::Action action = line.options.action;
+    if (line.error.empty() && action != Options::Action::Help &&
+        action != Options::Action::Version && action != Options::Action::Merge)
+        line.error = referenceConflicts(line.options);
+    if (line.error.empty() &&
+        (action == Options::Action::Render || action == Options::Action::Compare))
         line.error = conflicts(line.options);
     if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
         line.error = comparisonConflicts(line.options);
@@ -539,8 +694,11 @@ std::string helpText() {
     for (const OptionRule& s : kOptions)
         column = std::max(column, synopsis(s).size() + 2);
     std::string text = "Usage: rtrender [options] SCENE.xml\n"
+                       "  or:  rtrender --compare REF.png [options] SCENE.xml\n"
+                       "  or:  rtrender --compare REF.png [options] IMAGE.png\n"
                        "  or:  rtrender [-q] --merge FILE TILE.png...\n"
-                       "Ray traces an XML scene file and writes the image, or assembles tiles.\n"
+                       "Ray traces an XML scene file and writes the image, compares it with a\n"
+                       "reference image, or assembles tiles.\n"
                        "\n"
                        "Options:\n";
     for (const OptionRule& s : kOptions)
@@ -567,8 +725,9 @@ std::string helpText() {
              "pixel's centre. --trace-pixel prints the path of the pixel's first sample, the one "
              "in its top left cell."});
     section("Explanations",
-            {"--explain-pixel I,J renders the image as usual and then traces that one pixel again "
-             "through the same code, with the same accelerator, recording every ray: its kind "
+            {"--explain-pixel I,J traces that one pixel (with -o, after the image is rendered and "
+             "written as usual) through the same code, with the same accelerator, recording "
+             "every ray: its kind "
              "(primary, reflected, refracted), depth, origin, direction and searched interval; "
              "its miss (the background colour) or its hit (t, point, normal, the surface by its "
              "index in the scene file and its type, the triangle of a mesh, the material, whether "
@@ -620,25 +779,62 @@ std::string helpText() {
              "secondary and shadow rays alike: the nodes or cells visited and the primitives "
              "tested, as --stats counts them), and checks every image against the plain loop's. "
              "Give -j 1 for times that do not depend on the machine's load."});
+    section("Comparing",
+            {"--compare REF.png renders the scene with the options given (at REF.png's size "
+             "unless -s gives one; a reference that cannot be read, or of another size than -s "
+             "asks for, is refused before anything is rendered) and compares the image with "
+             "REF.png channel by channel in 8 bits: alpha is ignored and a grey image counts as "
+             "three equal channels. It prints the size, the number of pixels where any channel "
+             "differs, the largest channel difference, the mean absolute difference over every "
+             "pixel and channel, the PSNR, 10 log10(255^2 / MSE) in dB with the mean squared "
+             "difference over every pixel and channel (none when the images are equal), and "
+             "the --worst pixels, those with the largest channel difference first, then by row, "
+             "then by column, each with its column, row, rendered and reference colours.",
+             "When the argument after the options holds an image rather than a scene (its "
+             "bytes decide), nothing is rendered: that image is compared with REF.png as the "
+             "rendered one, and options of the render are refused.",
+             "--compare-format json prints one object: {\"size\": [w, h], \"differing\", "
+             "\"maxDiff\", \"meanDiff\", \"psnr\" (null when the images are equal), \"worst\": "
+             "[{\"pixel\": [column, row], \"rendered\": [r, g, b], \"reference\": [r, g, b], "
+             "\"diff\"}]}, each worst pixel with \"explanation\", the --explain-pixel object, "
+             "under --explain-worst. comparison.schema.json, installed with the documents, "
+             "describes it.",
+             "--diff-image shows each pixel where the images differ by its largest channel "
+             "difference on the heat scale of the views, from 0 (violet) to the largest "
+             "difference (yellow), and the pixels where they are equal in black; the text "
+             "output says so. With --legend the diff image, and the image of a --view, get "
+             "that legend drawn in a strip below them; without it every image is as large as "
+             "the render."});
     section("Output",
             {"The suffix of the output file chooses the image format: " +
                  joined(ImageOutput::writableSuffixes(), ".") +
                  " (in upper or lower case). Any other suffix is a usage error.",
+             "An image file is replaced only by the whole new image: it is written beside the "
+             "old one and renamed over it when complete, so a write that fails (a full disk, "
+             "say) leaves the old file as it was. A symbolic link is followed; a FIFO or a "
+             "device is written as it is.",
              "Standard output carries only what is asked for: the --trace-pixel lines, the "
-             "--explain-pixel explanation, or the image with -o -. Progress, timing, what the "
+             "--explain-pixel explanation, the --compare figures, or the image with -o -. "
+             "Progress, timing, what the "
              "scene and mesh readers say, the name of "
-             "the file written and every error go to standard error."});
+             "the file written and every error go to standard error. -o - is refused when "
+             "standard output is a terminal, which would show the image's bytes."});
     text += "\nExit status:\n";
     for (const auto& [status, meaning] : {
-             std::pair{"0", "the image was written"},
-             std::pair{"1", "the image cannot be written; a path that cannot be opened for "
-                            "writing is found before the scene is read"},
+             std::pair{"0", "the image was written; with --compare, no channel differs by "
+                            "more than --tolerance"},
+             std::pair{"1", "the image cannot be written (the file at its path is then as it "
+                            "was) or its memory cannot be had, or standard output could not "
+                            "take what was printed there; a path that cannot be opened for "
+                            "writing, or -o - to a terminal, is found before the scene is read; "
+                            "--compare's images cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
-             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
-                            "plain loop's"},
              std::pair{"4", "--check found something in the scene, or --strict did and so "
                             "rendered nothing"},
+             std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
+                            "plain loop's"},
+             std::pair{"6", "--compare found a channel that differs by more than --tolerance"},
              std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
                               "standard error"},
          })

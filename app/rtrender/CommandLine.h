@@ -5,6 +5,7 @@
 #include "scene/AcceleratorType.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ struct Options {
     /// Check reads the scene and reports its findings instead of rendering;
     /// Merge assembles tiles instead: `output` is the image to write and
     /// `tiles` the files given in place of the scene; CompareAccels renders
-    /// the scene with every accelerator and prints their table.
-    enum class Action { Render, Check, Merge, CompareAccels, Help, Version };
+    /// the scene with every accelerator and prints their table; Compare
+    /// renders the scene (or reads the image given in its place) and compares
+    /// the result with the image `reference`.
+    enum class Action { Render, Check, Merge, CompareAccels, Compare, Help, Version };
     Action action = Action::Render;
     std::string scene;
     std::string output = "render.png";
@@ -50,12 +53,28 @@ struct Options {
     enum class ExplainFormat { Text, Json };
     ExplainFormat explainFormat = ExplainFormat::Text;
     bool explainFormatGiven = false;
+    std::size_t explainMaxRays = 10000; ///< the most rays an explanation records
+    bool explainMaxRaysGiven = false;
     RenderView view = RenderView::Shaded;
     double costScale = 0.0; ///< 0: the image's largest cost tops the scale
     bool costScaleGiven = false;
     bool stats = false;
     bool quiet = false;
     bool strict = false; ///< check the scene first and render nothing when it finds anything
+
+    std::string reference; ///< --compare: the image to compare with
+    int worst = 10;        ///< --compare: how many of the worst pixels to list
+    enum class CompareFormat { Text, Json };
+    CompareFormat compareFormat = CompareFormat::Text;
+    int tolerance = 0;      ///< --compare: the largest channel difference that passes
+    std::string diffImage;  ///< --compare: where to write the picture of the differences
+    std::string diffFormat; ///< its writer format, by its suffix
+    bool explainWorst = false;
+    bool legend = false; ///< a legend strip under the view and the diff image
+    /// The long names of the options the command line gave, in its order.
+    std::vector<std::string> given;
+
+    bool isGiven(const char* longName) const;
 };
 
 /// The options of a command line, or the reason it is refused.

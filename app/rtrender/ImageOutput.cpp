@@ -1,17 +1,14 @@
 #include "ImageOutput.h"
 
+#include "io/AtomicFile.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ImageOutput {
@@ -40,28 +37,7 @@ std::string formatFor(const std::string& path) {
 }
 
 std::string whyUnwritable(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return std::strerror(EISDIR);
-        // A pipe or a device is written as it comes; opening one here could
-        // block on a pipe without a reader, so only the permission is asked.
-        if (!S_ISREG(st.st_mode))
-            return ::access(path.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::strerror(errno);
-        ::close(fd);
-        return {};
-    }
-    if (errno != ENOENT)
-        return std::strerror(errno);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::strerror(errno);
-    ::close(fd);
-    ::unlink(path.c_str());
-    return {};
+    return AtomicFile::whyUnwritable(path);
 }
 
 std::string write(const QImage& image, const std::string& path, const std::string& format) {
@@ -74,18 +50,12 @@ std::string write(const QImage& image, const std::string& path, const std::strin
     if (!writer.write(image))
         return writer.errorString().toStdString();
 
-    QFile file;
-    bool opened;
+    const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
     if (path == kStandardOutput) {
         std::fflush(stdout); // whatever stdio holds must not land inside the image
-        opened = file.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-    } else {
-        file.setFileName(QString::fromLocal8Bit(path.c_str()));
-        opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        return AtomicFile::writeTo(STDOUT_FILENO, data);
     }
-    if (!opened || file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString().toStdString();
-    return {};
+    return AtomicFile::save(path, data);
 }
 
 } // namespace ImageOutput

@@ -19,13 +19,14 @@ std::vector<std::string> writableSuffixes();
 /// suffix in lower case when a writer serves it, and empty when none does.
 std::string formatFor(const std::string& path);
 
-/// Why `path` cannot be opened for writing, or empty when it can. Found out
-/// without changing anything: an existing file is opened without truncating
-/// it, a new one is created and removed again.
+/// Why `path` cannot take the image, or empty when it can. Found out without
+/// changing anything: an existing file is opened without truncating it, and a
+/// temporary file beside it is made and removed again.
 std::string whyUnwritable(const std::string& path);
 
 /// Writes `image` to `path` (standard output for "-") in `format`; returns
-/// why it failed, or empty.
+/// why it failed, or empty. A file is replaced only by the complete image
+/// (AtomicFile): after a failure it holds what it held before.
 std::string write(const QImage& image, const std::string& path, const std::string& format);
 
 } // namespace ImageOutput

@@ -1,9 +1,12 @@
 #include "Tiles.h"
 
+#include "PngTextFields.h"
+
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -11,10 +14,10 @@ namespace Tiles {
 
 namespace {
 
-/// One tile file as read: its name, its pixels and the region it holds.
+/// One tile file as its header and text fields describe it: its name and
+/// the region it holds. Its pixels are read only when they are put in place.
 struct Tile {
     std::string path;
-    QImage pixels;
     ImageRegion region;
 };
 
@@ -31,46 +34,160 @@ std::string quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
-/// The whole numbers of `field` when it matches `pattern` exactly, with one
-/// group a number.
-std::optional<std::vector<int>> numbers(const QString& field, const char* pattern) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(field);
-    if (!m.hasMatch())
-        return std::nullopt;
-    std::vector<int> values;
-    for (int k = 1; k <= m.lastCapturedIndex(); ++k) {
-        bool ok = false;
-        values.push_back(m.captured(k).toInt(&ok));
-        if (!ok)
-            return std::nullopt;
+/// A field's value as a message may show it: a hostile tile's bytes must not
+/// reach a terminal as control sequences, nor flood it.
+std::string shown(const std::string& value) {
+    constexpr std::size_t kShown = 40;
+    std::string s = "'";
+    for (std::size_t k = 0; k < value.size() && k < kShown; ++k) {
+        const unsigned char c = static_cast<unsigned char>(value[k]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            s += char(c);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            s += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+        }
     }
-    return values;
+    return s + (value.size() > kShown ? "'..." : "'");
 }
 
-/// Reads one tile, or says why it is none.
-std::string read(const std::string& path, Tile& tile) {
-    QImageReader reader(QString::fromLocal8Bit(path.c_str()));
-    reader.setDecideFormatFromContent(true); // the bytes, not the name, tell the format
-    tile.path = path;
-    tile.pixels = reader.read();
-    if (tile.pixels.isNull())
-        return "could not read the tile " + quoted(path) + ": " +
-               reader.errorString().toStdString();
-    const auto at = numbers(tile.pixels.text(kRegionKey), "([0-9]+),([0-9]+),([0-9]+),([0-9]+)");
-    const auto size = numbers(tile.pixels.text(kFullSizeKey), "([0-9]+)x([0-9]+)");
-    if (!at || !size)
+/// How the two fields are written, for the messages.
+struct FieldForm {
+    const char* key;
+    const char* pattern; ///< whole numbers, each a group
+    const char* shape;   ///< the form in words
+};
+constexpr FieldForm kRegionForm{kRegionKey, "([0-9]+),([0-9]+),([0-9]+),([0-9]+)",
+                                "X0,Y0,X1,Y1: four whole numbers"};
+constexpr FieldForm kFullSizeForm{kFullSizeKey, "([0-9]+)x([0-9]+)", "WxH: two whole numbers"};
+
+/// The numbers of the value of `form`'s field, or why the value is none.
+std::string numbers(const std::string& path, const FieldForm& form, const std::string& value,
+                    std::vector<int>& out) {
+    const std::string field =
+        std::string("the text field '") + form.key + "' of " + quoted(path) + " ";
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::anchoredPattern(form.pattern))
+            .match(QString::fromLatin1(value.data(), qsizetype(value.size())));
+    if (!m.hasMatch())
+        return field + "is " + shown(value) + ", not " + form.shape;
+    out.clear();
+    for (int k = 1; k <= m.lastCapturedIndex(); ++k) {
+        bool ok = false;
+        out.push_back(m.captured(k).toInt(&ok));
+        if (!ok)
+            return field + "is " + shown(value) + ", whose " + m.captured(k).toStdString() +
+                   " is too large a number";
+    }
+    return {};
+}
+
+/// The one value of each field of the tile, or why it has no such pair.
+std::string tileFields(const std::string& path, const PngTextFields::Fields& read,
+                       std::string& region, std::string& fullSize) {
+    const PngTextFields::Field* found[2] = {nullptr, nullptr};
+    const FieldForm* forms[2] = {&kRegionForm, &kFullSizeForm};
+    for (const PngTextFields::Field& f : read.fields)
+        for (int k = 0; k < 2; ++k) {
+            if (f.key != forms[k]->key)
+                continue;
+            if (found[k])
+                return quoted(path) + " has the text field '" + f.key +
+                       "' more than once, where a tile that rtrender --region writes has it once";
+            found[k] = &f;
+        }
+    if (!found[0] && !found[1])
         return quoted(path) + " lacks the text fields '" + kRegionKey + "' and '" + kFullSizeKey +
                "' of a tile that rtrender --region writes";
-    tile.region = ImageRegion{(*size)[0], (*size)[1], (*at)[0], (*at)[1], (*at)[2], (*at)[3]};
+    for (int k = 0; k < 2; ++k) {
+        if (!found[k])
+            return quoted(path) + " lacks the text field '" + forms[k]->key +
+                   "' of a tile that rtrender --region writes";
+        if (!found[k]->error.empty())
+            return std::string("the text field '") + forms[k]->key + "' of " + quoted(path) +
+                   " cannot be read: " + found[k]->error;
+    }
+    region = found[0]->value;
+    fullSize = found[1]->value;
+    return {};
+}
+
+/// Reads what one tile file says about itself, or says why it is none: its
+/// format and size from the image header, its place from its text fields.
+std::string read(const std::string& path, Tile& tile) {
+    tile.path = path;
+    // The chunks are walked before the decoder sees them: a PNG file whose
+    // chunks claim more than it holds can make the decoder take gigabytes
+    // for a file of a few hundred bytes.
+    const PngTextFields::Fields fields = PngTextFields::readFile(path);
+    if (fields.isPng && !fields.error.empty())
+        return "could not read the tile " + quoted(path) + ": " + fields.error;
+    QImageReader reader(QString::fromLocal8Bit(path.c_str()));
+    reader.setDecideFormatFromContent(true); // the bytes, not the name, tell the format
+    const QSize pixels = reader.size();
+    if (!reader.canRead() || !pixels.isValid())
+        return "could not read the tile " + quoted(path) + ": " +
+               reader.errorString().toStdString();
+    std::string regionValue, sizeValue;
+    if (std::string why = tileFields(path, fields, regionValue, sizeValue); !why.empty())
+        return why;
+    std::vector<int> at, size;
+    if (std::string why = numbers(path, kRegionForm, regionValue, at); !why.empty())
+        return why;
+    if (std::string why = numbers(path, kFullSizeForm, sizeValue, size); !why.empty())
+        return why;
+    if (size[0] > kMaxSide || size[1] > kMaxSide)
+        return quoted(path) + " is a tile of a " + sizeText(size[0], size[1]) +
+               " image, larger than the " + std::to_string(kMaxSide) +
+               " pixels a side that rtrender renders";
+    tile.region = ImageRegion{size[0], size[1], at[0], at[1], at[2], at[3]};
     if (!tile.region.isValid())
         return quoted(path) + " holds the region " + text(tile.region) + ", which a " +
                sizeText(tile.region.fullWidth, tile.region.fullHeight) + " image does not have";
-    if (tile.pixels.width() != tile.region.width() || tile.pixels.height() != tile.region.height())
-        return quoted(path) + " has " + sizeText(tile.pixels.width(), tile.pixels.height()) +
+    if (pixels.width() != tile.region.width() || pixels.height() != tile.region.height())
+        return quoted(path) + " has " + sizeText(pixels.width(), pixels.height()) +
                " pixels, but its region " + text(tile.region) + " is " +
                sizeText(tile.region.width(), tile.region.height());
     return {};
+}
+
+/// Raises the decoder's memory limit for the life of the object, which Qt
+/// keeps for every reader of the process.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : old_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(std::max(old_, megabytes));
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(old_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int old_;
+};
+
+/// The tile's pixels as a render makes them, or a null image after saying
+/// why in `error`. Qt refuses images above its allocation limit (128 MB)
+/// however they are read; the size of this one is checked against its region,
+/// which is no larger than a render, so the limit is raised to take it.
+QImage pixels(const Tile& tile, std::string& error, bool& outOfMemory) {
+    QImageReader reader(QString::fromLocal8Bit(tile.path.c_str()));
+    reader.setDecideFormatFromContent(true);
+    // Eight bytes a pixel: the widest format a PNG decodes to (16 bits a channel).
+    const double bytes = double(tile.region.width()) * double(tile.region.height()) * 8.0;
+    const AllocationLimit limit(int(bytes / 1048576.0) + 1);
+    const QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.width() != tile.region.width() ||
+        decoded.height() != tile.region.height()) {
+        error = "could not read the tile " + quoted(tile.path) + ": " +
+                reader.errorString().toStdString();
+        return {};
+    }
+    QImage converted = decoded.convertToFormat(QImage::Format_RGB32);
+    outOfMemory = converted.isNull();
+    if (outOfMemory)
+        error = "not enough memory for the pixels of the tile " + quoted(tile.path);
+    return converted;
 }
 
 /// Tiles of one image, none overlapping another: the first pixel, row by
@@ -137,17 +254,31 @@ Merged merge(const std::vector<std::string>& paths) {
 
     // The whole image is made as a render makes its image, so that it is
     // written with the very bytes of the whole render: the same format and no
-    // text fields.
+    // text fields. The tiles cover every pixel, so it needs no fill.
     const ImageRegion& whole = tiles.front().region;
     merged.image = QImage(whole.fullWidth, whole.fullHeight, QImage::Format_RGB32);
-    merged.image.fill(Qt::white);
+    if (merged.image.isNull()) {
+        merged.error = "not enough memory for the " + sizeText(whole.fullWidth, whole.fullHeight) +
+                       " image (" +
+                       std::to_string(std::llround(double(whole.fullWidth) *
+                                                   double(whole.fullHeight) * 4.0 / 1048576.0)) +
+                       " MiB)";
+        merged.outOfMemory = true;
+        return merged;
+    }
+    // One tile's pixels at a time: the memory a merge needs is the whole
+    // image's and the largest tile's.
     for (const Tile& t : tiles) {
-        const QImage pixels = t.pixels.convertToFormat(QImage::Format_RGB32);
+        const QImage tilePixels = pixels(t, merged.error, merged.outOfMemory);
+        if (tilePixels.isNull()) {
+            merged.image = QImage();
+            return merged;
+        }
         const std::size_t rowBytes = std::size_t(t.region.width()) * sizeof(QRgb);
         for (int y = 0; y < t.region.height(); ++y)
             std::memcpy(merged.image.scanLine(t.region.y0 + y) +
                             std::size_t(t.region.x0) * sizeof(QRgb),
-                        pixels.constScanLine(y), rowBytes);
+                        tilePixels.constScanLine(y), rowBytes);
     }
     return merged;
 }

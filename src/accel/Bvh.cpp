@@ -3,6 +3,7 @@
 #include "accel/FloatRounding.h"
 #include "geometry/NumericConstants.h"
 #include "parallel/ParallelFor.h"
+#include "simd/BaselineLanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -25,6 +25,7 @@ constexpr int kBins = 16;
 constexpr uint32_t kWholeGrain = 1024;
 constexpr uint32_t kNoParent = std::numeric_limits<uint32_t>::max();
 constexpr float kInf = kFloatInfinity;
+using Float4 = BaselineLanes::Float;
 
 /// A primitive while the tree is built: its box rounded outwards to floats (the
 /// wide tree stores floats anyway, and half the bytes halve the traffic of the
@@ -36,9 +37,9 @@ struct alignas(16) BuildPrim {
 
     /// Halves first: the sum of two coordinates near FLT_MAX would overflow.
     float centroid(int a) const { return 0.5f * lo[a] + 0.5f * hi[a]; }
-    __m128 centroids() const {
-        const __m128 half = _mm_set1_ps(0.5f);
-        return _mm_add_ps(_mm_mul_ps(_mm_load_ps(lo), half), _mm_mul_ps(_mm_load_ps(hi), half));
+    Float4 centroids() const {
+        const Float4 half(0.5f);
+        return Float4::load(lo) * half + Float4::load(hi) * half;
     }
     uint32_t id() const { return std::bit_cast<uint32_t>(lo[3]); }
 };
@@ -48,13 +49,13 @@ struct alignas(16) Box {
     float lo[4] = {kInf, kInf, kInf, kInf};
     float hi[4] = {-kInf, -kInf, -kInf, -kInf};
 
-    void grow(__m128 l, __m128 h) {
-        _mm_store_ps(lo, _mm_min_ps(_mm_load_ps(lo), l));
-        _mm_store_ps(hi, _mm_max_ps(_mm_load_ps(hi), h));
+    void grow(const Float4& l, const Float4& h) {
+        min(Float4::load(lo), l).store(lo);
+        max(Float4::load(hi), h).store(hi);
     }
-    void grow(const BuildPrim& p) { grow(_mm_load_ps(p.lo), _mm_load_ps(p.hi)); }
-    void growPoint(__m128 c) { grow(c, c); }
-    void grow(const Box& b) { grow(_mm_load_ps(b.lo), _mm_load_ps(b.hi)); }
+    void grow(const BuildPrim& p) { grow(Float4::load(p.lo), Float4::load(p.hi)); }
+    void growPoint(const Float4& c) { grow(c, c); }
+    void grow(const Box& b) { grow(Float4::load(b.lo), Float4::load(b.hi)); }
     /// In double: float extents of boxes near FLT_MAX would overflow.
     double extent(int a) const { return double(hi[a]) - double(lo[a]); }
     double area() const {

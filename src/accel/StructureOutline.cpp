@@ -111,8 +111,11 @@ std::string StructureOutline::census() const {
     case Kind::Loop:
         break;
     case Kind::Hierarchy:
+        // The census counts nodes, the root at depth 0, as the kd-tree's does;
+        // `depth` counts levels of boxes, whose deepest are the leaf entries
+        // of the deepest nodes, one level below them.
         std::snprintf(text, sizeof text, "%zu node%s, depth %d", count, count == 1 ? "" : "s",
-                      depth);
+                      std::max(depth - 1, 0));
         break;
     case Kind::KdTree:
         std::snprintf(text, sizeof text, "%zu node%s, %zu of %zu leaves full, depth %d", count,

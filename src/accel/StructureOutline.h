@@ -52,7 +52,9 @@ public:
     std::size_t leaves = 0;        ///< kd-tree leaves
     std::size_t occupied = 0;      ///< kd-tree leaves or grid cells that list primitives
     int resolution[3] = {0, 0, 0}; ///< the grid's cells per axis
-    int depth = 0;                 ///< the deepest level (hierarchy, kd-tree)
+    /// The deepest level drawn: of the hierarchy's boxes (its nodes' leaf
+    /// entries one below their node) or the kd-tree's nodes.
+    int depth = 0;
     /// The kd-tree's root cell, which its splits divide (none for the others).
     std::vector<Box> cells;
     std::vector<Box> boxes;
@@ -64,6 +66,7 @@ public:
     static StructureOutline of(const Accelerator* accelerator, bool shapes = true);
 
     /// The counts in a few words: "1234 nodes, depth 9", "40 x 40 x 12 cells,
-    /// 310 occupied", ...; "-" for the plain loop.
+    /// 310 occupied", ...; "-" for the plain loop. The depth is that of the
+    /// deepest node, the root's 0, for the hierarchy and the kd-tree alike.
     std::string census() const;
 };

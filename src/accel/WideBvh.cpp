@@ -3,13 +3,21 @@
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
-#include "accel/WideBvhWalk.h" // after every header it relies on
 #include "parallel/ParallelFor.h"
 #include "scene/SurfaceList.h"
+#include "simd/ScalarLanes.h"
+#if RT_X86_SIMD
+#include "simd/Sse2Lanes.h"
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+
+// After every header they rely on.
+#include "accel/LaneKernels.h"
+#include "accel/WideBvhWalk.h"
 
 namespace {
 
@@ -298,28 +306,36 @@ size_t WideBvh::memoryBytes() const {
            objects_.capacity() * sizeof(uint32_t);
 }
 
-namespace {
-struct Sse2Kernels {
-    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
-        return WideKernels::boxesSse2(node, ray, t0, t1, entry);
-    }
-    static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
-                         TriangleHit* hits) {
-        return WideKernels::trianglesSse2(block, ray, tmin, tmax, hits);
-    }
-};
-} // namespace
-
 template <class Search> void WideBvh::walk(const Ray& ray, Search& search) const {
+    walk(WideKernels::fastest(), ray, search);
+}
+
+template <class Search> void WideBvh::walk(SimdForm form, const Ray& ray, Search& search) const {
     if (nodes_.empty())
         return;
-    if (WideKernels::avx2())
+    switch (form) {
+    case SimdForm::Scalar:
+        break;
+#if RT_X86_SIMD
+    case SimdForm::Avx2:
         walkWideAvx2(*this, ray, search);
-    else
-        walkWide<Sse2Kernels>(*this, ray, search);
+        return;
+    case SimdForm::Sse2:
+        walkWide<LaneKernels<Sse2Lanes>>(*this, ray, search);
+        return;
+#else
+    default:
+        abort(); // no such form in this build
+#endif
+    }
+    walkWide<LaneKernels<ScalarLanes<4>>>(*this, ray, search);
 }
 
 template void WideBvh::walk(const Ray&, NearestHit<false>&) const;
 template void WideBvh::walk(const Ray&, NearestHit<true>&) const;
 template void WideBvh::walk(const Ray&, AnyHit<false>&) const;
 template void WideBvh::walk(const Ray&, AnyHit<true>&) const;
+template void WideBvh::walk(SimdForm, const Ray&, NearestHit<false>&) const;
+template void WideBvh::walk(SimdForm, const Ray&, NearestHit<true>&) const;
+template void WideBvh::walk(SimdForm, const Ray&, AnyHit<false>&) const;
+template void WideBvh::walk(SimdForm, const Ray&, AnyHit<true>&) const;

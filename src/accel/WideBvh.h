@@ -37,9 +37,12 @@ public:
     explicit WideBvh(const PreparedScene& scene);
 
     /// Offers the search every primitive whose leaf box the ray meets, nearer
-    /// leaves first (not the unbounded surfaces: those are the caller's). Runs
-    /// the AVX2 form of the walk when the processor has it.
+    /// leaves first (not the unbounded surfaces: those are the caller's), in
+    /// the fastest form of the walk the processor runs (WideKernels::fastest).
     template <class Search> void walk(const Ray& ray, Search& search) const;
+    /// The same in the given form, which must run (WideKernels::runs); every
+    /// form offers the same hits in the same order.
+    template <class Search> void walk(SimdForm form, const Ray& ray, Search& search) const;
 
     /// Calls visit(depth, box, child, info) for every child of every node,
     /// depth first from the root's children at depth 1; box is lo x, y, z, hi

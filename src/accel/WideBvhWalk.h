@@ -1,11 +1,12 @@
-// The walk of WideBvh, written once for both instruction sets: WideBvh.cpp
-// includes it for the SSE2 form, WideKernelsAvx2.cpp after its AVX2 target
-// pragma for the AVX2 form, so that the box and triangle tests inline into
-// the loop in each. Hence no include guard, everything in an anonymous
-// namespace (each file its own copy), and no includes: everything it uses is
-// included before it.
+// The walk of WideBvh, written once for every instruction set: WideBvh.cpp
+// includes it for the plain C++ and SSE2 forms, WideKernelsAvx2.cpp after its
+// AVX2 target pragma for the AVX2 form, so that the box and triangle tests
+// inline into the loop in each. Hence no include guard, everything in an
+// anonymous namespace (each file its own copy), and no includes: everything
+// it uses is included before it.
 //
-// `Kernels` supplies boxes() and triangles() as WideKernels defines them.
+// `Kernels` supplies boxes() and triangles() as WideKernels defines them
+// (LaneKernels<L> for the lane types L of one form).
 
 namespace {
 

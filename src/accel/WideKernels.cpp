@@ -1,5 +1,12 @@
 #include "accel/WideKernels.h"
 
+#include "simd/ScalarLanes.h"
+#if RT_X86_SIMD
+#include "simd/Sse2Lanes.h"
+#endif
+
+#include "accel/LaneKernels.h" // after every header it relies on
+
 #include <cmath>
 #include <cstdlib>
 
@@ -43,36 +50,54 @@ BoxRay::BoxRay(const Ray& ray) {
     }
 }
 
-bool WideKernels::avx2() {
-    static const bool available = __builtin_cpu_supports("avx2") && !getenv("RT_NO_AVX2");
-    return available;
+bool WideKernels::runs(SimdForm form) {
+#if RT_X86_SIMD
+    static const bool avx2 = __builtin_cpu_supports("avx2") && !getenv("RT_NO_AVX2");
+    return form != SimdForm::Avx2 || avx2;
+#else
+    return form == SimdForm::Scalar;
+#endif
 }
 
-int WideKernels::boxesScalar(const WideNode& node, const BoxRay& ray, double t0, double t1,
-                             double* entry) {
-    int mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        double lo = t0, hi = t1;
-        for (int a = 0; a < 3; ++a) {
-            const double nearT =
-                (double(node.bounds[ray.nearRow[a]][k]) - ray.origin[a]) * ray.inv[a];
-            const double farT =
-                (double(node.bounds[ray.farRow[a]][k]) - ray.origin[a]) * ray.inv[a];
-            lo = nearT > lo ? nearT : lo;
-            hi = farT < hi ? farT : hi;
-        }
-        entry[k] = lo;
-        if (lo <= hi)
-            mask |= 1 << k;
+SimdForm WideKernels::fastest() {
+    static const SimdForm form = runs(SimdForm::Avx2)   ? SimdForm::Avx2
+                                 : runs(SimdForm::Sse2) ? SimdForm::Sse2
+                                                        : SimdForm::Scalar;
+    return form;
+}
+
+int WideKernels::boxes(SimdForm form, const WideNode& node, const BoxRay& ray, double t0, double t1,
+                       double* entry) {
+    switch (form) {
+    case SimdForm::Scalar:
+        break;
+#if RT_X86_SIMD
+    case SimdForm::Sse2:
+        return LaneKernels<Sse2Lanes>::boxes(node, ray, t0, t1, entry);
+    case SimdForm::Avx2:
+        return boxesAvx2(node, ray, t0, t1, entry);
+#else
+    default:
+        abort(); // no such form in this build
+#endif
     }
-    return mask;
+    return LaneKernels<ScalarLanes<4>>::boxes(node, ray, t0, t1, entry);
 }
 
-int WideKernels::trianglesScalar(const TriangleBlock& block, const Ray& ray, double tmin,
-                                 double tmax, TriangleHit* hits) {
-    int mask = 0;
-    for (int k = 0; k < 4; ++k)
-        if (block.get(k).hit(ray, tmin, tmax, hits[k]))
-            mask |= 1 << k;
-    return mask;
+int WideKernels::triangles(SimdForm form, const TriangleBlock& block, const Ray& ray, double tmin,
+                           double tmax, TriangleHit* hits) {
+    switch (form) {
+    case SimdForm::Scalar:
+        break;
+#if RT_X86_SIMD
+    case SimdForm::Sse2:
+        return LaneKernels<Sse2Lanes>::triangles(block, ray, tmin, tmax, hits);
+    case SimdForm::Avx2:
+        return trianglesAvx2(block, ray, tmin, tmax, hits);
+#else
+    default:
+        abort(); // no such form in this build
+#endif
+    }
+    return LaneKernels<ScalarLanes<4>>::triangles(block, ray, tmin, tmax, hits);
 }

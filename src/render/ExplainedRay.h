@@ -68,6 +68,10 @@ struct ExplainedRay {
     bool refractCutOff = false;
     Color3 color; ///< the sum of the terms, before clamping
     std::vector<ExplainedRay> children;
+    /// Rays traced below this one but not recorded, past the recorder's limit:
+    /// those whose nearest recorded ancestor this ray is. Their colours are in
+    /// `color` all the same.
+    std::size_t omittedRays = 0;
 };
 
 /// "primary", "reflected" or "refracted".

@@ -54,31 +54,48 @@ std::string light(const ExplainedRay::LightSample& l) {
            ",\"specular\":" + kStyle.colour(l.specular) + "}";
 }
 
-std::string node(const ExplainedRay& r) {
-    std::string s =
-        "{\"kind\":" + quoted(rayKindName(r.kind)) + ",\"depth\":" + std::to_string(r.depth) +
-        ",\"origin\":" + kStyle.vec(r.origin) + ",\"direction\":" + kStyle.vec(r.direction) +
-        ",\"tmin\":" + kStyle.number(r.tmin) + ",\"tmax\":" + kStyle.number(r.tmax) +
-        ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") + ",\"background\":" + orNull(r.background) +
-        ",\"ambient\":" + kStyle.colour(r.ambient) + ",\"lights\":[";
+// Appended to `out` rather than returned: a deep tree would otherwise copy
+// each subtree's text once per level above it.
+void node(const ExplainedRay& r, std::string& out) {
+    out += "{\"kind\":" + quoted(rayKindName(r.kind)) + ",\"depth\":" + std::to_string(r.depth) +
+           ",\"origin\":" + kStyle.vec(r.origin) + ",\"direction\":" + kStyle.vec(r.direction) +
+           ",\"tmin\":" + kStyle.number(r.tmin) + ",\"tmax\":" + kStyle.number(r.tmax) +
+           ",\"hit\":" + (r.hit ? hit(*r.hit) : "null") +
+           ",\"background\":" + orNull(r.background) + ",\"ambient\":" + kStyle.colour(r.ambient) +
+           ",\"lights\":[";
     for (std::size_t k = 0; k < r.lights.size(); ++k)
-        s += (k ? "," : "") + light(r.lights[k]);
-    s += "],\"reflectWeight\":" + orNull(r.reflectWeight) +
-         ",\"refractWeight\":" + orNull(r.refractWeight) +
-         ",\"totalInternalReflection\":" + flag(r.totalInternalReflection) +
-         ",\"color\":" + kStyle.colour(r.color) + ",\"children\":[";
-    for (std::size_t k = 0; k < r.children.size(); ++k)
-        s += (k ? "," : "") + node(r.children[k]);
-    return s + "]}";
+        out += (k ? "," : "") + light(r.lights[k]);
+    out += "],\"reflectWeight\":" + orNull(r.reflectWeight) +
+           ",\"refractWeight\":" + orNull(r.refractWeight) +
+           ",\"totalInternalReflection\":" + flag(r.totalInternalReflection) +
+           ",\"color\":" + kStyle.colour(r.color);
+    // Only a node below which the recorder left rays out says so.
+    if (r.omittedRays > 0)
+        out += ",\"omittedRays\":" + std::to_string(r.omittedRays);
+    out += ",\"children\":[";
+    for (std::size_t k = 0; k < r.children.size(); ++k) {
+        if (k)
+            out += ',';
+        node(r.children[k], out);
+    }
+    out += "]}";
 }
 
 } // namespace
 
 std::string explanationJson(const PixelExplanation& e) {
-    return "{\"pixel\":[" + std::to_string(e.column) + "," + std::to_string(e.row) +
-           "],\"rgb8\":[" + std::to_string(e.rgb8[0]) + "," + std::to_string(e.rgb8[1]) + "," +
-           std::to_string(e.rgb8[2]) + "]" +
-           // Only a supersampled pixel says so: it explains its first sample.
-           (e.samples > 1 ? ",\"samples\":" + std::to_string(e.samples) : std::string()) +
-           ",\"ray\":" + (e.ray ? node(*e.ray) : "null") + "}\n";
+    std::string out =
+        "{\"pixel\":[" + std::to_string(e.column) + "," + std::to_string(e.row) + "],\"rgb8\":[" +
+        std::to_string(e.rgb8[0]) + "," + std::to_string(e.rgb8[1]) + "," +
+        std::to_string(e.rgb8[2]) + "]" +
+        // Only a supersampled pixel says so: it explains its first sample.
+        (e.samples > 1 ? ",\"samples\":" + std::to_string(e.samples) : std::string()) +
+        // And only a tree cut short by the recorder's limit.
+        (e.omittedRays > 0 ? ",\"omittedRays\":" + std::to_string(e.omittedRays) : std::string()) +
+        ",\"ray\":";
+    if (e.ray)
+        node(*e.ray, out);
+    else
+        out += "null";
+    return out + "}\n";
 }

@@ -7,11 +7,19 @@
 #include <algorithm>
 
 ExplanationRecorder::ExplanationRecorder(const SurfaceList& scene,
-                                         const std::vector<Shader*>& materials)
-    : scene_(scene), materials_(materials) {}
+                                         const std::vector<Shader*>& materials, std::size_t maxRays)
+    : scene_(scene), materials_(materials), maxRays_(maxRays) {}
 
 void ExplanationRecorder::beginRay(RayKind kind, unsigned depth, const Ray& ray, double tmin,
                                    double tmax) {
+    if (unrecordedDepth_ > 0 || recorded_ == maxRays_) {
+        ++unrecordedDepth_;
+        ++omitted_;
+        if (!path_.empty())
+            ++path_.back()->omittedRays;
+        return;
+    }
+    ++recorded_;
     ExplainedRay* node = nullptr;
     if (path_.empty()) {
         root_.emplace();
@@ -29,16 +37,22 @@ void ExplanationRecorder::beginRay(RayKind kind, unsigned depth, const Ray& ray,
 }
 
 void ExplanationRecorder::cutOff(RayKind kind) {
+    if (unrecordedDepth_ > 0)
+        return;
     if (path_.empty())
         return; // the primary ray itself: nothing is traced at all
     (kind == RayKind::Refracted ? path_.back()->refractCutOff : path_.back()->reflectCutOff) = true;
 }
 
 void ExplanationRecorder::miss(const Color3& background) {
+    if (unrecordedDepth_ > 0)
+        return;
     path_.back()->background = background;
 }
 
 void ExplanationRecorder::hit(const TracingContext& ctx, bool entering) {
+    if (unrecordedDepth_ > 0)
+        return;
     // Assigned rather than emplaced: clang judges the nested struct not default
     // constructible where the optional member is declared, before its
     // initialisers are seen.
@@ -54,11 +68,15 @@ void ExplanationRecorder::hit(const TracingContext& ctx, bool entering) {
 }
 
 void ExplanationRecorder::ambient(const Color3& colour) {
+    if (unrecordedDepth_ > 0)
+        return;
     path_.back()->ambient = colour;
 }
 
 void ExplanationRecorder::shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
                                  bool blocked, const TracingContext& blocker) {
+    if (unrecordedDepth_ > 0)
+        return;
     ExplainedRay::LightSample& l = path_.back()->lights.emplace_back();
     l.light = light;
     l.origin = ray.origin;
@@ -73,6 +91,8 @@ void ExplanationRecorder::shadow(std::size_t light, const Ray& ray, double tmin,
 }
 
 void ExplanationRecorder::lit(std::size_t, const TracingContext& ctx, const Color3& term) {
+    if (unrecordedDepth_ > 0)
+        return;
     ExplainedRay::LightSample& l = path_.back()->lights.back();
     l.term = term;
     // The two products shade() sums, each as it computes it; their sum may
@@ -90,10 +110,14 @@ void ExplanationRecorder::lit(std::size_t, const TracingContext& ctx, const Colo
 }
 
 void ExplanationRecorder::reflect(const Color3& weight) {
+    if (unrecordedDepth_ > 0)
+        return;
     path_.back()->reflectWeight = weight;
 }
 
 void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflection) {
+    if (unrecordedDepth_ > 0)
+        return;
     if (totalInternalReflection)
         path_.back()->totalInternalReflection = true;
     else
@@ -101,6 +125,10 @@ void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflec
 }
 
 void ExplanationRecorder::endRay(const Color3& colour) {
+    if (unrecordedDepth_ > 0) {
+        --unrecordedDepth_;
+        return;
+    }
     path_.back()->color = colour;
     path_.pop_back();
 }

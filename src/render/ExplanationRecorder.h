@@ -3,6 +3,7 @@
 #include "render/ExplainedRay.h"
 #include "render/TraceObserver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,9 +14,21 @@ class SurfaceList;
 /// A trace observer that keeps everything it is told as the tree of
 /// ExplainedRay nodes, naming surfaces as the scene file does (through the
 /// container's elements) and materials by their index in the material table.
+///
+/// A tree that branches at every level (a material that both reflects and
+/// refracts) doubles with each one, so the recorder keeps at most `maxRays`
+/// rays: the first ones in the order they are traced, each of them whole.
+/// The rays after them are traced as ever but only counted, at their nearest
+/// recorded ancestor (ExplainedRay::omittedRays), so the colours, and the
+/// pixel's value, are those of the whole tree.
 class ExplanationRecorder : public TraceObserver {
 public:
-    ExplanationRecorder(const SurfaceList& scene, const std::vector<Shader*>& materials);
+    /// Rays kept when nobody says otherwise: about 10 MB of tree, where the
+    /// whole tree of a glass pixel at depth 60 holds half a million rays.
+    static constexpr std::size_t kDefaultMaxRays = 10000;
+
+    ExplanationRecorder(const SurfaceList& scene, const std::vector<Shader*>& materials,
+                        std::size_t maxRays = kDefaultMaxRays);
 
     void beginRay(RayKind kind, unsigned depth, const Ray& ray, double tmin, double tmax) override;
     void cutOff(RayKind kind) override;
@@ -32,6 +45,8 @@ public:
     /// The primary ray's node once the trace is over; none when the depth
     /// limit left nothing to trace.
     std::optional<ExplainedRay> takeTree() { return std::move(root_); }
+    /// The rays traced but not recorded, over the whole tree.
+    std::size_t omittedRays() const { return omitted_; }
 
 private:
     ExplainedRay::SurfaceId name(std::uint32_t listPosition) const;
@@ -43,4 +58,10 @@ private:
     /// The rays being traced, outermost first. Only the last one's children
     /// grow, so the pointers to the others stay valid.
     std::vector<ExplainedRay*> path_;
+    std::size_t maxRays_;
+    std::size_t recorded_ = 0;
+    std::size_t omitted_ = 0;
+    /// Unrecorded rays being traced, nested: while it is not 0, what the
+    /// tracer tells belongs to a ray that has no node.
+    unsigned unrecordedDepth_ = 0;
 };

@@ -3,6 +3,9 @@
 #include "render/NumberStyle.h"
 #include "render/PixelExplanation.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 constexpr NumberStyle kStyle{6, "(", ", ", ")"};
@@ -20,9 +23,15 @@ std::string surface(const ExplainedRay::SurfaceId& s) {
     return text;
 }
 
+// "1 ray", "37 rays"
+std::string rays(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " ray" : " rays");
+}
+
 class Writer {
 public:
     std::vector<ExplanationLine> lines;
+    std::size_t maxRays = 0;
 
     void line(int indent, std::string label, std::string value = {},
               const ExplainedRay* ray = nullptr, int light = -1) {
@@ -52,6 +61,11 @@ public:
         line(in, "colour", kStyle.colour(r.color) + " before clamping", &r);
         for (const ExplainedRay& child : r.children)
             ray(child, in);
+        if (r.omittedRays > 0)
+            line(in, "not recorded",
+                 rays(r.omittedRays) + " traced below this one, past the first " +
+                     std::to_string(maxRays) + " of the pixel",
+                 &r);
     }
 
 private:
@@ -106,6 +120,7 @@ private:
 
 std::vector<ExplanationLine> explanationLines(const PixelExplanation& e) {
     Writer w;
+    w.maxRays = e.maxRays;
     w.line(0, "pixel " + std::to_string(e.column) + "," + std::to_string(e.row),
            "column " + std::to_string(e.column) + " from the left, row " + std::to_string(e.row) +
                " from the top");
@@ -116,6 +131,11 @@ std::vector<ExplanationLine> explanationLines(const PixelExplanation& e) {
         w.line(0, "samples",
                std::to_string(e.samples) +
                    " per pixel: the rays below are the first sample's, rgb8 is the mean of all");
+    if (e.omittedRays > 0)
+        w.line(0, "omitted rays",
+               std::to_string(e.omittedRays) +
+                   " traced but not recorded: the tree keeps the first " + rays(e.maxRays) +
+                   ", and rgb8 and every colour count all of them");
     if (e.ray)
         w.ray(*e.ray, 0);
     else
@@ -124,9 +144,15 @@ std::vector<ExplanationLine> explanationLines(const PixelExplanation& e) {
 }
 
 std::string explanationText(const PixelExplanation& e) {
+    // Indentation stops at 32 levels (64 columns). Every tree of the default
+    // depth, and of any depth up to 30, is drawn in full; a chain of hundreds
+    // of mirror rays then grows with its number of lines, not with the square
+    // of its depth, and keeps its values on the screen. Past the cap each ray's
+    // first line still names its depth, so the levels can be told apart.
+    constexpr int kMaxIndent = 32;
     std::string text;
     for (const ExplanationLine& l : explanationLines(e)) {
-        text += std::string(2 * std::size_t(l.indent), ' ') + l.label;
+        text += std::string(2 * std::size_t(std::min(l.indent, kMaxIndent)), ' ') + l.label;
         if (!l.value.empty())
             text += (l.label.empty() ? "" : ": ") + l.value;
         text += "\n";

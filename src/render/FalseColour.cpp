@@ -51,6 +51,37 @@ std::unordered_map<const Shader*, std::size_t> materialIndices(const ViewSetting
     return index;
 }
 
+/// Which surfaces (surface view) or materials (material view) the painted
+/// pixels show, for a legend that names only what the image holds.
+ViewSummary namesShown(const ViewSettings& settings, const SurfaceList& scene,
+                       const std::unordered_map<const Shader*, std::size_t>& materials,
+                       const std::vector<PixelFacts>& facts, std::size_t count) {
+    ViewSummary s;
+    if (settings.view != RenderView::Surface && settings.view != RenderView::Material)
+        return s;
+    const bool surfaces = settings.view == RenderView::Surface;
+    std::vector<bool> seen(surfaces ? scene.elements.size() + 1 : materials.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        const PixelFacts& f = facts[k];
+        if (!f.hit)
+            continue;
+        if (surfaces) {
+            seen[std::min(scene.elementAt(f.listPosition), scene.elements.size())] = true;
+        } else if (const auto at = materials.find(f.shader); at != materials.end()) {
+            if (at->second >= seen.size())
+                seen.resize(at->second + 1);
+            seen[at->second] = true;
+        } else {
+            s.outsideTableShown = true;
+        }
+    }
+    std::vector<std::size_t>& shown = surfaces ? s.surfacesShown : s.materialsShown;
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        if (seen[k])
+            shown.push_back(k);
+    return s;
+}
+
 } // namespace
 
 QRgb FalseColour::normalColour(const Vec3& n) {
@@ -73,10 +104,14 @@ ViewSummary FalseColour::paint(const ViewSettings& settings, const SurfaceList& 
                                const std::vector<PixelFacts>& facts, int columns, int height,
                                QImage& image) {
     const std::size_t count = std::min(facts.size(), std::size_t(columns) * std::size_t(height));
-    const ViewSummary s = summarise(settings, facts, count);
+    ViewSummary s = summarise(settings, facts, count);
     if (settings.view == RenderView::Shaded)
         return s;
     const auto materials = materialIndices(settings);
+    const ViewSummary shown = namesShown(settings, scene, materials, facts, count);
+    s.surfacesShown = shown.surfacesShown;
+    s.materialsShown = shown.materialsShown;
+    s.outsideTableShown = shown.outsideTableShown;
     const double logMost = s.mostRays > 1 ? std::log2(double(s.mostRays)) : 1.0;
 
     const auto colour = [&](const PixelFacts& f) -> QRgb {
@@ -116,8 +151,8 @@ std::string FalseColour::describe(const ViewSummary& s) {
         return {};
     case RenderView::Normal:
         std::snprintf(line, sizeof line,
-                      "normal: red, green, blue = (x, y, z + 1) / 2 of the hit's normal; %zu of "
-                      "%zu pixels hit",
+                      "normal: red, green, blue = (n + 1) / 2 of the hit's normal n, channel by "
+                      "channel (x red, y green, z blue); %zu of %zu pixels hit",
                       s.hits, s.pixels);
         break;
     case RenderView::Depth:

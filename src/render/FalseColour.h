@@ -26,6 +26,13 @@ struct ViewSummary {
     std::uint64_t maxCost = 0;
     double meanCost = 0.0;
     double costScale = 0.0; ///< cost: the amount at the top of the scale
+    /// surface: the scene-file element indices some pixel shows, ascending
+    /// (elements.size() standing for surfaces no element made).
+    std::vector<std::size_t> surfacesShown;
+    /// material: the material-table indices some pixel shows, ascending, and
+    /// whether a pixel shows a material outside the table.
+    std::vector<std::size_t> materialsShown;
+    bool outsideTableShown = false;
 };
 
 /// Turns the PixelFacts of a render into the false colours of a view:

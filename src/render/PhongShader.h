@@ -29,6 +29,15 @@ public:
     };
     Factors factors(const TracingContext& ctx) const;
 
+    /// Whether the tracer spawns a mirror ray at a hit: any specular colour
+    /// but black.
+    bool reflects() const {
+        return specular.r * specular.r + specular.g * specular.g + specular.b * specular.b > 0.0;
+    }
+    /// Whether it spawns a refracted ray (unless totally reflected): an index
+    /// other than 1, give or take what the file's digits can carry.
+    bool refracts() const { return refractiveIndex < 0.999999 || refractiveIndex > 1.000001; }
+
     /// Diffuse plus half-vector specular for the context's current light; black
     /// when the light is behind the surface. N·H is deliberately not clamped.
     Color3 shade(const TracingContext& ctx) const override;

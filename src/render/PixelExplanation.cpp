@@ -6,8 +6,9 @@
 PixelExplanation PixelExplanation::record(const Raytracer& tracer, SurfaceList& scene,
                                           const std::vector<Shader*>& materials,
                                           AcceleratorType accelerator, int column, int row,
-                                          int width, int height, unsigned depth) {
-    ExplanationRecorder recorder(scene, materials);
+                                          int width, int height, unsigned depth,
+                                          std::size_t maxRays) {
+    ExplanationRecorder recorder(scene, materials, maxRays);
     const Color3 c =
         tracer.tracePixel(&scene, accelerator, column, row, width, height, depth, recorder);
     PixelExplanation e;
@@ -19,5 +20,7 @@ PixelExplanation PixelExplanation::record(const Raytracer& tracer, SurfaceList& 
     // of its samples).
     e.rgb8 = {Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b)};
     e.ray = recorder.takeTree();
+    e.maxRays = maxRays;
+    e.omittedRays = recorder.omittedRays();
     return e;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "render/ExplainedRay.h"
+#include "render/ExplanationRecorder.h"
 #include "scene/AcceleratorType.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -26,13 +28,19 @@ struct PixelExplanation {
     /// The primary ray (of the first sample); none when the depth is 0 (the
     /// pixel is black).
     std::optional<ExplainedRay> ray;
+    /// The most rays the tree was to hold, and how many past them were
+    /// traced without a node (ExplainedRay::omittedRays says where).
+    std::size_t maxRays = ExplanationRecorder::kDefaultMaxRays;
+    std::size_t omittedRays = 0;
 
     /// Traces pixel (column, row) of a width x height render of `scene` with
     /// `accelerator` at `depth` and the tracer's samples, as the render traced
     /// it (the camera window is the one the render fitted), and keeps what the
-    /// tracer did for its first sample.
+    /// tracer did for its first sample: at most `maxRays` of its rays, the
+    /// first ones traced.
     static PixelExplanation record(const Raytracer& tracer, SurfaceList& scene,
                                    const std::vector<Shader*>& materials,
                                    AcceleratorType accelerator, int column, int row, int width,
-                                   int height, unsigned depth);
+                                   int height, unsigned depth,
+                                   std::size_t maxRays = ExplanationRecorder::kDefaultMaxRays);
 };

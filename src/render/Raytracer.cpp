@@ -132,6 +132,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                         RayArray* rays, Counters& counters, RayCounters* cost, RayKind kind,
                         Watch& watch) const {
     if (depth == 0) {
+        ++(kind == RayKind::Primary ? counters.cutOffPrimary : counters.cutOffSecondary);
         watch.cutOff(kind);
         return Color3();
     }
@@ -155,7 +156,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
         colour = shadeHit(scene, ctx, counters, cost != nullptr, watch);
         const Color3& ks = material->specular;
-        if (ks.r * ks.r + ks.g * ks.g + ks.b * ks.b > 0.0) {
+        if (material->reflects()) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
             ++counters.secondary;
             watch.reflect(ks);
@@ -163,7 +164,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
                 trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Reflected, watch) * ks;
         }
         const double n = material->refractiveIndex;
-        if (n < 0.999999 || n > 1.000001) {
+        if (material->refracts()) {
             Ray r;
             const bool refracted = arrivesOnNormalSide(ctx)
                                        ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
@@ -430,8 +431,10 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
 
 void Raytracer::recordStats(int columns, int height, int samples, const Counters& counters) {
     stats_.columns = columns;
-    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples);
-    stats_.secondaryRays = counters.secondary;
+    stats_.primaryRays = std::uint64_t(columns) * std::uint64_t(height) * std::uint64_t(samples) -
+                         counters.cutOffPrimary;
+    stats_.secondaryRays = counters.secondary - counters.cutOffSecondary;
+    stats_.cutOffRays = counters.cutOffPrimary + counters.cutOffSecondary;
     stats_.shadowRays = counters.shadow;
     stats_.primaryCost = counters.primaryCost;
     stats_.secondaryCost = counters.secondaryCost;

@@ -39,9 +39,15 @@ enum RenderingMode {
 struct RenderStats {
     /// Columns traced and written, from the first: all of them unless cancelled.
     int columns = 0;
+    /// The rays traced, each one query of the scene (shadow rays: one per
+    /// light at every hit).
     std::uint64_t primaryRays = 0;
     std::uint64_t secondaryRays = 0;
     std::uint64_t shadowRays = 0;
+    /// Rays that reached the depth limit and so were never traced: the
+    /// reflected and refracted rays spawned at the last level, and at depth 0
+    /// the camera rays themselves. Counted in none of the above.
+    std::uint64_t cutOffRays = 0;
     double acceleratorBuildMs = 0.0;  ///< wall time of initAccelerator
     std::size_t acceleratorBytes = 0; ///< heap the structure held (0: none built)
     /// What the queries of each kind of ray cost in the structure (or the
@@ -168,13 +174,17 @@ signals:
 
 private:
     struct Counters {
-        std::uint64_t secondary = 0;
+        std::uint64_t secondary = 0; ///< spawned, the cut-off ones included
         std::uint64_t shadow = 0;
+        std::uint64_t cutOffPrimary = 0;
+        std::uint64_t cutOffSecondary = 0;
         RayCounters primaryCost, secondaryCost, shadowCost;
 
         void add(const Counters& o) {
             secondary += o.secondary;
             shadow += o.shadow;
+            cutOffPrimary += o.cutOffPrimary;
+            cutOffSecondary += o.cutOffSecondary;
             primaryCost += o.primaryCost;
             secondaryCost += o.secondaryCost;
             shadowCost += o.shadowCost;

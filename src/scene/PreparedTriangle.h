@@ -2,8 +2,7 @@
 
 #include "geometry/Ray.h"
 #include "geometry/VectorT.h"
-
-#include <cmath>
+#include "simd/ScalarLanes.h"
 
 class Triangle;
 
@@ -48,23 +47,35 @@ struct PreparedTriangle {
 
     /// Whether the ray meets the triangle with tmin <= t <= tmax; `out` then
     /// holds t and the weights.
-    bool hit(const Ray& ray, double tmin, double tmax, TriangleHit& out) const {
-        const double den = dot(n, ray.direction);
-        if (std::fabs(den) < kParallel)
-            return false;
-        const double t = dot(n, p0 - ray.origin) / den;
-        if (t < tmin || t > tmax)
-            return false;
-        const Vec3 x = ray.origin + t * ray.direction;
-        const Vec3 w = x - p0;
-        const double wu = dot(w, e1), wv = dot(w, e2);
-        const double beta = (uv * wv - vv * wu) / d;
-        const double gamma = (uv * wu - uu * wv) / d;
-        // Written as negated acceptance so that NaN weights (a degenerate triangle) reject.
-        if (!(beta >= kLowestWeight && beta <= kHighestWeight && gamma >= kLowestWeight &&
-              beta + gamma <= kHighestWeight))
-            return false;
-        out = {t, beta, gamma};
-        return true;
-    }
+    bool hit(const Ray& ray, double tmin, double tmax, TriangleHit& out) const;
 };
+
+/// The test's one body (PreparedTest.h), here in its form for one triangle.
+namespace prepared_test {
+#include "scene/PreparedTest.h"
+
+/// The fields of one triangle as one lane.
+struct OneTriangle {
+    using D = ScalarLanes<1>::Double;
+    const PreparedTriangle& t;
+    D n(int a) const { return D(t.n[a]); }
+    D p0(int a) const { return D(t.p0[a]); }
+    D e1(int a) const { return D(t.e1[a]); }
+    D e2(int a) const { return D(t.e2[a]); }
+    D uu() const { return D(t.uu); }
+    D vv() const { return D(t.vv); }
+    D uv() const { return D(t.uv); }
+    D d() const { return D(t.d); }
+};
+} // namespace prepared_test
+
+inline bool PreparedTriangle::hit(const Ray& ray, double tmin, double tmax,
+                                  TriangleHit& out) const {
+    using D = prepared_test::OneTriangle::D;
+    D t, beta, gamma;
+    if (!prepared_test::preparedTest(prepared_test::OneTriangle{*this}, ray, tmin, tmax, t, beta,
+                                     gamma))
+        return false;
+    out = {t.lane[0], beta.lane[0], gamma.lane[0]};
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "ui/RaytracingArea.h"
 
+#include "io/AtomicFile.h"
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
@@ -10,10 +11,12 @@
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -152,9 +155,25 @@ void RaytracingArea::saveImage(const QString& path) {
     if (file.isEmpty())
         return;
     lastFolder = QFileInfo(file).absolutePath();
-    if (!image->save(file, "png"))
-        QMessageBox::warning(this, tr("Save Image"), tr("The image file could not be saved."),
-                             QMessageBox::Cancel);
+    // Encoded in memory, then written whole: a full disk or a failed write
+    // leaves a file already there as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    QString why;
+    if (!writer.write(*image))
+        why = writer.errorString();
+    else
+        why = QString::fromLocal8Bit(
+            AtomicFile::save(QFile::encodeName(file).toStdString(),
+                             std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    if (why.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, tr("Save Image"),
+                    tr("The image file could not be saved."), QMessageBox::Cancel, this);
+    box.setInformativeText(why);
+    box.exec();
 }
 
 void RaytracingArea::render() {

@@ -233,8 +233,19 @@ QString StructureOverlay::description() const {
                 .arg(name);
         return QStringLiteral("%1: %2; the cube around the first point light%3")
             .arg(name, size,
-                 cubeStep_ > 1 ? QStringLiteral(", every %1th cell border drawn").arg(cubeStep_)
-                               : QString());
+                 cubeStep_ > 1
+                     ? QStringLiteral(", every %1 cell border drawn").arg(ordinal(cubeStep_))
+                     : QString());
     }
     return QString();
+}
+
+QString StructureOverlay::ordinal(int n) {
+    const int lastTwo = n % 100, last = n % 10;
+    const char* suffix = lastTwo >= 11 && lastTwo <= 13 ? "th"
+                         : last == 1                    ? "st"
+                         : last == 2                    ? "nd"
+                         : last == 3                    ? "rd"
+                                                        : "th";
+    return QString::number(n) + QLatin1String(suffix);
 }

@@ -39,6 +39,8 @@ public:
 
     /// What is drawn, in a sentence: the structure's size and the part shown.
     QString description() const;
+    /// n as an English ordinal: 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, 21st.
+    static QString ordinal(int n);
     /// Line segments drawn: two vertices each.
     std::size_t segmentCount() const { return vertices_.size() / 6; }
 

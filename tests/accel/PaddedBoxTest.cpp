@@ -63,7 +63,8 @@ void expectHitsInsideBox(SurfaceList& list, const std::function<Ray(Rng&)>& aim,
         if (!scene.walkable(ray, -INFINITY, INFINITY))
             continue;
         double entry[4];
-        const bool inNode = WideKernels::boxesScalar(node, BoxRay(ray), ctx.t, ctx.t, entry) & 1;
+        const bool inNode =
+            WideKernels::boxes(SimdForm::Scalar, node, BoxRay(ray), ctx.t, ctx.t, entry) & 1;
         const bool inBox = slabsAdmit(scene.box(0), ray, ctx.t);
         if ((!inNode || !inBox) && ++outside <= 3)
             ADD_FAILURE() << what << ": hit at t = " << ctx.t

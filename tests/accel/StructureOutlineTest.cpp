@@ -8,6 +8,7 @@
 #include "accel/KDTree.h"
 #include "accel/LightBuffer.h"
 #include "accel/UniformGrid.h"
+#include "scene/Sphere.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -114,4 +115,31 @@ TEST(StructureOutline, ShapesAgreeWithTheCountsOfEveryStructure) {
         }
         }
     }
+}
+
+// Both trees give the depth of their deepest node, the root at 0: a structure
+// of one node has depth 0 whichever tree it is, and a hierarchy's is one less
+// than the deepest level of boxes the preview draws (its leaf entries).
+TEST(StructureOutline, TheCensusGivesBothTreesDepthsAlike) {
+    SurfaceList few;
+    for (int k = 0; k < 3; ++k)
+        few.addSurface(new Sphere(Vec3(3.0 * k, 0, 0), 1.0));
+    few.updateBoundingBox();
+    const AABBTree smallTree(&few);
+    const KDTree smallKd(&few);
+    EXPECT_EQ(StructureOutline::of(&smallTree).census(), "1 node, depth 0");
+    EXPECT_EQ(StructureOutline::of(&smallKd).census(), "1 node, 1 of 1 leaves full, depth 0");
+
+    RandomScene scene(11, 8);
+    scene.list.updateBoundingBox();
+    const AABBTree tree(&scene.list);
+    // A node's interior child is a node one level down.
+    int deepestNode = 0;
+    tree.hierarchy().forEachChild([&](int depth, const float*, uint32_t, uint32_t info) {
+        if ((info & 3u) == WideBvh::kInterior)
+            deepestNode = std::max(deepestNode, depth);
+    });
+    ASSERT_GE(deepestNode, 1);
+    const std::string census = StructureOutline::of(&tree).census();
+    EXPECT_TRUE(census.ends_with(", depth " + std::to_string(deepestNode))) << census;
 }

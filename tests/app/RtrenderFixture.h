@@ -74,10 +74,12 @@ protected:
         return r;
     }
 
-    /// Runs `program args...` as runProgram does, but with its error stream on
-    /// a terminal, as a user at a console sees it. The terminal is raw, so
-    /// `err` holds the bytes as the program wrote them.
-    Result runOnTerminal(const std::string& program, const std::vector<std::string>& args) {
+    /// Runs `program args...` as runProgram does, but with its error stream
+    /// (or, with `outputOnTerminal`, its standard output) on a terminal, as a
+    /// user at a console sees it. The terminal is raw, so `err` (`out`) holds
+    /// the bytes as the program wrote them.
+    Result runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                         bool outputOnTerminal = false) {
         Result r;
         termios raw{};
         cfmakeraw(&raw);
@@ -95,12 +97,13 @@ protected:
             argv.push_back(w.data());
         argv.push_back(nullptr);
         const std::string outPath = (dir / ".stdout").string(), workDir = dir.string();
+        const int onFile = outputOnTerminal ? 2 : 1;
         const pid_t pid = fork();
         if (pid == 0) {
             const int in = open("/dev/null", O_RDONLY);
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || out < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 ||
-                dup2(out, 1) < 0 || dup2(slave, 2) < 0)
+                dup2(out, onFile) < 0 || dup2(slave, 3 - onFile) < 0)
                 _exit(127);
             close(master);
             close(slave);
@@ -111,10 +114,11 @@ protected:
         }
         close(slave);
         char buffer[4096];
+        std::string& onTerminal = outputOnTerminal ? r.out : r.err;
         for (;;) { // read until the child's end of the terminal is closed
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
-                r.err.append(buffer, std::size_t(n));
+                onTerminal.append(buffer, std::size_t(n));
             else if (n < 0 && errno == EINTR)
                 continue;
             else
@@ -124,7 +128,7 @@ protected:
         int rawStatus = 0;
         if (pid > 0 && waitpid(pid, &rawStatus, 0) == pid && WIFEXITED(rawStatus))
             r.status = WEXITSTATUS(rawStatus);
-        r.out = readFile(outPath);
+        (outputOnTerminal ? r.err : r.out) = readFile(outPath);
         std::filesystem::remove(outPath);
         return r;
     }
@@ -133,8 +137,8 @@ protected:
     Result rtrender(const std::vector<std::string>& args) {
         return runProgram(RT_RTRENDER_PATH, args);
     }
-    Result rtrenderOnTerminal(const std::vector<std::string>& args) {
-        return runOnTerminal(RT_RTRENDER_PATH, args);
+    Result rtrenderOnTerminal(const std::vector<std::string>& args, bool outputOnTerminal = false) {
+        return runOnTerminal(RT_RTRENDER_PATH, args, outputOnTerminal);
     }
 #endif
 };

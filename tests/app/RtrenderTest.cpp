@@ -144,7 +144,8 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"-s0", "s.xml"}, "invalid size '0': give N or WxH with sides from 1 to 16384"},
         {{"s.xml", "-qo"}, "option '-o' needs a value"},
         {{"--quiet=1", "s.xml"}, "option '--quiet' takes no value"},
-        {{"--t", "2", "s.xml"}, "ambiguous option '--t': it could be --threads --trace-pixel"},
+        {{"--t", "2", "s.xml"},
+         "ambiguous option '--t': it could be --threads --trace-pixel --tolerance"},
         {{"-o", "-", "--trace-pixel", "0,0", "s.xml"},
          "--trace-pixel and -o - cannot share standard output: write the image to a file"},
         {{"--view", "heat", "s.xml"},
@@ -214,7 +215,8 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
         {{"--explain-pixel", "0,0", "--explain-format", "xml", "s.xml"},
          "unknown explanation format 'xml': choose text or json"},
         {{"--explain", "0,0", "s.xml"},
-         "ambiguous option '--explain': it could be --explain-pixel --explain-format"},
+         "ambiguous option '--explain': it could be --explain-pixel --explain-format "
+         "--explain-max-rays --explain-worst"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -469,6 +471,86 @@ TEST_F(Rtrender, StandardOutputCarriesOnlyWhatWasAskedFor) {
     EXPECT_NE(r.err.find("\nvertices: "), std::string::npos) << r.err;
 }
 
+// An image's bytes on a terminal help nobody: -o - is refused there, before
+// the scene is read, and the image goes to standard output when that is a
+// file or a pipe.
+TEST_F(Rtrender, ImageToStandardOutputIsRefusedOnATerminal) {
+    write("s.xml", kColourScene);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-s", "4", "-o", "-", "s.xml"},
+          std::vector<std::string>{"-s", "4", "-o", "-", "absent.xml"},
+          std::vector<std::string>{"--merge", "-", "absent.png"}}) {
+        SCOPED_TRACE(args.back());
+        const Result r = rtrenderOnTerminal(args, true);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "rtrender: standard output is a terminal, which cannot show the image: "
+                         "redirect it to a file or a pipe, or give -o FILE\n");
+    }
+    // The explanation is text, and a terminal takes it.
+    const Result r = rtrenderOnTerminal({"-q", "-s", "4", "--explain-pixel", "1,1", "s.xml"}, true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("pixel 1,1: column 1 from the left", 0), 0u) << r.out;
+}
+
+// Without -o, --trace-pixel and --explain-pixel trace that pixel alone and
+// write nothing, and print what they print beside a render, byte for byte.
+TEST_F(Rtrender, APixelWithoutOutputIsTracedAloneAndNothingIsWritten) {
+    const std::string demo = bundledScene("demo.xml");
+    const std::vector<std::vector<std::string>> asks = {
+        {"--trace-pixel", "20,13"},
+        {"--explain-pixel", "20,13"},
+        {"--explain-pixel", "9,20", "--explain-format", "json"},
+        {"-S", "3", "--explain-pixel", "20,13", "-a", "kd-tree"},
+        {"-S", "2", "--trace-pixel", "31,0", "-a", "grid"},
+        {"--explain-pixel", "20,13", "-a", "lightbuffer", "-d", "2"},
+    };
+    for (const std::vector<std::string>& ask : asks) {
+        SCOPED_TRACE(ask[ask.size() - 1]);
+        std::vector<std::string> alone{"-s", "32x24"};
+        alone.insert(alone.end(), ask.begin(), ask.end());
+        alone.push_back(demo);
+        std::vector<std::string> rendered = alone;
+        rendered.insert(rendered.begin(), {"-o", "whole.png"});
+        const Result withImage = rtrender(rendered);
+        ASSERT_EQ(withImage.status, 0) << withImage.err;
+        ASSERT_TRUE(std::filesystem::exists(dir / "whole.png"));
+        const Result r = rtrender(alone);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(r.out.empty());
+        EXPECT_TRUE(r.out == withImage.out) << r.out;
+        // No render: no timing line and no file, not even the default one.
+        EXPECT_EQ(r.err.find("Time for Raytracing"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Wrote"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "render.png"));
+    }
+    // What only a render gives is refused without -o rather than dropped.
+    write("s.xml", kColourScene);
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } refused[] = {
+        {{"--stats", "--trace-pixel", "1,1"},
+         "--stats needs a render, and --trace-pixel without -o traces that pixel alone"},
+        {{"--region", "0,0,2,2", "--explain-pixel", "1,1"},
+         "--region needs a render, and --explain-pixel without -o traces that pixel alone"},
+        {{"--view", "depth", "--trace-pixel", "1,1"},
+         "--view needs a render, and --trace-pixel without -o traces that pixel alone"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> args{"-s", "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("s.xml");
+        const Result r = rtrender(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("rtrender: ") + c.error +
+                             ": give -o FILE to render the image too\n"
+                             "Try 'rtrender --help' for more information.\n");
+    }
+}
+
 // On a terminal, where the progress bar would show, -q leaves only errors.
 TEST_F(Rtrender, QuietPrintsErrorsOnly) {
     write("s.xml", kColourScene);
@@ -621,7 +703,8 @@ TEST_F(Rtrender, ViewsWriteFalseColoursAndTheirScale) {
         QRgb corner;
         const char* scale;
     } cases[] = {
-        {"normal", qRgb(127, 127, 255), qRgb(0, 0, 0), "normal: red, green, blue"},
+        {"normal", qRgb(127, 127, 255), qRgb(0, 0, 0),
+         "normal: red, green, blue = (n + 1) / 2 of the hit's normal n"},
         {"depth", qRgb(255, 255, 255), qRgb(0, 0, 0), "depth: 2.5 (white) to "},
         {"cost", 0, 0, "cost per pixel (nodes visited + primitives tested): min "},
     };
@@ -825,8 +908,9 @@ TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
         "accelerator: none, build [0-9]+\\.[0-9]{3} ms, memory 0 bytes\n"
         "render: wall [0-9]+\\.[0-9]{3} ms, processor [0-9]+\\.[0-9]{3} ms, 2 threads\n"
         "rays: primary 8, secondary [0-9]+, shadow 0\n"
-        // The plain loop tests both surfaces for every query (a secondary ray
-        // at depth 0 is counted but asks nothing).
+        "cut off by the depth limit \\(-d 3\\): [0-9]+ rays?, never traced, so in no count "
+        "above\n"
+        // The plain loop tests both surfaces for every query.
         "cost primary: 8 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
         "2\\.00 primitives tested\n"
         "cost secondary: [0-9]+ queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
@@ -834,6 +918,54 @@ TEST_F(Rtrender, StatsReportBuildTimesAndRayCounts) {
         "cost shadow: 0 queries, per query 0\\.00 nodes visited, 0\\.00 boxes tested, "
         "0\\.00 primitives tested\n");
     EXPECT_TRUE(std::regex_match(r.err, expected)) << r.err;
+}
+
+// The ray counts are of the rays traced, each one query; those the depth limit
+// cut off are counted apart: raising the limit by one traces exactly them.
+TEST_F(Rtrender, StatsCountTheRaysCutOffByTheDepthLimitApart) {
+    write("m.xml", mirrorScene(true));
+    struct Counts {
+        unsigned long long primary, secondary, shadow, cutOff, primaryQueries, secondaryQueries;
+    };
+    const auto counts = [&](int depth, const char* scene) {
+        const Result r = rtrender({"-q", "-s", "6x4", "-d", std::to_string(depth), "-a", "kd-tree",
+                                   "--stats", "-o", "s.png", scene});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Counts c{};
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(
+            r.err, m,
+            std::regex("rays: primary ([0-9]+), secondary ([0-9]+), shadow ([0-9]+)\n"
+                       "cut off by the depth limit \\(-d [0-9]+\\): ([0-9]+) rays?, never traced")))
+            << r.err;
+        if (m.size() == 5)
+            c = {std::stoull(m[1]), std::stoull(m[2]), std::stoull(m[3]), std::stoull(m[4]), 0, 0};
+        if (std::regex_search(r.err, m, std::regex("cost primary: ([0-9]+) queries")))
+            c.primaryQueries = std::stoull(m[1]);
+        if (std::regex_search(r.err, m, std::regex("cost secondary: ([0-9]+) queries")))
+            c.secondaryQueries = std::stoull(m[1]);
+        return c;
+    };
+    for (const char* scene : {"m.xml", RT_SOURCE_DIR "/scenes/demo.xml"}) {
+        SCOPED_TRACE(scene);
+        // Depth 0 traces nothing: every camera ray is cut off.
+        const Counts none = counts(0, scene);
+        EXPECT_EQ(none.primary, 0u);
+        EXPECT_EQ(none.secondary + none.shadow, 0u);
+        EXPECT_EQ(none.cutOff, 24u);
+        Counts before = counts(1, scene);
+        EXPECT_EQ(before.primary, 24u);
+        EXPECT_EQ(before.secondary, 0u);
+        for (int depth = 2; depth <= 4; ++depth) {
+            SCOPED_TRACE(depth);
+            const Counts c = counts(depth, scene);
+            EXPECT_EQ(c.primary, c.primaryQueries);
+            EXPECT_EQ(c.secondary, c.secondaryQueries);
+            EXPECT_EQ(c.secondary, before.secondary + before.cutOff);
+            before = c;
+        }
+        EXPECT_GT(before.cutOff, 0u) << "no ray reached the limit: the scene tests nothing";
+    }
 }
 
 // The timing line counts elapsed time, which --stats gives as the wall time,

@@ -1,5 +1,7 @@
 #include "app/RtrenderFixture.h"
+#include "support/PngChunks.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -167,6 +169,110 @@ TEST_F(Tiles, MergeRefusesTilesThatDoNotMakeOneImage) {
         << r.err;
 }
 
+// Each case changes the fields of a good tile as an edit or another program
+// would leave them; the refusal names the field and what is wrong with it.
+TEST_F(Tiles, MergeNamesTheFieldAtFaultAndWhy) {
+    tile("0,0,11,19", "left.png");
+    tile("11,0,29,19", "right.png");
+    const std::vector<PngChunk> good = pngChunks(readFile(dir / "left.png"));
+    const auto withField = [&](const std::string& key, const std::string& value) {
+        return withChunk(withoutField(good, key), PngChunk::text(key, value));
+    };
+    PngChunk damaged = PngChunk::text("Region", "0,0,11,19");
+    damaged.damaged = true;
+    struct Case {
+        std::vector<PngChunk> chunks;
+        std::string reason;
+    };
+    const std::string field = "the text field ";
+    const Case cases[] = {
+        {withoutField(good, "Region"),
+         "'x.png' lacks the text field 'Region' of a tile that rtrender --region writes"},
+        {withoutField(good, "Full size"),
+         "'x.png' lacks the text field 'Full size' of a tile that rtrender --region writes"},
+        {withChunk(good, PngChunk::text("Region", "0,0,11,19")),
+         "'x.png' has the text field 'Region' more than once, where a tile that rtrender "
+         "--region writes has it once"},
+        {withField("Region", "0,0,11"),
+         field + "'Region' of 'x.png' is '0,0,11', not X0,Y0,X1,Y1: four whole numbers"},
+        {withField("Region", "0, 0, 11, 19"),
+         field + "'Region' of 'x.png' is '0, 0, 11, 19', not X0,Y0,X1,Y1: four whole numbers"},
+        {withField("Region", "0,0,99999999999,19"),
+         field + "'Region' of 'x.png' is '0,0,99999999999,19', whose 99999999999 is too large "
+                 "a number"},
+        {withField("Full size", "29x19\x1b[2J"),
+         field + "'Full size' of 'x.png' is '29x19\\x1b[2J', not WxH: two whole numbers"},
+        {withField("Full size", std::string(50, '9')), field + "'Full size' of 'x.png' is '" +
+                                                           std::string(40, '9') +
+                                                           "'..., not WxH: two whole numbers"},
+        {withField("Full size", "20000x19"),
+         "'x.png' is a tile of a 20000x19 image, larger than the 16384 pixels a side that "
+         "rtrender renders"},
+        {withChunk(withoutField(good, "Region"), damaged),
+         field + "'Region' of 'x.png' cannot be read: its chunk's checksum is wrong"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        write("x.png", pngFile(c.chunks));
+        const Result r = rtrender({"--merge", "m.png", "x.png", "right.png"});
+        EXPECT_EQ(r.status, 3);
+        // The last line: before it, the PNG decoder may warn of what it saw.
+        const std::string line = "rtrender: " + c.reason + "\n";
+        EXPECT_TRUE(r.err.ends_with(line) && r.err.find("rtrender:") == r.err.size() - line.size())
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
+    }
+
+    // A chunk that claims more than the file holds is refused before the
+    // decoder sees it, which would take memory for the claim: 2 GB for this
+    // file of a few hundred bytes.
+    std::string claims = pngFile(good);
+    claims.insert(claims.size() - 12, bigEndian32(0x7a000000) + "tEXtFull size");
+    write("x.png", claims);
+    const Result overrun = rtrender({"--merge", "m.png", "x.png", "right.png"});
+    EXPECT_EQ(overrun.status, 3);
+    EXPECT_EQ(overrun.err, "rtrender: could not read the tile 'x.png': a chunk claims 2046820352 "
+                           "bytes, more than the file holds\n");
+
+    // The fields may come compressed (zTXt) or international (iTXt): still
+    // the same tile.
+    const std::string reference = whole("2");
+    const QByteArray zlib = qCompress(QByteArray("0,0,11,19")).mid(4); // without Qt's length
+    const std::string nul(1, '\0');
+    const PngChunk forms[] = {
+        {"zTXt", "Region" + nul + nul + zlib.toStdString()},
+        {"iTXt", "Region" + nul + nul + nul + "en" + nul + nul + "0,0,11,19"},
+    };
+    for (const PngChunk& form : forms) {
+        SCOPED_TRACE(form.type);
+        write("x.png", pngFile(withChunk(withoutField(good, "Region"), form)));
+        const Result r = rtrender({"-q", "--merge", "m.png", "x.png", "right.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(dir / "m.png") == reference);
+    }
+}
+
+// Qt refuses to decode more than 128 MB of pixels; a tile whose size the
+// merge checked against its region is read all the same.
+TEST_F(Tiles, ATileAboveTheDecodersDefaultLimitIsMerged) {
+    const std::string scene = "s.xml"; // a lit sphere before a background: fast, not uniform
+    const std::vector<std::string> common{"-q", "-s", "6000x6001"};
+    const auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(scene);
+        const Result r = rtrender(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    run({"--region", "0,0,6000,6000", "-o", "big.png"});
+    run({"--region", "0,6000,6000,6001", "-o", "row.png"});
+    run({"-o", "whole.png"});
+    const Result r = rtrender({"--merge", "m.png", "big.png", "row.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Wrote m.png (PNG, 6000x6001, from 2 tiles)\n");
+    EXPECT_TRUE(readFile(dir / "m.png") == readFile(dir / "whole.png"));
+}
+
 // The script splits, runs the tiles through GNU parallel and merges: locally
 // with several tiles at once, and over "ssh" to two hosts, played here by a
 // stand-in that runs the command as sshd would, through the login shell. sshd
@@ -240,6 +346,51 @@ TEST_F(Tiles, TheTileScriptGivesTheWholeRendersBytesLocallyAndOverSsh) {
     EXPECT_EQ(rtrender(args).status, 0);
     EXPECT_TRUE(readFile(dir / "kept.png") == reference);
     std::filesystem::remove_all(kept[1].str());
+}
+
+// The script says how it is used: --help on standard output with status 0, a
+// usage error with status 2 and a pointer to --help, and a --program that is
+// no program by name, before anything runs.
+TEST_F(Tiles, TheTileScriptExplainsItsUseAndRefusesABadProgram) {
+    Result r = runProgram(renderTiles(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: render-tiles SCENE.xml -s WxH --tiles N -o OUT.png", 0), 0u)
+        << r.out;
+    for (const char* option : {"\n  -s WxH ", "\n  --tiles N ", "\n  --program PATH ",
+                               "\n  --sshlogin LOGIN ", "\n  -h, --help ", "\nExit status:"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+
+    r = runProgram(renderTiles(), {"--tile", "2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "render-tiles: unknown option '--tile'; try 'render-tiles --help' for the "
+                     "options\n");
+
+    std::filesystem::create_directory(dir / "folder");
+    const std::string text = write("text", "not a program\n");
+    const struct {
+        std::string program;
+        std::string error;
+    } bad[] = {
+        {"no/such/rtrender", "render-tiles: --program 'no/such/rtrender': no such file\n"},
+        {"folder", "render-tiles: --program 'folder' is not an executable file\n"},
+        {text, "render-tiles: --program '" + text + "' is not an executable file\n"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.program);
+        r = runProgram(renderTiles(),
+                       {"s.xml", "-s", "8", "--tiles", "2", "-o", "t.png", "--program", c.program});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir / "t.png"));
+    }
+
+    // The version is that of the rtrender it runs.
+    r = runProgram(renderTiles(), {"--program", RT_RTRENDER_PATH, "--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "render-tiles " +
+                         rtrender({"--version"}).out.substr(std::string("rtrender ").size()));
 }
 
 #endif // RT_RTRENDER_PATH && RT_SOURCE_DIR

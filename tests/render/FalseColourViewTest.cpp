@@ -271,3 +271,23 @@ TEST(FalseColourView, CostScaleFixesTheTopOfTheScale) {
     EXPECT_EQ(image.pixel(1, 0), ColourScale::kHeatStops.back());
     EXPECT_EQ(image.pixel(1, 1), ColourScale::kHeatStops.front());
 }
+
+TEST(FalseColourView, SummaryNamesTheSurfacesAndMaterialsTheImageShows) {
+    // Sphere 0 (material 0) lies hidden behind sphere 1 (material 3) on the
+    // one ray that meets either; plane 2 (material 2) lies behind the eye.
+    // Only what a pixel shows is named.
+    Loaded s(
+        scene(sphere("0 0 -10", "3", 0) + sphere("0 0 -5", "1", 3) + plane("0 0 3", "0 0 1", 2)));
+    s.render(RenderView::Surface, 2);
+    EXPECT_EQ(s.tracer.lastViewSummary().surfacesShown, (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(s.tracer.lastViewSummary().materialsShown.empty());
+    s.render(RenderView::Material, 2);
+    EXPECT_EQ(s.tracer.lastViewSummary().materialsShown, (std::vector<std::size_t>{3}));
+    EXPECT_FALSE(s.tracer.lastViewSummary().outsideTableShown);
+    EXPECT_TRUE(s.tracer.lastViewSummary().surfacesShown.empty());
+
+    Loaded all(
+        scene(sphere("0 0 -5", "1", 0) + sphere("4 0 -2", "1", 1) + sphere("0 -4 -2", "0.5", 2)));
+    all.render(RenderView::Surface, 2);
+    EXPECT_EQ(all.tracer.lastViewSummary().surfacesShown, (std::vector<std::size_t>{0, 1, 2}));
+}

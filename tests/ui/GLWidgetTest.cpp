@@ -19,6 +19,7 @@
 #include "scene/TriangleSoup.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
+#include "ui/StructureOverlay.h"
 
 #include <GL/gl.h>
 #include <QCheckBox>
@@ -367,6 +368,18 @@ private slots:
         QVERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
         QTest::mouseClick(show, Qt::LeftButton);
         QVERIFY(rowOf(root).empty());
+    }
+
+    // The light cube's legend counts its drawn borders in English ordinals.
+    void cubeBordersCountedInOrdinals() {
+        const struct {
+            int n;
+            const char* text;
+        } cases[] = {{1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},      {11, "11th"},
+                     {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"},    {23, "23rd"},
+                     {101, "101st"}, {111, "111th"}, {112, "112th"}, {1013, "1013th"}};
+        for (const auto& c : cases)
+            QCOMPARE(StructureOverlay::ordinal(c.n), QString::fromLatin1(c.text));
     }
 
     // The preview never acts on a surface that no longer exists.

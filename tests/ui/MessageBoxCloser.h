@@ -16,6 +16,7 @@ public:
     struct Seen {
         QString title;
         QString text;
+        QString informativeText;
         QList<QMessageBox::StandardButton> buttons;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
@@ -37,6 +38,7 @@ private:
         Seen s;
         s.title = box->windowTitle();
         s.text = box->text();
+        s.informativeText = box->informativeText();
         s.icon = box->icon();
         for (QAbstractButton* b : box->buttons())
             s.buttons.append(box->standardButton(b));

@@ -5,8 +5,10 @@
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
+#include "support/ScratchMount.h"
 #include "ui/TraceClock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QProgressDialog>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(AcceleratorType)
@@ -227,6 +230,40 @@ private slots:
         // The empty name (a cancelled dialog) does nothing at all.
         view.saveImage(QStringLiteral(""));
         QCOMPARE(closer.seen().size(), 1);
+    }
+
+    // The old picture outlives a save that finds the disk full, and the box
+    // adds the system's reason to its specified text.
+    void saveOnAFullDiskKeepsTheOldFileAndSaysWhy() {
+        ScratchMount disk(64 * 1024);
+        if (!disk.mounted())
+            QSKIP(disk.whyNot().c_str());
+        RaytracingArea view;
+        view.updateImageSize(4);
+        const QString path = QString::fromStdString((disk.path() / "picture.png").string());
+        view.saveImage(path);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray old = saved.readAll();
+        saved.close();
+        QVERIFY(old.startsWith("\x89PNG"));
+
+        QVERIFY(disk.fill());
+        view.updateImageSize(300); // more than any page the disk could still find
+        MessageBoxCloser closer;
+        view.saveImage(path);
+        QCOMPARE(closer.seen().size(), 1);
+        const MessageBoxCloser::Seen& box = closer.seen().first();
+        QCOMPARE(box.text, QStringLiteral("The image file could not be saved."));
+        QCOMPARE(box.informativeText, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Cancel});
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), old);
+        QCOMPARE(QDir(QString::fromStdString(disk.path().string()))
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .size(),
+                 2); // the picture and the filler: no temporary file left
     }
 
     // The box comes up over the finished image: the view has painted the whole

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/MainWindow.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class GLWidget;
+class RaytracingArea;
+
+/// The real main window, driven as a user drives it, for a picture that shows
+/// what the program does: everything goes through the window's public slots,
+/// its controls and mouse events (QTest), never past them. Without a window
+/// manager the window is placed and sized here, and the picture waits until
+/// the window and its preview have drawn what was asked.
+class ShotWindow {
+public:
+    /// A window of `size` pixels; scenes are named relative to `scenes`.
+    ShotWindow(const QString& scenes, const QSize& size);
+
+    MainWindow& main() { return window; }
+    RaytracingArea& view() const;
+    GLWidget& preview() const;
+
+    /// Opens a scene file of the scenes folder (or an absolute path).
+    void open(const QString& scene);
+    /// Types into a field and presses its button, as a user sets it.
+    void setImageSize(int side);
+    void setRecursionDepth(int depth);
+    void setSamples(int perSide);
+    /// Chooses an item of a combo box by its text, as a user picks it:
+    /// "AABB-Tree", "KD-Tree" ... for the accelerator, "Normal", "Cost" ...
+    /// for the view.
+    void chooseAccelerator(const QString& label);
+    void chooseView(const QString& label);
+    /// Ticks "Show structure" and picks the depth drawn.
+    void showStructure(int depth);
+    /// Presses Raytrace and returns when the trace is done.
+    void trace();
+    /// Clicks the middle of pixel (column, row) of the traced image.
+    void clickPixel(int column, int row);
+    /// Chooses the first line of the explanation panel whose first column
+    /// reads `label`, as a click on it does.
+    void chooseExplanationLine(const QString& label);
+    /// Drags in the preview by (dx, dy) pixels, in steps, as a hand does,
+    /// which turns the view about the scene's centre.
+    void orbit(int dx, int dy);
+    /// Turns the mouse wheel over the preview by `notches` (towards the scene
+    /// when positive).
+    void zoom(int notches);
+
+    /// The window as it stands, once everything asked has been drawn.
+    QImage picture();
+    /// The part of picture() that holds the widgets named (object names),
+    /// with a margin of `margin` pixels within the window.
+    QImage picture(const QStringList& widgets, int margin = 6);
+
+    /// Pictures side by side (`across`) or one above the other, `gap` pixels
+    /// of the window's background apart, aligned at the top (left).
+    static QImage arranged(const QList<QImage>& parts, bool across, int gap = 8);
+
+private:
+    QString scenePath(const QString& scene) const;
+    /// Lets timers, repaints and the preview's frame catch up for `ms`.
+    void settle(int ms = 60);
+
+    QString scenes;
+    MainWindow window;
+};

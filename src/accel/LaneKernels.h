@@ -1,0 +1,62 @@
+// The four-wide tests of the hierarchy, written once over a set of lane types
+// L (ScalarLanes<4>, Sse2Lanes, Avx2Lanes), as WideKernels describes them.
+//
+// No include guard, and everything in an anonymous namespace: the file is
+// included once per instruction set, after that set's lane types (and for
+// AVX2 inside its target region), so that the tests inline into the walk
+// compiled for the same set and no copy is shared between sets. Its only
+// include is the triangle test's body, which it compiles for the same set;
+// WideKernels.h and the lane types come before it.
+
+namespace {
+
+#include "scene/PreparedTest.h"
+
+template <class L> struct LaneKernels {
+    static_assert(L::kWidth == 4, "a node has four children and a block four triangles");
+    using D = typename L::Double;
+    using F = typename L::Float;
+
+    static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
+        D lo(t0), hi(t1);
+        for (int a = 0; a < 3; ++a) {
+            const D o(ray.origin[a]), inv(ray.inv[a]);
+            const D nearPlane(F::load(node.bounds[ray.nearRow[a]]));
+            const D farPlane(F::load(node.bounds[ray.farRow[a]]));
+            lo = max((nearPlane - o) * inv, lo);
+            hi = min((farPlane - o) * inv, hi);
+        }
+        lo.store(entry);
+        return bits(lo <= hi);
+    }
+
+    /// The fields of a block's four triangles, a lane each.
+    struct BlockFields {
+        const TriangleBlock& b;
+        D n(int a) const { return D::load(b.n[a]); }
+        D p0(int a) const { return D::load(b.p0[a]); }
+        D e1(int a) const { return D::load(b.e1[a]); }
+        D e2(int a) const { return D::load(b.e2[a]); }
+        D uu() const { return D::load(b.uu); }
+        D vv() const { return D::load(b.vv); }
+        D uv() const { return D::load(b.uv); }
+        D d() const { return D::load(b.d); }
+    };
+
+    static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
+                         TriangleHit* hits) {
+        D t, beta, gamma;
+        const int mask = preparedTest(BlockFields{block}, ray, tmin, tmax, t, beta, gamma);
+        if (mask) {
+            double ts[4], bs[4], gs[4];
+            t.store(ts);
+            beta.store(bs);
+            gamma.store(gs);
+            for (int k = 0; k < 4; ++k)
+                hits[k] = {ts[k], bs[k], gs[k]};
+        }
+        return mask;
+    }
+};
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "io/AtomicFile.h"
+
+#include "support/ScratchMount.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// The names in `dir`, so that a test sees any temporary file left behind.
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class AtomicFileTest : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        std::string tmpl = (fs::path(testing::TempDir()) / "atomicXXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+};
+
+TEST_F(AtomicFileTest, ReplacesAFileWholeKeepingItsPermissionsAndLeavesNothingBeside) {
+    const fs::path target = dir / "image.png";
+    writeFile(target, "the old bytes, longer than the new ones");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    EXPECT_EQ(AtomicFile::save(target.string(), "new"), "");
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(modeOf(target), mode_t(0640));
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"image.png"});
+
+    // A new file gets what a plain creation gives: 0666 less the umask.
+    const mode_t old = ::umask(027);
+    EXPECT_EQ(AtomicFile::save((dir / "fresh.png").string(), "x"), "");
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir / "fresh.png"), mode_t(0640));
+
+    // A name near the longest a file may have still leaves room for the
+    // temporary file's name.
+    const std::string longName(250, 'n');
+    EXPECT_EQ(AtomicFile::save((dir / longName).string(), "long"), "");
+    EXPECT_EQ(readFile(dir / longName), "long");
+    EXPECT_EQ(namesIn(dir).size(), 3u);
+}
+
+TEST_F(AtomicFileTest, AProducerWritesInPiecesOrGivesUpLeavingTheOldFile) {
+    const fs::path target = dir / "scene.xml";
+    writeFile(target, "old");
+    // More than the buffer holds, in pieces small and large.
+    std::string expected;
+    const std::string why = AtomicFile::save(target.string(), [&](AtomicFile& file) {
+        for (int k = 0; k < 5000; ++k) {
+            const std::string piece =
+                std::to_string(k) + (k % 1000 == 0 ? std::string(70000, '.') : std::string(","));
+            expected += piece;
+            if (!file.write(piece))
+                return file.error();
+        }
+        return std::string();
+    });
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(readFile(target) == expected);
+
+    const std::string gaveUp = AtomicFile::save(target.string(), [](AtomicFile& file) {
+        file.write(std::string(100000, 'x'));
+        return std::string("the encoder refused the image");
+    });
+    EXPECT_EQ(gaveUp, "the encoder refused the image");
+    EXPECT_TRUE(readFile(target) == expected);
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"scene.xml"});
+
+    // An object that goes without commit() leaves no trace either.
+    {
+        AtomicFile file(target.string());
+        ASSERT_TRUE(file.open());
+        EXPECT_TRUE(file.write("abandoned"));
+        EXPECT_EQ(namesIn(dir).size(), 2u);
+    }
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"scene.xml"});
+}
+
+TEST_F(AtomicFileTest, ALinkIsFollowedAndStaysALink) {
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real" / "target.png", "old");
+    fs::create_symlink("real/target.png", dir / "link.png");      // relative
+    fs::create_symlink(dir / "link.png", dir / "chain.png");      // to a link
+    fs::create_symlink("real/not-yet.png", dir / "dangling.png"); // to nothing yet
+    EXPECT_EQ(AtomicFile::save((dir / "chain.png").string(), "through two links"), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "chain.png"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(readFile(dir / "real" / "target.png"), "through two links");
+    EXPECT_EQ(AtomicFile::save((dir / "dangling.png").string(), "made"), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
+    EXPECT_EQ(readFile(dir / "real" / "not-yet.png"), "made");
+    // The temporary files were made beside the targets and are gone.
+    EXPECT_EQ(namesIn(dir / "real"), (std::set<std::string>{"target.png", "not-yet.png"}));
+    EXPECT_EQ(namesIn(dir),
+              (std::set<std::string>{"real", "link.png", "chain.png", "dangling.png"}));
+
+    // A loop of links is refused with the system's word for it.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_EQ(AtomicFile::save((dir / "loop-a").string(), "x"), std::string(std::strerror(ELOOP)));
+}
+
+// A FIFO, a device and a descriptor's name cannot be replaced by a rename:
+// they are written as they are, and stay what they were.
+TEST_F(AtomicFileTest, FifosDevicesAndDescriptorNamesAreWrittenInPlace) {
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Asking whether it can be written must not block on the missing reader.
+    EXPECT_EQ(AtomicFile::whyUnwritable(fifo.string()), "");
+    std::string received;
+    std::thread reader([&] { received = readFile(fifo); });
+    EXPECT_EQ(AtomicFile::save(fifo.string(), "through the pipe"), "");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    EXPECT_EQ(AtomicFile::save("/dev/null", "gone"), "");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A link to an open descriptor's name (as /dev/stdout is) writes into the
+    // file behind the descriptor, which keeps its inode.
+    const fs::path behind = dir / "behind";
+    writeFile(behind, "");
+    const int fd = ::open(behind.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(fd, &before), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), dir / "out.png");
+    EXPECT_EQ(AtomicFile::save((dir / "out.png").string(), "to the descriptor"), "");
+    ::close(fd);
+    EXPECT_EQ(readFile(behind), "to the descriptor");
+    struct stat after {};
+    ASSERT_EQ(::stat(behind.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(fs::is_symlink(dir / "out.png"));
+}
+
+TEST_F(AtomicFileTest, TargetsThatCannotBeWrittenAreRefusedUntouched) {
+    writeFile(dir / "file", "a file");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {
+        {(dir / "folder").string(), EISDIR},
+        {(dir / "missing" / "x.png").string(), ENOENT},
+        {(dir / "file" / "x.png").string(), ENOTDIR},
+        {(dir / "new-folder/").string(), EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(AtomicFile::whyUnwritable(c.path), std::strerror(c.code));
+        EXPECT_EQ(AtomicFile::save(c.path, "x"), std::strerror(c.code));
+    }
+    EXPECT_EQ(readFile(dir / "file"), "a file");
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"file", "folder"}));
+
+    // Asking leaves everything as it was: no new file, no temporary one.
+    EXPECT_EQ(AtomicFile::whyUnwritable((dir / "file").string()), "");
+    EXPECT_EQ(AtomicFile::whyUnwritable((dir / "new.png").string()), "");
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"file", "folder"}));
+    EXPECT_EQ(readFile(dir / "file"), "a file");
+}
+
+// Permissions bind only a process without root's powers; as root, a read-only
+// file system stands in for them.
+TEST_F(AtomicFileTest, AReadOnlyFileOrFolderIsRefusedNeverReplaced) {
+    if (::geteuid() == 0) {
+        ScratchMount disk(64 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.whyNot();
+        const fs::path kept = disk.path() / "kept.png";
+        writeFile(kept, "old bytes");
+        ASSERT_TRUE(disk.makeReadOnly());
+        for (const fs::path& path : {kept, disk.path() / "new.png"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(AtomicFile::whyUnwritable(path.string()), std::strerror(EROFS));
+            EXPECT_EQ(AtomicFile::save(path.string(), "new"), std::strerror(EROFS));
+        }
+        EXPECT_EQ(readFile(kept), "old bytes");
+        return;
+    }
+    const fs::path readOnly = dir / "read-only.png";
+    writeFile(readOnly, "old bytes");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    EXPECT_EQ(AtomicFile::save(readOnly.string(), "new"), std::strerror(EACCES));
+    EXPECT_EQ(readFile(readOnly), "old bytes");
+    // A writable file in a folder that takes no new names cannot be replaced.
+    fs::create_directory(dir / "closed");
+    writeFile(dir / "closed" / "open.png", "old bytes");
+    ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+    EXPECT_EQ(AtomicFile::whyUnwritable((dir / "closed" / "open.png").string()),
+              std::strerror(EACCES));
+    EXPECT_EQ(AtomicFile::save((dir / "closed" / "open.png").string(), "new"),
+              std::strerror(EACCES));
+    EXPECT_EQ(readFile(dir / "closed" / "open.png"), "old bytes");
+}
+
+TEST_F(AtomicFileTest, OnAFullDiskTheOldFileSurvivesByteForByte) {
+    ScratchMount disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const fs::path target = disk.path() / "image.png";
+    const std::string old(5000, 'o');
+    writeFile(target, old);
+    ASSERT_TRUE(disk.fill());
+    const std::set<std::string> before = namesIn(disk.path());
+    EXPECT_EQ(AtomicFile::save(target.string(), std::string(20000, 'n')), std::strerror(ENOSPC));
+    EXPECT_TRUE(readFile(target) == old);
+    EXPECT_EQ(AtomicFile::save((disk.path() / "new.png").string(), std::string(20000, 'n')),
+              std::strerror(ENOSPC));
+    EXPECT_EQ(namesIn(disk.path()), before);
+}
+
+// As root the replaced file keeps its owner and group too.
+TEST_F(AtomicFileTest, RootKeepsTheReplacedFilesOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
+    const fs::path target = dir / "theirs.png";
+    writeFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02644), 0);
+    EXPECT_EQ(AtomicFile::save(target.string(), "new"), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(1234));
+    EXPECT_EQ(st.st_gid, gid_t(5678));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(02644));
+}
+
+} // namespace

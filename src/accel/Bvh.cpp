@@ -111,8 +111,8 @@ Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds,
                 const Binning& binning, const BvhCosts& costs) {
     const int n = binning.bins;
     // One set of bins: a second one taken in turn (to halve the chains of
-    // updates to one bin that wait on each other) built no faster, bunny 23.5
-    // against 26.0 ms and a million triangles 454 against 475 ms (accel_bench
+    // updates to one bin that wait on each other) built no faster, bunny 20.6
+    // against 22.2 ms and a million triangles 417 against 432 ms (accel_bench
     // Build/AABBTree, medians of six interleaved runs). Only the n bins in use
     // are set up: most nodes are small.
     union Bins {

@@ -13,6 +13,10 @@
 /// over-aligned operator new: the allocator's aligned path splits off and frees
 /// leading fragments whose sizes depend on the address, and a per-thread cache
 /// of the allocator then keeps collecting them from build to build.
+/// That is what pays: bench/AlignedArrayBench's 400 builds of block arrays on
+/// eight threads leave 20 MiB of heap behind, and 113 MiB through operator
+/// new. The alignment itself buys little, about 1 % on the walk of a million
+/// triangles (docs/choosing-an-accelerator.md).
 template <class T> class AlignedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 

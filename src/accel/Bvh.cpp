@@ -1,8 +1,8 @@
 #include "accel/Bvh.h"
 
 #include "accel/FloatRounding.h"
-#include "accel/ParallelFor.h"
 #include "geometry/NumericConstants.h"
+#include "parallel/ParallelFor.h"
 #include "simd/BaselineLanes.h"
 
 #include <algorithm>
@@ -110,41 +110,23 @@ struct Split {
 Split bestSplit(const BuildPrim* begin, const BuildPrim* end, const Box& bounds, int axis,
                 const Binning& binning, const BvhCosts& costs) {
     const int n = binning.bins;
-    // Neighbouring primitives mostly fall into the same bin; two sets of bins,
-    // taken in turn, halve the chains of updates that wait on each other.
-    // Only the n bins in use are set up: most nodes are small.
+    // One set of bins: a second one taken in turn (to halve the chains of
+    // updates to one bin that wait on each other) built no faster, bunny 20.6
+    // against 22.2 ms and a million triangles 417 against 432 ms (accel_bench
+    // Build/AABBTree, medians of six interleaved runs). Only the n bins in use
+    // are set up: most nodes are small.
     union Bins {
         Bins() {}
         Bin bin[kBins];
-    } evenBins, oddBins;
-    Bin* const bins = evenBins.bin;
-    Bin* const odd = oddBins.bin;
-    for (int i = 0; i < n; ++i) {
+    } storage;
+    Bin* const bins = storage.bin;
+    for (int i = 0; i < n; ++i)
         new (&bins[i]) Bin();
-        new (&odd[i]) Bin();
-    }
-    const BuildPrim* p = begin;
-    for (; p + 1 < end; p += 2) {
-        const Float4 c0 = p[0].centroids(), c1 = p[1].centroids();
-        Bin& a = bins[binning(p[0].centroid(axis))];
-        Bin& b = odd[binning(p[1].centroid(axis))];
-        a.box.grow(p[0]);
-        b.box.grow(p[1]);
-        a.centroids.growPoint(c0);
-        b.centroids.growPoint(c1);
-        ++a.count;
+    for (const BuildPrim* p = begin; p != end; ++p) {
+        Bin& b = bins[binning(p->centroid(axis))];
+        b.box.grow(*p);
+        b.centroids.growPoint(p->centroids());
         ++b.count;
-    }
-    if (p < end) {
-        Bin& a = bins[binning(p->centroid(axis))];
-        a.box.grow(*p);
-        a.centroids.growPoint(p->centroids());
-        ++a.count;
-    }
-    for (int i = 0; i < n; ++i) {
-        bins[i].box.grow(odd[i].box);
-        bins[i].centroids.grow(odd[i].centroids);
-        bins[i].count += odd[i].count;
     }
 
     const bool useArea = bounds.area() > 0.0;

@@ -33,6 +33,17 @@ constexpr int kMaxDepthCap = 60;
 // children in proportion to their entries, less the two nodes a split adds; a
 // split that would need more than its cell's allowance is not made.
 constexpr double kMemoryBudget = 16.0;
+constexpr double kNodesPerSplit = 2.0;
+
+// Depth limit 8 + 1.3 log2 N, pbrt's rule for its kd-tree: room below a
+// balanced tree's depth for cutting away empty space, and a bound that stops
+// a degenerate scene from splitting on; at most kMaxDepthCap.
+constexpr double kDepthBase = 8.0;
+constexpr double kDepthPerDoubling = 1.3;
+
+// The pool's first room, in refs per surface: it holds the refs of every
+// cell pending at once, and clipped triangles join both sides of a split.
+constexpr size_t kPoolPerSurface = 4;
 
 /// A primitive filed in a cell: its box there, rounded outwards to floats
 /// (28 bytes: the build moves these around on every level).
@@ -261,135 +272,172 @@ KDTree::KDTree(const SurfaceList* list) : Accelerator(list, KD_TREE), scene_(*li
     build();
 }
 
-void KDTree::build() {
-    const uint32_t count = scene_.primitiveCount();
-    if (count == 0)
-        return;
-    const AABBox& bounds = scene_.bounds();
+/// The build, depth first with an explicit stack, the child below the plane
+/// first, so no degenerate scene can exhaust the call stack. A popped task's
+/// refs are the last ones in the pool: everything after them belonged to cells
+/// that are done.
+class KDTree::Builder {
+public:
+    explicit Builder(KDTree& tree) : tree_(tree), scene_(tree.scene_) {}
 
-    const int maxDepth =
-        std::min(kMaxDepthCap, static_cast<int>(8.0 + 1.3 * std::log2(double(count))));
-
-    std::vector<Ref> pool;
-    pool.reserve(size_t(count) * 4);
-    for (uint32_t id = 0; id < count; ++id) {
-        const AABBox& b = scene_.box(id);
-        pool.push_back({{floatBelow(b.min[0]), floatBelow(b.min[1]), floatBelow(b.min[2])},
-                        {floatAbove(b.max[0]), floatAbove(b.max[1]), floatAbove(b.max[2])},
-                        id});
+    void run() {
+        const uint32_t count = scene_.primitiveCount();
+        if (count == 0)
+            return;
+        maxDepth_ =
+            std::min(kMaxDepthCap,
+                     static_cast<int>(kDepthBase + kDepthPerDoubling * std::log2(double(count))));
+        fileAll(count);
+        while (!work_.empty()) {
+            const Task task = work_.back();
+            work_.pop_back();
+            pool_.resize(task.end);
+            buildCell(task);
+        }
+        tree_.stats_.references = tree_.refs_.size();
+        tree_.nodes_.shrink_to_fit();
+        tree_.refs_.shrink_to_fit();
     }
-    Task root{0, {}, 0, count, 0, kMemoryBudget * double(count)};
-    for (int a = 0; a < 3; ++a) {
-        root.cell.lo[a] = bounds.min[a];
-        root.cell.hi[a] = bounds.max[a];
-    }
-    nodes_.push_back(Node{0.0, 0, kLeaf});
-    std::vector<std::array<double, 3>> pads(count);
-    for (uint32_t id = 0; id < count; ++id)
-        if (id < scene_.triangleCount())
-            scene_.padding(id, pads[id].data());
 
-    // Depth first with an explicit stack, the child below the plane first, so
-    // no degenerate scene can exhaust the call stack. A popped task's refs are
-    // the last ones in the pool: everything after them belonged to cells that
-    // are done.
-    std::vector<Task> work{root};
-    std::vector<Ref> below, above;
-    std::vector<double> mins, maxs;
-    while (!work.empty()) {
-        const Task task = work.back();
-        work.pop_back();
-        pool.resize(task.end);
-        const Ref* refs = pool.data() + task.begin;
+private:
+    /// Every primitive's box into the pool, the root cell over all of them,
+    /// and the triangles' padding.
+    void fileAll(uint32_t count) {
+        pool_.reserve(size_t(count) * kPoolPerSurface);
+        for (uint32_t id = 0; id < count; ++id) {
+            const AABBox& b = scene_.box(id);
+            pool_.push_back({{floatBelow(b.min[0]), floatBelow(b.min[1]), floatBelow(b.min[2])},
+                             {floatAbove(b.max[0]), floatAbove(b.max[1]), floatAbove(b.max[2])},
+                             id});
+        }
+        const AABBox& bounds = scene_.bounds();
+        Task root{0, {}, 0, count, 0, kMemoryBudget * double(count)};
+        for (int a = 0; a < 3; ++a) {
+            root.cell.lo[a] = bounds.min[a];
+            root.cell.hi[a] = bounds.max[a];
+        }
+        tree_.nodes_.push_back(Node{0.0, 0, kLeaf});
+        pads_.resize(count);
+        for (uint32_t id = 0; id < count; ++id)
+            if (id < scene_.triangleCount())
+                scene_.padding(id, pads_[id].data());
+        work_.push_back(root);
+    }
+
+    /// Splits the task's cell where the heuristic says it pays and the
+    /// allowance holds, or makes it a leaf.
+    void buildCell(const Task& task) {
+        const Ref* refs = pool_.data() + task.begin;
         const size_t n = task.end - task.begin;
-
         Split split;
-        if (n > 0 && task.depth < maxDepth) {
-            SplitSearch search(task.cell, refs, n, mins, maxs);
+        if (n > 0 && task.depth < maxDepth_) {
+            SplitSearch search(task.cell, refs, n, mins_, maxs_);
             if (search.usable())
                 split = search.best();
         }
         const bool worthIt = split.axis >= 0 && split.cost < Costs::kIntersection * double(n);
+        below_.clear();
+        above_.clear();
+        if (worthIt)
+            divide(task.cell, split, refs, n);
+        const double entries = double(below_.size() + above_.size());
+        if (!worthIt || entries + kNodesPerSplit > task.allowance)
+            makeLeaf(task, refs, n);
+        else
+            makeInterior(task, split, entries);
+    }
 
-        below.clear();
-        above.clear();
-        if (worthIt) {
-            const int a = split.axis;
-            const double s = split.position;
-            Cell lowerCell = task.cell, upperCell = task.cell;
-            lowerCell.hi[a] = s;
-            upperCell.lo[a] = s;
-            for (const Ref* r = refs; r != refs + n; ++r) {
-                // A box lying in the plane goes below: a ray crossing the plane
-                // visits both sides unless the best hit lies before it.
-                const bool lower = r->lo[a] < s || r->hi[a] <= s;
-                const bool upper = r->hi[a] > s;
-                const PreparedTriangle* t = lower && upper && r->id < scene_.triangleCount()
-                                                ? &scene_.triangle(r->id)
-                                                : nullptr;
-                if (t) {
-                    // A triangle crossing the plane is clipped to each side, so
-                    // it joins only the sides its padded region reaches.
-                    const double* pad = pads[r->id].data();
-                    Ref part = *r;
-                    if (clipTriangle(*t, pad, a, s, 0, lowerCell, part))
-                        below.push_back(part);
-                    part = *r;
-                    if (clipTriangle(*t, pad, a, s, 1, upperCell, part))
-                        above.push_back(part);
-                    continue;
-                }
-                if (lower) {
-                    below.push_back(*r);
-                    below.back().hi[a] = std::min(r->hi[a], floatAbove(s));
-                }
-                if (upper) {
-                    above.push_back(*r);
-                    above.back().lo[a] = std::max(r->lo[a], floatBelow(s));
-                }
+    /// The refs of a cell into below_ and above_, each cut to its side.
+    void divide(const Cell& cell, const Split& split, const Ref* refs, size_t n) {
+        const int a = split.axis;
+        const double s = split.position;
+        Cell lowerCell = cell, upperCell = cell;
+        lowerCell.hi[a] = s;
+        upperCell.lo[a] = s;
+        for (const Ref* r = refs; r != refs + n; ++r) {
+            // A box lying in the plane goes below: a ray crossing the plane
+            // visits both sides unless the best hit lies before it.
+            const bool lower = r->lo[a] < s || r->hi[a] <= s;
+            const bool upper = r->hi[a] > s;
+            const PreparedTriangle* t = lower && upper && r->id < scene_.triangleCount()
+                                            ? &scene_.triangle(r->id)
+                                            : nullptr;
+            if (t) {
+                // A triangle crossing the plane is clipped to each side, so
+                // it joins only the sides its padded region reaches.
+                const double* pad = pads_[r->id].data();
+                Ref part = *r;
+                if (clipTriangle(*t, pad, a, s, 0, lowerCell, part))
+                    below_.push_back(part);
+                part = *r;
+                if (clipTriangle(*t, pad, a, s, 1, upperCell, part))
+                    above_.push_back(part);
+                continue;
+            }
+            if (lower) {
+                below_.push_back(*r);
+                below_.back().hi[a] = std::min(r->hi[a], floatAbove(s));
+            }
+            if (upper) {
+                above_.push_back(*r);
+                above_.back().lo[a] = std::max(r->lo[a], floatBelow(s));
             }
         }
-        const double entries = double(below.size() + above.size());
-        if (!worthIt || entries + 2.0 > task.allowance) {
-            Node& leaf = nodes_[task.node];
-            leaf.payload = static_cast<uint32_t>(refs_.size());
-            leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
-            for (const Ref* r = refs; r != refs + n; ++r)
-                refs_.push_back(r->id);
-            ++stats_.leaves;
-            if (n == 0)
-                ++stats_.emptyLeaves;
-            stats_.depth = std::max(stats_.depth, task.depth);
-            continue;
-        }
+    }
 
-        const uint32_t first = static_cast<uint32_t>(nodes_.size());
-        Node& node = nodes_[task.node];
+    void makeLeaf(const Task& task, const Ref* refs, size_t n) {
+        Node& leaf = tree_.nodes_[task.node];
+        leaf.payload = static_cast<uint32_t>(tree_.refs_.size());
+        leaf.info = (static_cast<uint32_t>(n) << 2) | kLeaf;
+        for (const Ref* r = refs; r != refs + n; ++r)
+            tree_.refs_.push_back(r->id);
+        Statistics& stats = tree_.stats_;
+        ++stats.leaves;
+        if (n == 0)
+            ++stats.emptyLeaves;
+        stats.depth = std::max(stats.depth, task.depth);
+    }
+
+    /// The task's node splits at `split`; its children's refs (the upper
+    /// child's, then the lower's, which is taken first) join the pool.
+    void makeInterior(const Task& task, const Split& split, double entries) {
+        std::vector<Node>& nodes = tree_.nodes_;
+        const uint32_t first = static_cast<uint32_t>(nodes.size());
+        Node& node = nodes[task.node];
         node.split = split.position;
         node.payload = first;
         node.info = static_cast<uint32_t>(split.axis);
-        ++stats_.interiorNodes;
-        nodes_.push_back(Node{0.0, 0, kLeaf});
-        nodes_.push_back(Node{0.0, 0, kLeaf});
+        ++tree_.stats_.interiorNodes;
+        nodes.push_back(Node{0.0, 0, kLeaf});
+        nodes.push_back(Node{0.0, 0, kLeaf});
 
-        // The upper child's refs, then the lower's, which is taken first.
-        const double share = (task.allowance - 2.0) / entries;
-        const size_t upperAt = pool.size();
-        pool.insert(pool.end(), above.begin(), above.end());
-        const size_t lowerAt = pool.size();
-        pool.insert(pool.end(), below.begin(), below.end());
+        const double share = (task.allowance - kNodesPerSplit) / entries;
+        const size_t upperAt = pool_.size();
+        pool_.insert(pool_.end(), above_.begin(), above_.end());
+        const size_t lowerAt = pool_.size();
+        pool_.insert(pool_.end(), below_.begin(), below_.end());
         Task upper{first + 1, task.cell,      upperAt,
-                   lowerAt,   task.depth + 1, share * double(above.size())};
-        Task lower{first,       task.cell,      lowerAt,
-                   pool.size(), task.depth + 1, share * double(below.size())};
+                   lowerAt,   task.depth + 1, share * double(above_.size())};
+        Task lower{first,        task.cell,      lowerAt,
+                   pool_.size(), task.depth + 1, share * double(below_.size())};
         lower.cell.hi[split.axis] = split.position;
         upper.cell.lo[split.axis] = split.position;
-        work.push_back(upper);
-        work.push_back(lower);
+        work_.push_back(upper);
+        work_.push_back(lower);
     }
-    stats_.references = refs_.size();
-    nodes_.shrink_to_fit();
-    refs_.shrink_to_fit();
+
+    KDTree& tree_;
+    const PreparedScene& scene_;
+    int maxDepth_ = 0;
+    std::vector<Ref> pool_;
+    std::vector<std::array<double, 3>> pads_;
+    std::vector<Task> work_;
+    std::vector<Ref> below_, above_; ///< scratch, reused from cell to cell
+    std::vector<double> mins_, maxs_;
+};
+
+void KDTree::build() {
+    Builder(*this).run();
 }
 
 template <bool kCounted>

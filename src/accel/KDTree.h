@@ -99,6 +99,7 @@ private:
     };
     static constexpr uint32_t kLeaf = 3;
 
+    class Builder;
     void build();
     template <bool kCounted>
     bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,

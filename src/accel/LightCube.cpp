@@ -11,27 +11,76 @@
 
 namespace {
 
-/// r0 as a share of the scene's magnitude (with the apex's).
+/// r0 as a share of the scene's magnitude (with the apex's): primitives that
+/// close to a light are rare, and the angle a segment's points may stray from
+/// the direction to its origin, about tolerance / r0, stays tiny.
 constexpr double kNearShare = 1e-6;
+/// The cube vouches for rays only while the reach of their end points stays
+/// below this share of r0, so that the angle above is negligible; a light
+/// whose tolerance is larger gets no cube.
+constexpr double kMaxReachShare = 1e-6;
+/// Pieces are cut at half of r0 along the face's axis: every item placed lies
+/// beyond r0, and the cut keeps the face coordinates (divided by that
+/// distance) finite for the whole of it.
+constexpr double kNearCutShare = 0.5;
+/// Queries start from origins at least this many r0 from the apex: the pieces
+/// are rasterised for the segment's points beyond r0 only.
+constexpr double kOriginNearRadii = 2.0;
+/// A point within `t` of the apex on each axis lies within this many t of it
+/// in Euclidean distance (2 > sqrt 3).
+constexpr double kAxisToEuclidean = 2.0;
+/// A bound on the rounding of a sum or difference of a and b, as a share of
+/// |a| + |b|: one rounding is at most kUnitRoundoff of that; four leave room
+/// for the few operations computed from the result.
+constexpr double kDifferenceRounding = 4.0 * kUnitRoundoff;
+/// The same for a triangle's corners, each the sum of three products
+/// (p0 + beta e1 + gamma e2) moved by the apex: twice the room.
+constexpr double kCornerRounding = 8.0 * kUnitRoundoff;
+/// Origins handled: their |x| + |y| + |z| up to this many times the scene's
+/// and the apex's (three coordinates each). Shadow rays start on surfaces,
+/// inside the scene; the bound keeps the rounding allowance of the angle
+/// small, and farther origins are the hierarchy's.
+constexpr double kOriginShare = 8.0;
+/// An angle off a face's axis moves its face coordinates by at most this many
+/// times as much within the face (|u|, |v| <= 1).
+constexpr double kFaceStretch = 4.0;
+/// Absolute slack of the face coordinates: far above their own rounding (they
+/// lie within [-1, 1], so a few units of 1e-16).
+constexpr double kFaceSlack = 1e-12;
+/// The distance of an item's box from the apex is rounded down by this share:
+/// the square root's rounding is a unit of 1e-16, so the item is never listed
+/// as farther than it is.
+constexpr double kDistanceShrink = 1e-12;
+/// The bands of a polygon's rows are widened by this many cells (in units of
+/// the cell size, 1 / sv) for the rounding of the lookup's cell formula.
+constexpr double kBandSlackCells = 1e-9;
+/// The queried point's distance from the apex is computed (len); its rounding,
+/// relative to len >= 2 r0, stays below 1e-8, so this share covers it.
+constexpr double kLengthGrowth = 1e-6;
+
 /// A leaf covering more cells than this is tested for every ray instead.
 constexpr size_t kWideCells = 256;
+/// A piece whose rectangle alone spans more than this many times kWideCells
+/// is wide without rasterising it: its polygon could not cover few enough.
+constexpr size_t kWideRectangleShare = 16;
 /// Beyond these the scene does not suit a light buffer; the hierarchy answers.
 constexpr size_t kMaxAlways = 512;
 constexpr size_t kEntriesPerItem = 64;
+/// Cell entries allowed beyond kEntriesPerItem per item, so that tiny scenes
+/// are never refused.
+constexpr size_t kEntriesSpare = 1024;
 constexpr int kMaxCellsPerAxis = 2048;
-/// Corners (beta, gamma) of the region a triangle's tolerance accepts.
-constexpr double kRegion[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0.0}, {-0.001, 1.002}};
+/// Cells of a face per piece on it: about one, so a cell lists a few items.
+constexpr double kCellsPerPiece = 1.0;
 
-/// What one primitive covers on one face: a rectangle of face coordinates, or
-/// a convex polygon (the projection of a triangle's region) grown by `grow`.
-struct Piece {
-    uint32_t item; ///< index into the cube's items
-    int face;
-    double rect[4]; ///< u0, u1, v0, v1: bounds of all it covers
-    int corners;    ///< 0 for a plain rectangle
-    double poly[4][2];
-    double grow;
-};
+/// Corners (beta, gamma) of the region a triangle's tolerance accepts: beta and
+/// gamma from PreparedTriangle::kLowestWeight, beta and beta + gamma up to
+/// kHighestWeight. Written out, as there: -0.001 + 1.003 need not round to 1.002.
+constexpr double kRegion[4][2] = {{-0.001, -0.001}, {1.001, -0.001}, {1.001, 0.0}, {-0.001, 1.002}};
+static_assert(kRegion[0][0] == PreparedTriangle::kLowestWeight &&
+              kRegion[1][1] == PreparedTriangle::kLowestWeight &&
+              kRegion[1][0] == PreparedTriangle::kHighestWeight &&
+              kRegion[2][0] == PreparedTriangle::kHighestWeight);
 
 double largest(const Vec3& v) {
     return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
@@ -67,6 +116,7 @@ bool faceRect(const double* lo, const double* hi, int k, double tau, double marg
 /// to the apex), each point of which may lie `pad` off in any axis; false if a
 /// corner comes nearer than tau along the face's axis (the caller then falls
 /// back to the region's box) or nothing of it is seen on the face.
+template <class Piece>
 bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Piece& p) {
     const int f = k >> 1, b = (f + 1) % 3, e = (f + 2) % 3;
     const double sign = k & 1 ? -1.0 : 1.0;
@@ -99,7 +149,7 @@ bool facePolygon(const Vec3* c, double pad, int k, double tau, double margin, Pi
     // An offset of at most pad per axis moves x_b / x_f by at most
     // pad (1 + |u|) / (x_f - pad), and (u, v) of the points in between stay
     // in the hull of the corners' (projection keeps lines straight).
-    p.grow = margin + 2.0 * pad * (1.0 + extent) / (zmin - pad) + 1e-12 * (1.0 + extent);
+    p.grow = margin + 2.0 * pad * (1.0 + extent) / (zmin - pad) + kFaceSlack * (1.0 + extent);
     p.corners = 4;
     p.rect[0] = p.rect[2] = kInfinity;
     p.rect[1] = p.rect[3] = -kInfinity;
@@ -147,108 +197,148 @@ int cellOf(double x, double origin, double scale, int cells) {
 
 } // namespace
 
+/// What one item covers on one face: a rectangle of face coordinates, or a
+/// convex polygon (the projection of a triangle's region) grown by `grow`.
+struct LightCube::Piece {
+    uint32_t item; ///< index into the cube's items
+    int face;
+    double rect[4]; ///< u0, u1, v0, v1: bounds of all it covers
+    int corners;    ///< 0 for a plain rectangle
+    double poly[4][2];
+    double grow;
+};
+
 LightCube::LightCube(const PreparedScene& scene, const Vec3& apex, double tolerance)
-    : scene_(scene), apex_(apex) {
-    const double sceneMagnitude = scene.magnitude();
-    const double apexSize = largest(apex);
-    const double scale = sceneMagnitude + apexSize;
-    tolerance_ = tolerance;
-    // The exact end point of an accepted ray: within the tolerance of the
-    // apex, plus the rounding of origin + tmax * direction (Euclidean, so 2 > sqrt 3).
-    reach_ = 2.0 * (tolerance + 4.0 * kUnitRoundoff * (apexSize + tolerance));
-    nearRadius_ = kNearShare * scale;
-    // Within the origins the primitives' boxes are padded for.
-    originLimit_ = std::min(8.0 * (3.0 * sceneMagnitude + 3.0 * apexSize), scene.farOrigin());
-    if (!(nearRadius_ > 0.0) || !std::isfinite(scale) || !(reach_ < 1e-6 * nearRadius_)) {
+    : scene_(scene), apex_(apex), tolerance_(tolerance) {
+    Projection projection;
+    if (!measure(projection)) {
         usable_ = false;
         return;
     }
-    // How far from the direction to the origin the segment's points beyond r0
-    // can be seen: its end's offset, and the rounding of origin - apex. In face
-    // coordinates at most four times that.
-    const double angle =
-        reach_ / nearRadius_ + 4.0 * kUnitRoundoff * (originLimit_ + 3.0 * apexSize) / nearRadius_;
-    const double margin = 4.0 * angle + 1e-12;
-    const double tau = 0.5 * nearRadius_;
+    std::vector<Piece> pieces = placeItems(projection);
+    const uint32_t cells = layOutFaces(pieces);
+    std::vector<uint8_t> wide(items_.size(), 0);
+    std::vector<CellItem> pairs;
+    if (!rasterise(pieces, wide, pairs)) {
+        usable_ = false;
+        return;
+    }
+    pieces = {};
+    fillCells(cells, pairs, wide);
+}
 
+bool LightCube::measure(Projection& projection) {
+    const double sceneMagnitude = scene_.magnitude();
+    const double apexSize = largest(apex_);
+    const double scale = sceneMagnitude + apexSize;
+    // The exact end point of an accepted ray: within the tolerance of the
+    // apex, plus the rounding of origin + tmax * direction.
+    reach_ = kAxisToEuclidean * (tolerance_ + kDifferenceRounding * (apexSize + tolerance_));
+    nearRadius_ = kNearShare * scale;
+    // Within the origins the primitives' boxes are padded for.
+    originLimit_ =
+        std::min(kOriginShare * (3.0 * sceneMagnitude + 3.0 * apexSize), scene_.farOrigin());
+    if (!(nearRadius_ > 0.0) || !std::isfinite(scale) || !(reach_ < kMaxReachShare * nearRadius_))
+        return false;
+    // How far from the direction to the origin the segment's points beyond r0
+    // can be seen: its end's offset, and the rounding of origin - apex.
+    const double angle =
+        reach_ / nearRadius_ + kDifferenceRounding * (originLimit_ + 3.0 * apexSize) / nearRadius_;
+    projection.margin = kFaceStretch * angle + kFaceSlack;
+    projection.tau = kNearCutShare * nearRadius_;
+    projection.apexSize = apexSize;
+    return true;
+}
+
+bool LightCube::placeBox(const double* lo, const double* hi, double& distance) const {
+    double gap2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
+            return false;
+        const double gap = std::max({lo[a], -hi[a], 0.0});
+        gap2 += gap * gap;
+    }
+    distance = std::sqrt(gap2) * (1.0 - kDistanceShrink);
+    return distance > nearRadius_;
+}
+
+std::vector<LightCube::Piece> LightCube::placeItems(const Projection& projection) {
     std::vector<Piece> pieces;
-    auto addBoxPieces = [&](uint32_t item, const double* lo, const double* hi) {
-        for (int k = 0; k < 6; ++k) {
-            Piece p{item, k, {}, 0, {}, 0.0};
-            if (faceRect(lo, hi, k, tau, margin, p.rect))
-                pieces.push_back(p);
-        }
-    };
-    // Distance from the apex to a box relative to it (rounded down); false if
-    // the box is not finite or comes within r0 (then it is tested always).
-    auto placeBox = [&](const double* lo, const double* hi, double& distance) {
-        double gap2 = 0.0;
+    for (uint32_t id = 0; id < scene_.primitiveCount(); ++id) {
+        if (id >= scene_.triangleCount())
+            placeObject(id, projection, pieces);
+        else
+            placeTriangle(id, projection, pieces);
+    }
+    return pieces;
+}
+
+void LightCube::placeObject(uint32_t id, const Projection& projection, std::vector<Piece>& pieces) {
+    const uint32_t item = uint32_t(items_.size());
+    // Its box relative to the apex, widened by the rounding of the difference.
+    const AABBox& box = scene_.box(id);
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = box.min[a] - apex_[a] -
+                kDifferenceRounding * (std::fabs(box.min[a]) + std::fabs(apex_[a]));
+        hi[a] = box.max[a] - apex_[a] +
+                kDifferenceRounding * (std::fabs(box.max[a]) + std::fabs(apex_[a]));
+    }
+    double distance = 0.0;
+    const bool placed = placeBox(lo, hi, distance);
+    items_.push_back({placed ? distance : 0.0, id});
+    if (!placed) {
+        always_.push_back(item);
+        return;
+    }
+    for (int k = 0; k < 6; ++k) {
+        Piece p{item, k, {}, 0, {}, 0.0};
+        if (faceRect(lo, hi, k, projection.tau, projection.margin, p.rect))
+            pieces.push_back(p);
+    }
+}
+
+void LightCube::placeTriangle(uint32_t id, const Projection& projection,
+                              std::vector<Piece>& pieces) {
+    const uint32_t item = uint32_t(items_.size());
+    // By the projection of the region it accepts, each corner padded for the
+    // triangle test's rounding and for its own.
+    const PreparedTriangle& tri = scene_.triangle(id);
+    Vec3 corner[4];
+    double size = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
+        size = std::max(size, largest(corner[i]));
+    }
+    const double pad =
+        scene_.triangleRoundingPad(tri, size) + kCornerRounding * (size + projection.apexSize);
+    double lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+    for (int i = 0; i < 4; ++i) {
+        corner[i] = corner[i] - apex_;
         for (int a = 0; a < 3; ++a) {
-            if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]))
-                return false;
-            const double gap = std::max({lo[a], -hi[a], 0.0});
-            gap2 += gap * gap;
-        }
-        distance = std::sqrt(gap2) * (1.0 - 1e-12);
-        return distance > nearRadius_;
-    };
-    for (uint32_t id = 0; id < scene.primitiveCount(); ++id) {
-        const uint32_t item = uint32_t(items_.size());
-        if (id >= scene.triangleCount()) {
-            // Its box relative to the apex, widened by the rounding of the difference.
-            const AABBox& box = scene.box(id);
-            double lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = box.min[a] - apex[a] -
-                        4.0 * kUnitRoundoff * (std::fabs(box.min[a]) + std::fabs(apex[a]));
-                hi[a] = box.max[a] - apex[a] +
-                        4.0 * kUnitRoundoff * (std::fabs(box.max[a]) + std::fabs(apex[a]));
-            }
-            double distance = 0.0;
-            const bool placed = placeBox(lo, hi, distance);
-            items_.push_back({placed ? distance : 0.0, id});
-            if (placed)
-                addBoxPieces(item, lo, hi);
-            else
-                always_.push_back(item);
-            continue;
-        }
-        // A triangle by the projection of the region it accepts.
-        const PreparedTriangle& tri = scene.triangle(id);
-        Vec3 corner[4];
-        double size = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            corner[i] = tri.p0 + kRegion[i][0] * tri.e1 + kRegion[i][1] * tri.e2;
-            size = std::max(size, largest(corner[i]));
-        }
-        const double pad =
-            scene.triangleRoundingPad(tri, size) + 8.0 * kUnitRoundoff * (size + apexSize);
-        double lo[3] = {kInfinity, kInfinity, kInfinity},
-               hi[3] = {-kInfinity, -kInfinity, -kInfinity};
-        for (int i = 0; i < 4; ++i) {
-            corner[i] = corner[i] - apex;
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], corner[i][a] - pad);
-                hi[a] = std::max(hi[a], corner[i][a] + pad);
-            }
-        }
-        double distance = 0.0;
-        const bool placed = placeBox(lo, hi, distance);
-        items_.push_back({placed ? distance : 0.0, id});
-        if (!placed) {
-            always_.push_back(item);
-            continue;
-        }
-        for (int k = 0; k < 6; ++k) {
-            Piece p{item, k, {}, 0, {}, 0.0};
-            if (facePolygon(corner, pad, k, tau, margin, p)) {
-                pieces.push_back(p);
-            } else if (p.corners == 0 && faceRect(lo, hi, k, tau, margin, p.rect)) {
-                pieces.push_back(p);
-            }
+            lo[a] = std::min(lo[a], corner[i][a] - pad);
+            hi[a] = std::max(hi[a], corner[i][a] + pad);
         }
     }
+    double distance = 0.0;
+    const bool placed = placeBox(lo, hi, distance);
+    items_.push_back({placed ? distance : 0.0, id});
+    if (!placed) {
+        always_.push_back(item);
+        return;
+    }
+    for (int k = 0; k < 6; ++k) {
+        Piece p{item, k, {}, 0, {}, 0.0};
+        if (facePolygon(corner, pad, k, projection.tau, projection.margin, p)) {
+            pieces.push_back(p);
+        } else if (p.corners == 0 &&
+                   faceRect(lo, hi, k, projection.tau, projection.margin, p.rect)) {
+            pieces.push_back(p);
+        }
+    }
+}
 
+uint32_t LightCube::layOutFaces(const std::vector<Piece>& pieces) {
     // Each face's grid spans what its pieces cover, with about as many cells as pieces.
     size_t perFace[6] = {};
     for (const Piece& p : pieces) {
@@ -267,7 +357,7 @@ LightCube::LightCube(const PreparedScene& scene, const Vec3& apex, double tolera
             continue;
         const double du = f.u1 - f.u0, dv = f.v1 - f.v0;
         const double aspect = du > 0 && dv > 0 ? du / dv : 1.0;
-        const double n = double(perFace[k]) * 1.0;
+        const double n = double(perFace[k]) * kCellsPerPiece;
         f.nu = du > 0 ? std::clamp(int(std::sqrt(n * aspect)), 1, kMaxCellsPerAxis) : 1;
         f.nv = dv > 0 ? std::clamp(int(n / f.nu), 1, kMaxCellsPerAxis) : 1;
         f.su = du > 0 ? f.nu / du : 0.0;
@@ -275,37 +365,37 @@ LightCube::LightCube(const PreparedScene& scene, const Vec3& apex, double tolera
         f.firstCell = cells;
         cells += uint32_t(f.nu) * uint32_t(f.nv);
     }
+    return cells;
+}
 
-    // The cells a piece covers: all of its rectangle, or row by row the part of
-    // the grown polygon in the row's band. The bands are widened a little for
-    // the rounding of the lookup's cell formula.
-    auto forEachCell = [&](const Piece& p, auto&& visit) {
-        const Face& f = faces_[p.face];
-        const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu),
-                  i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
-        const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv),
-                  j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
-        for (int j = j0; j <= j1; ++j) {
-            int a = i0, b = i1;
-            if (p.corners && f.sv > 0.0) {
-                const double slack = p.grow + 1e-9 / f.sv;
-                const double lo = j == 0 ? -kInfinity : f.v0 + j / f.sv - slack;
-                const double hi = j == f.nv - 1 ? kInfinity : f.v0 + (j + 1) / f.sv + slack;
-                double umin, umax;
-                if (!bandExtent(p.poly, p.corners, lo, hi, umin, umax))
-                    continue;
-                a = std::max(a, cellOf(umin - p.grow, f.u0, f.su, f.nu));
-                b = std::min(b, cellOf(umax + p.grow, f.u0, f.su, f.nu));
-            }
-            for (int i = a; i <= b; ++i)
-                visit(f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i));
+/// The cells a piece covers: all of its rectangle, or row by row the part of
+/// the grown polygon in the row's band, widened a little for the rounding of
+/// the lookup's cell formula.
+template <class Visit> void LightCube::forEachCell(const Piece& p, Visit&& visit) const {
+    const Face& f = faces_[p.face];
+    const int i0 = cellOf(p.rect[0], f.u0, f.su, f.nu), i1 = cellOf(p.rect[1], f.u0, f.su, f.nu);
+    const int j0 = cellOf(p.rect[2], f.v0, f.sv, f.nv), j1 = cellOf(p.rect[3], f.v0, f.sv, f.nv);
+    for (int j = j0; j <= j1; ++j) {
+        int a = i0, b = i1;
+        if (p.corners && f.sv > 0.0) {
+            const double slack = p.grow + kBandSlackCells / f.sv;
+            const double lo = j == 0 ? -kInfinity : f.v0 + j / f.sv - slack;
+            const double hi = j == f.nv - 1 ? kInfinity : f.v0 + (j + 1) / f.sv + slack;
+            double umin, umax;
+            if (!bandExtent(p.poly, p.corners, lo, hi, umin, umax))
+                continue;
+            a = std::max(a, cellOf(umin - p.grow, f.u0, f.su, f.nu));
+            b = std::min(b, cellOf(umax + p.grow, f.u0, f.su, f.nu));
         }
-    };
+        for (int i = a; i <= b; ++i)
+            visit(f.firstCell + uint32_t(j) * uint32_t(f.nu) + uint32_t(i));
+    }
+}
 
+bool LightCube::rasterise(const std::vector<Piece>& pieces, std::vector<uint8_t>& wide,
+                          std::vector<CellItem>& pairs) {
     // Every (cell, item) pair once; an item covering too many cells is tested
     // always instead.
-    std::vector<uint8_t> wide(items_.size(), 0);
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
     pairs.reserve(pieces.size() * 4);
     for (const Piece& p : pieces) {
         if (wide[p.item])
@@ -316,20 +406,23 @@ LightCube::LightCube(const PreparedScene& scene, const Vec3& apex, double tolera
         const size_t bound =
             size_t(cellOf(p.rect[1], f.u0, f.su, f.nu) - cellOf(p.rect[0], f.u0, f.su, f.nu) + 1) *
             size_t(cellOf(p.rect[3], f.v0, f.sv, f.nv) - cellOf(p.rect[2], f.v0, f.sv, f.nv) + 1);
-        if (bound <= 16 * kWideCells)
+        const size_t rectangleLimit = kWideRectangleShare * kWideCells;
+        if (bound <= rectangleLimit)
             forEachCell(p, [&](uint32_t cell) { pairs.emplace_back(cell, p.item); });
-        if (bound > 16 * kWideCells || pairs.size() - before > kWideCells) {
+        if (bound > rectangleLimit || pairs.size() - before > kWideCells) {
             pairs.resize(before);
             wide[p.item] = 1;
             always_.push_back(p.item);
         }
-        if (always_.size() > kMaxAlways || pairs.size() > kEntriesPerItem * items_.size() + 1024) {
-            usable_ = false;
-            return;
-        }
+        if (always_.size() > kMaxAlways ||
+            pairs.size() > kEntriesPerItem * items_.size() + kEntriesSpare)
+            return false;
     }
-    pieces = {};
+    return true;
+}
 
+void LightCube::fillCells(uint32_t cells, const std::vector<CellItem>& pairs,
+                          const std::vector<uint8_t>& wide) {
     cellStart_.assign(size_t(cells) + 1, 0);
     for (const auto& [cell, item] : pairs)
         if (!wide[item])
@@ -364,7 +457,7 @@ LightCube::Answer LightCube::occluded(const Ray& ray, Search& search) const {
             return Answer::Unknown;
     const Vec3 w = o - apex_;
     const double len = length(w);
-    if (!(len >= 2.0 * nearRadius_))
+    if (!(len >= kOriginNearRadii * nearRadius_))
         return Answer::Unknown;
 
     auto blocked = [&] { return search.done() ? Answer::Blocked : Answer::Clear; };
@@ -379,8 +472,7 @@ LightCube::Answer LightCube::occluded(const Ray& ray, Search& search) const {
 
     // The segment's points lie no farther from the apex than this.
     const double s0 = tmin / tmax;
-    // (len is computed; its rounding, relative to len >= 2 r0, stays below 1e-8.)
-    const double reach = (1.0 + std::max(0.0, -s0)) * (len * (1.0 + 1e-6) + reach_);
+    const double reach = (1.0 + std::max(0.0, -s0)) * (len * (1.0 + kLengthGrowth) + reach_);
 
     int f = 0;
     if (std::fabs(w[1]) > std::fabs(w[f]))

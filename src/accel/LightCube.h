@@ -3,6 +3,7 @@
 #include "geometry/Ray.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class PreparedScene;
@@ -88,4 +89,38 @@ private:
     /// cell k lists cellEntries_[cellStart_[k] ... cellStart_[k+1])
     std::vector<uint32_t> cellStart_;
     std::vector<Entry> cellEntries_;
+
+    /// What one item covers on one face.
+    struct Piece;
+    /// How items are projected onto the faces.
+    struct Projection {
+        double margin;   ///< widening of face coordinates for a segment's angle
+        double tau;      ///< pieces start this far from the apex along a face's axis
+        double apexSize; ///< the apex's largest coordinate
+    };
+    /// A cell and an item it lists.
+    using CellItem = std::pair<uint32_t, uint32_t>;
+
+    /// The build's steps, in order. The reach, r0 and the origin limit, and
+    /// the projection; false when the scene defeats the cube.
+    bool measure(Projection& projection);
+    /// Every primitive as an item: near the apex (or unbounded) tested always,
+    /// otherwise placed by its distance, with its pieces on the faces.
+    std::vector<Piece> placeItems(const Projection& projection);
+    void placeObject(uint32_t id, const Projection& projection, std::vector<Piece>& pieces);
+    void placeTriangle(uint32_t id, const Projection& projection, std::vector<Piece>& pieces);
+    /// Distance from the apex to a box relative to it (rounded down); false if
+    /// the box is not finite or comes within r0 (then it is tested always).
+    bool placeBox(const double* lo, const double* hi, double& distance) const;
+    /// Each face's grid over what its pieces cover; returns the cells of all.
+    uint32_t layOutFaces(const std::vector<Piece>& pieces);
+    template <class Visit> void forEachCell(const Piece& piece, Visit&& visit) const;
+    /// The (cell, item) pairs of the pieces; an item that would cover too many
+    /// cells is marked wide and tested always. False when the scene needs
+    /// more entries, or more items tested always, than the cube allows.
+    bool rasterise(const std::vector<Piece>& pieces, std::vector<uint8_t>& wide,
+                   std::vector<CellItem>& pairs);
+    /// The cells' lists from the pairs of items that are not wide.
+    void fillCells(uint32_t cells, const std::vector<CellItem>& pairs,
+                   const std::vector<uint8_t>& wide);
 };

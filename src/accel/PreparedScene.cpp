@@ -1,7 +1,7 @@
 #include "accel/PreparedScene.h"
 
-#include "accel/ParallelFor.h"
 #include "geometry/NumericConstants.h"
+#include "parallel/ParallelFor.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"

@@ -41,6 +41,14 @@ constexpr int kBlock = 4;
 // several cells is tested once. Kept on the stack of each call.
 constexpr uint32_t kMailboxSize = 64;
 
+// Cells per axis at most (2^20): the budget allows far fewer on any scene
+// that fits in memory; the clamp keeps a flat scene's rounding from asking
+// for more than an int holds.
+constexpr double kMaxCellsPerAxis = 1048576.0;
+// Each coarsening aims a little below the budget, so that rounding the sides
+// to whole cells does not leave the grid just above it round after round.
+constexpr double kCoarsening = 0.999;
+
 /// Separating-axis test of the triangle p0, p0 + e1, p0 + e2 against the box
 /// [lo, hi]: false only when an axis separates them.
 bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, const double* hi) {
@@ -75,15 +83,21 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GR
     if (count == 0)
         return;
     bounds_ = scene_.bounds();
+    chooseResolution(count);
+    const std::vector<char> inGrid = chooseFiled(count);
+    fileCells(inGrid);
+    stats_.references = refs_.size();
+    stats_.alwaysTested = alwaysTested_.size();
+}
 
+void UniformGrid::chooseResolution(uint32_t count) {
     double extent[3], longest = 0.0;
     for (int a = 0; a < 3; ++a) {
         extent[a] = bounds_.max[a] - bounds_.min[a];
         longest = std::max(longest, extent[a]);
     }
-
-    // Resolution: cubic cells, about kDensity·N^(1/3) along the longest side
-    // (or the surface rule above for meshes),
+    // Cubic cells, about kDensity·N^(1/3) along the longest side (or the
+    // surface rule above when at least half the primitives are triangles),
     // coarsened until the cell budget holds.
     const double cellBudget = std::max(kMinBudget, kCellsPerSurface * count);
     double along = kDensity * std::cbrt(double(count));
@@ -93,23 +107,25 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GR
         double cells = 1.0;
         for (int a = 0; a < 3; ++a) {
             const double n = longest > 0.0 ? std::round(along * extent[a] / longest) : 1.0;
-            n_[a] = static_cast<int>(std::clamp(n, 1.0, 1048576.0));
+            n_[a] = static_cast<int>(std::clamp(n, 1.0, kMaxCellsPerAxis));
             cells *= n_[a];
         }
         if (cells <= cellBudget || along <= 1.0)
             break;
-        along = std::max(1.0, along * std::cbrt(cellBudget / cells) * 0.999);
+        along = std::max(1.0, along * std::cbrt(cellBudget / cells) * kCoarsening);
     }
     for (int a = 0; a < 3; ++a) {
         cellSize_[a] = extent[a] / n_[a];
         toCell_[a] = extent[a] > 0.0 ? n_[a] / extent[a] : 0.0;
         stats_.resolution[a] = n_[a];
     }
-    const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+}
 
+std::vector<char> UniformGrid::chooseFiled(uint32_t count) {
     // Entries each surface needs at most (its box's cells); the widest go to
     // the always-tested list, and then the largest while the total exceeds
     // the budget.
+    const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
     const size_t maxSpan = std::max(kMinSpan, static_cast<size_t>(kMaxSpanShare * double(cells)));
     std::vector<size_t> span(count);
     std::vector<char> inGrid(count, 1);
@@ -146,46 +162,61 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GR
         }
     }
     std::sort(alwaysTested_.begin(), alwaysTested_.end());
+    return inGrid;
+}
 
-    // Compressed cell lists: count, prefix sums, fill in id order.
-    cellStart_.assign(cells + 1, 0);
+template <class Visit> void UniformGrid::forEachCellOf(uint32_t id, Visit&& visit) const {
     // A triangle goes only into the cells its padded region meets: each cell
     // is widened by the triangle's padding (its box over its corners' box) and
     // tested against the bare triangle, which is what the padding is measured from.
-    auto forEachCell = [&](uint32_t id, auto&& visit) {
-        const AABBox& box = scene_.box(id);
-        int lo[3], hi[3];
-        cellRange(box, lo, hi);
-        const PreparedTriangle* t = id < scene_.triangleCount() ? &scene_.triangle(id) : nullptr;
-        double pad[3] = {};
-        if (t)
-            scene_.padding(id, pad);
-        const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
-        for (int z = lo[2]; z <= hi[2]; ++z)
-            for (int y = lo[1]; y <= hi[1]; ++y)
-                for (int x = lo[0]; x <= hi[0]; ++x) {
-                    if (t && !spansOne) {
-                        const int k[3] = {x, y, z};
-                        double cellLo[3], cellHi[3];
-                        for (int a = 0; a < 3; ++a) {
-                            cellLo[a] = bounds_.min[a] + k[a] * cellSize_[a] - pad[a];
-                            cellHi[a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a] + pad[a];
-                        }
-                        if (!touches(t->p0, t->e1, t->e2, cellLo, cellHi))
-                            continue;
+    const AABBox& box = scene_.box(id);
+    int lo[3], hi[3];
+    cellRange(box, lo, hi);
+    const PreparedTriangle* t = id < scene_.triangleCount() ? &scene_.triangle(id) : nullptr;
+    double pad[3] = {};
+    if (t)
+        scene_.padding(id, pad);
+    const bool spansOne = lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2];
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                if (t && !spansOne) {
+                    const int k[3] = {x, y, z};
+                    double cellLo[3], cellHi[3];
+                    for (int a = 0; a < 3; ++a) {
+                        cellLo[a] = bounds_.min[a] + k[a] * cellSize_[a] - pad[a];
+                        cellHi[a] = bounds_.min[a] + (k[a] + 1) * cellSize_[a] + pad[a];
                     }
-                    visit((size_t(z) * n_[1] + y) * n_[0] + x);
+                    if (!touches(t->p0, t->e1, t->e2, cellLo, cellHi))
+                        continue;
                 }
-    };
+                visit((size_t(z) * n_[1] + y) * n_[0] + x);
+            }
+}
+
+void UniformGrid::fileCells(const std::vector<char>& inGrid) {
+    // Compressed cell lists: count, prefix sums, fill in id order.
+    const uint32_t count = uint32_t(inGrid.size());
+    const size_t cells = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+    cellStart_.assign(cells + 1, 0);
     for (uint32_t id = 0; id < count; ++id)
         if (inGrid[id])
-            forEachCell(id, [&](size_t c) { ++cellStart_[c + 1]; });
+            forEachCellOf(id, [&](size_t c) { ++cellStart_[c + 1]; });
     occupied_.assign((cells + 63) / 64, 0);
     for (size_t c = 0; c < cells; ++c) {
         if (cellStart_[c + 1] != 0)
             occupied_[c / 64] |= uint64_t(1) << (c % 64);
         cellStart_[c + 1] += cellStart_[c];
     }
+    markEmptyBlocks();
+    refs_.resize(cellStart_[cells]);
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (uint32_t id = 0; id < count; ++id)
+        if (inGrid[id])
+            forEachCellOf(id, [&](size_t c) { refs_[fill[c]++] = id; });
+}
+
+void UniformGrid::markEmptyBlocks() {
     for (int a = 0; a < 3; ++a)
         blocks_[a] = (n_[a] + kBlock - 1) / kBlock;
     const size_t blockCount = size_t(blocks_[0]) * size_t(blocks_[1]) * size_t(blocks_[2]);
@@ -200,13 +231,6 @@ UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GR
                     emptyBlocks_[b / 64] &= ~(uint64_t(1) << (b % 64));
                 }
             }
-    refs_.resize(cellStart_[cells]);
-    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (uint32_t id = 0; id < count; ++id)
-        if (inGrid[id])
-            forEachCell(id, [&](size_t c) { refs_[fill[c]++] = id; });
-    stats_.references = refs_.size();
-    stats_.alwaysTested = alwaysTested_.size();
 }
 
 int UniformGrid::cellOf(int a, double x) const {
@@ -231,6 +255,135 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
     }
 }
 
+/// A ray's walk through the cells (the 3D digital differential analyser). Per
+/// axis: the cell, the cell index where the walk leaves the grid, the step of
+/// the linear index, and the parameter of the next plane crossed. Planes are
+/// recomputed from their index, not accumulated, so their parameters carry one
+/// rounding each, however long the walk.
+///
+/// Its steps are forced inline: the walk's loop then keeps this state in
+/// registers, as a single body would; called, they cost the walk 2.5 % more
+/// instructions (cachegrind, the bunny with the grid).
+struct UniformGrid::Walk {
+    const UniformGrid& grid;
+    const Vec3& origin;
+    const double* inv;
+    int cell[3], last[3], step[3];
+    ptrdiff_t stride[3];
+    double next[3], planeBase[3];
+    ptrdiff_t axisStride[3];
+    size_t c; ///< linear index of the cell
+
+    /// At the cell where the ray enters the grid, at tnear.
+    [[gnu::always_inline]] Walk(const UniformGrid& g, const Ray& ray, const double* reciprocal,
+                                double tnear)
+        : grid(g), origin(ray.origin),
+          inv(reciprocal), axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
+        const Vec3& dir = ray.direction;
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(inv[a])) {
+                // Parallel to the axis's planes: never crosses one.
+                cell[a] = grid.cellOf(a, origin[a]);
+                step[a] = 0;
+                last[a] = cell[a];
+                stride[a] = 0;
+                next[a] = kInfinity;
+                continue;
+            }
+            cell[a] = grid.cellOf(a, origin[a] + tnear * dir[a]);
+            step[a] = dir[a] > 0.0 ? 1 : -1;
+            last[a] = dir[a] > 0.0 ? grid.n_[a] - 1 : 0;
+            stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
+            planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
+            next[a] =
+                (grid.bounds_.min[a] + (cell[a] + planeBase[a]) * grid.cellSize_[a] - origin[a]) *
+                inv[a];
+        }
+        c = linear();
+    }
+
+    [[gnu::always_inline]] size_t linear() const {
+        return size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
+               size_t(cell[2]) * size_t(axisStride[2]);
+    }
+    [[gnu::always_inline]] double plane(int a, int index) const {
+        return (grid.bounds_.min[a] + index * grid.cellSize_[a] - origin[a]) * inv[a];
+    }
+    [[gnu::always_inline]] bool inEmptyBlock() const {
+        const size_t block = grid.blockOf(cell);
+        return (grid.emptyBlocks_[block / 64] >> (block % 64)) & 1;
+    }
+
+    /// On to the next cell; false when the walk is over. A hit found in this
+    /// cell may lie in a later one; only one before this cell's exit is sure
+    /// to beat, or tie with, everything further on.
+    [[gnu::always_inline]] bool nextCell(double bound, double tfar) {
+        const int a =
+            next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
+        const double exit = next[a];
+        if (bound < exit || exit > tfar || cell[a] == last[a])
+            return false;
+        cell[a] += step[a];
+        c += size_t(stride[a]);
+        next[a] = plane(a, cell[a] + planeBase[a]);
+        return true;
+    }
+
+    /// Out of an empty block at once, through the first of its faces the ray
+    /// crosses; false when the walk is over. Only cells without surfaces are
+    /// passed over, so the cells tested and their order are those of the
+    /// plain walk.
+    [[gnu::always_inline]] bool leaveBlock(double bound, double tfar) {
+        int exitAxis = 0, exitPlane = 0;
+        double exit = kInfinity;
+        for (int a = 0; a < 3; ++a) {
+            if (step[a] == 0)
+                continue;
+            const int first = cell[a] / kBlock * kBlock;
+            const int face = step[a] > 0 ? std::min(first + kBlock, grid.n_[a]) : first;
+            const double t = plane(a, face);
+            if (t < exit) {
+                exit = t;
+                exitAxis = a;
+                exitPlane = face;
+            }
+        }
+        if (bound < exit || exit > tfar)
+            return false;
+        const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
+        if (beyond < 0 || beyond >= grid.n_[exitAxis])
+            return false;
+        // The other axes advance past every plane crossed strictly before.
+        for (int a = 0; a < 3; ++a) {
+            if (a == exitAxis || step[a] == 0)
+                continue;
+            while (next[a] < exit && cell[a] != last[a]) {
+                cell[a] += step[a];
+                next[a] = plane(a, cell[a] + planeBase[a]);
+            }
+        }
+        cell[exitAxis] = beyond;
+        next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
+        c = linear();
+        return true;
+    }
+};
+
+template <class Search>
+[[gnu::always_inline]] inline void UniformGrid::testCell(size_t c, const Ray& ray, Search& hit,
+                                                         uint32_t* mailbox) const {
+    if (!((occupied_[c / 64] >> (c % 64)) & 1))
+        return;
+    for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+        const uint32_t id = refs_[k];
+        uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
+        if (slot == id)
+            continue;
+        slot = id;
+        scene_.test(id, ray, hit);
+    }
+}
+
 template <bool kCounted>
 bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                         RayCounters* counters) const {
@@ -246,105 +399,20 @@ bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext
     if (cellStart_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar) ||
         tnear > hit.bound())
         return hit.finish(ray);
-    const Vec3& origin = ray.origin;
-    const Vec3& dir = ray.direction;
-    bool parallel[3];
-    for (int a = 0; a < 3; ++a)
-        parallel[a] = !std::isfinite(inv[a]);
 
-    // Per axis: the cell, the cell index where the walk leaves the grid, the
-    // step of the linear index, and the parameter of the next plane crossed.
-    // Planes are recomputed from their index, not accumulated, so their
-    // parameters carry one rounding each, however long the walk.
-    int cell[3], last[3], step[3];
-    ptrdiff_t stride[3];
-    double next[3], planeBase[3];
-    const ptrdiff_t axisStride[3] = {1, n_[0], ptrdiff_t(n_[0]) * n_[1]};
-    for (int a = 0; a < 3; ++a) {
-        if (parallel[a]) {
-            cell[a] = cellOf(a, origin[a]);
-            step[a] = 0;
-            last[a] = cell[a];
-            stride[a] = 0;
-            next[a] = kInfinity;
-            continue;
-        }
-        cell[a] = cellOf(a, origin[a] + tnear * dir[a]);
-        step[a] = dir[a] > 0.0 ? 1 : -1;
-        last[a] = dir[a] > 0.0 ? n_[a] - 1 : 0;
-        stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
-        planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
-        next[a] = (bounds_.min[a] + (cell[a] + planeBase[a]) * cellSize_[a] - origin[a]) * inv[a];
-    }
-    size_t c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
-               size_t(cell[2]) * size_t(axisStride[2]);
-
+    Walk walk(*this, ray, inv, tnear);
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
-    auto plane = [&](int a, int index) {
-        return (bounds_.min[a] + index * cellSize_[a] - origin[a]) * inv[a];
-    };
-    while (true) {
-        const size_t block = blockOf(cell);
-        if (!((emptyBlocks_[block / 64] >> (block % 64)) & 1)) {
+    for (;;) {
+        if (!walk.inEmptyBlock()) {
             hit.tally.node();
-            if ((occupied_[c / 64] >> (c % 64)) & 1) {
-                for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
-                    const uint32_t id = refs_[k];
-                    uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
-                    if (slot == id)
-                        continue;
-                    slot = id;
-                    scene_.test(id, ray, hit);
-                }
-            }
-            const int a =
-                next[0] <= next[1] ? (next[0] <= next[2] ? 0 : 2) : (next[1] <= next[2] ? 1 : 2);
-            const double exit = next[a];
-            // A hit found here may lie in a later cell; only one before this
-            // cell's exit is sure to beat, or tie with, everything further on.
-            if (hit.bound() < exit || exit > tfar || cell[a] == last[a])
+            testCell(walk.c, ray, hit, mailbox);
+            if (!walk.nextCell(hit.bound(), tfar))
                 break;
-            cell[a] += step[a];
-            c += size_t(stride[a]);
-            next[a] = plane(a, cell[a] + planeBase[a]);
             continue;
         }
-        // The whole block is empty: leave it at once through the first of its
-        // faces the ray crosses. Only cells without surfaces are passed over,
-        // so the cells tested and their order are those of the plain walk.
-        int exitAxis = 0, exitPlane = 0;
-        double exit = kInfinity;
-        for (int a = 0; a < 3; ++a) {
-            if (step[a] == 0)
-                continue;
-            const int first = cell[a] / kBlock * kBlock;
-            const int face = step[a] > 0 ? std::min(first + kBlock, n_[a]) : first;
-            const double t = plane(a, face);
-            if (t < exit) {
-                exit = t;
-                exitAxis = a;
-                exitPlane = face;
-            }
-        }
-        if (hit.bound() < exit || exit > tfar)
+        if (!walk.leaveBlock(hit.bound(), tfar))
             break;
-        const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
-        if (beyond < 0 || beyond >= n_[exitAxis])
-            break;
-        // The other axes advance past every plane crossed strictly before.
-        for (int a = 0; a < 3; ++a) {
-            if (a == exitAxis || step[a] == 0)
-                continue;
-            while (next[a] < exit && cell[a] != last[a]) {
-                cell[a] += step[a];
-                next[a] = plane(a, cell[a] + planeBase[a]);
-            }
-        }
-        cell[exitAxis] = beyond;
-        next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
-        c = size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
-            size_t(cell[2]) * size_t(axisStride[2]);
     }
     return hit.finish(ray);
 }

@@ -59,6 +59,22 @@ public:
     }
 
 private:
+    struct Walk;
+
+    /// The build's steps, in order. Cells per axis within the cell budget.
+    void chooseResolution(uint32_t count);
+    /// Which primitives go into cells (1) and which, too wide or over the
+    /// entry budget, into alwaysTested_ (0).
+    std::vector<char> chooseFiled(uint32_t count);
+    /// The cells' lists of the primitives chosen, their bits and the blocks'.
+    void fileCells(const std::vector<char>& inGrid);
+    void markEmptyBlocks();
+    /// Calls visit(cell) for each cell that lists primitive `id`.
+    template <class Visit> void forEachCellOf(uint32_t id, Visit&& visit) const;
+    /// Offers the search every primitive of cell c not offered yet.
+    template <class Search>
+    void testCell(size_t c, const Ray& ray, Search& hit, uint32_t* mailbox) const;
+
     /// Cell range [lo, hi] covered by a box, per axis.
     void cellRange(const AABBox& box, int* lo, int* hi) const;
     int cellOf(int axis, double x) const;

@@ -3,7 +3,7 @@
 #include "accel/Bvh.h"
 #include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
-#include "accel/ParallelFor.h"
+#include "parallel/ParallelFor.h"
 #include "scene/SurfaceList.h"
 #include "simd/ScalarLanes.h"
 #if RT_X86_SIMD
@@ -139,6 +139,148 @@ constexpr uint32_t kPartsFrom = 2 * Bvh::kParallelGrain;
 
 } // namespace
 
+/// The collapse of the binary trees into the wide one and its layout, step by
+/// step: the top level by level until there are kParts nodes to fill, then
+/// each of those with everything below it, depth first, on every thread; then
+/// everything in one array each, the top's nodes, blocks and objects first,
+/// then part after part (a part's root in the top's place for it); then the
+/// triangles into their lanes.
+class WideBvh::Builder {
+public:
+    Builder(WideBvh& bvh, const Bvh& triangleTree, unsigned threads)
+        : bvh_(bvh), order_(triangleTree.order), threads_(threads),
+          triangles_(bvh.scene_.triangleCount()) {}
+
+    void run(const BinaryRef* roots, int tops) {
+        collapseTop(roots, tops);
+        collapseParts();
+        layOut();
+        placeAllBlocks();
+        fillLanes();
+    }
+
+private:
+    void collapseTop(const BinaryRef* roots, int tops) {
+        top_.nodes.emplace_back();
+        std::vector<Work> queue{{0, {roots[0], roots[1 % 2]}, tops}};
+        size_t head = 0;
+        const size_t parts = bvh_.scene_.primitiveCount() >= kPartsFrom ? kParts : SIZE_MAX;
+        while (head < queue.size() && queue.size() - head < parts)
+            fill(queue[head++], triangles_, top_, queue);
+        pending_.assign(queue.begin() + std::ptrdiff_t(head), queue.end());
+    }
+
+    void collapseParts() {
+        part_.resize(pending_.size());
+        parallelChunks(part_.size(), 1, threads_, [&](size_t, size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                Work root = pending_[k];
+                root.wide = 0;
+                part_[k].nodes.emplace_back();
+                std::vector<Work> stack{root};
+                while (!stack.empty()) {
+                    const Work w = stack.back();
+                    stack.pop_back();
+                    fill(w, triangles_, part_[k], stack);
+                }
+            }
+        });
+    }
+
+    /// Where each part starts in the arrays; the arrays made, the top's
+    /// nodes and the objects of all in place.
+    void layOut() {
+        nodeAt_.resize(part_.size());
+        blockAt_.resize(part_.size());
+        objectAt_.resize(part_.size());
+        size_t nodeCount = top_.nodes.size(), blockCount = top_.blocks;
+        std::vector<uint32_t>& objects = bvh_.objects_;
+        objects = std::move(top_.objects);
+        for (size_t k = 0; k < part_.size(); ++k) {
+            nodeAt_[k] = uint32_t(nodeCount) - 1;
+            blockAt_[k] = uint32_t(blockCount);
+            objectAt_[k] = uint32_t(objects.size());
+            nodeCount += part_[k].nodes.size() - 1;
+            blockCount += part_[k].blocks;
+            objects.insert(objects.end(), part_[k].objects.begin(), part_[k].objects.end());
+        }
+        bvh_.nodes_.resizeForOverwrite(nodeCount);
+        bvh_.blocks_.resizeForOverwrite(blockCount); // each block zeroed below
+        bvh_.blockIds_.resize(4 * blockCount);
+        bvh_.blockLanes_.resize(blockCount);
+        std::copy(top_.nodes.begin(), top_.nodes.end(), bvh_.nodes_.data());
+        slot_.resize(triangles_);
+    }
+
+    /// The blocks of a list of leaves, zeroed (an unused lane is all zeros)
+    /// and counted; where each triangle goes is noted, for fillLanes().
+    void placeBlocks(const std::vector<Leaf>& leaves, uint32_t firstBlock) {
+        for (const Leaf& leaf : leaves)
+            for (uint32_t i = 0; i < leaf.count; i += 4) {
+                const uint32_t b = firstBlock + leaf.block + i / 4;
+                bvh_.blocks_[b] = TriangleBlock{};
+                const uint32_t lanes = std::min(4u, leaf.count - i);
+                for (uint32_t lane = 0; lane < lanes; ++lane) {
+                    const uint32_t id = order_[leaf.first + i + lane];
+                    slot_[id] = 4 * b + lane;
+                    bvh_.blockIds_[4 * size_t(b) + lane] = id;
+                }
+                bvh_.blockLanes_[b] = uint8_t(lanes);
+            }
+    }
+
+    /// The top's blocks, and each part's nodes moved to their place (with
+    /// their children's indices) and its blocks, on every thread.
+    void placeAllBlocks() {
+        placeBlocks(top_.leaves, 0);
+        parallelChunks(part_.size(), 1, threads_, [&](size_t, size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                for (size_t j = 0; j < part_[k].nodes.size(); ++j) {
+                    WideNode n = part_[k].nodes[j];
+                    for (int c = 0; c < 4; ++c)
+                        switch (n.info[c] & 3u) {
+                        case kInterior:
+                            n.child[c] += nodeAt_[k];
+                            break;
+                        case kTriangleLeaf:
+                            n.child[c] += blockAt_[k];
+                            break;
+                        case kObjectLeaf:
+                            n.child[c] += objectAt_[k];
+                            break;
+                        }
+                    bvh_.nodes_[j == 0 ? pending_[k].wide : nodeAt_[k] + j] = n;
+                }
+                placeBlocks(part_[k].leaves, blockAt_[k]);
+                part_[k] = Collapsed();
+            }
+        });
+    }
+
+    /// The triangles in list order, each into its lane: the surfaces and
+    /// corners are then read one after another, not in the hierarchy's order
+    /// (where nearly every one is a cache miss).
+    void fillLanes() {
+        const PreparedScene& scene = bvh_.scene_;
+        parallelChunks(triangles_, Bvh::kParallelGrain, threads_,
+                       [&](size_t, size_t begin, size_t end) {
+                           for (size_t id = begin; id < end; ++id)
+                               bvh_.blocks_[slot_[id] / 4].set(int(slot_[id] % 4),
+                                                               scene.prepared(uint32_t(id)));
+                       });
+    }
+
+    WideBvh& bvh_;
+    const std::vector<uint32_t>& order_; ///< the triangle tree's
+    const unsigned threads_;
+    const uint32_t triangles_;
+    Collapsed top_;
+    std::vector<Work> pending_; ///< the parts' roots, in the top's order
+    std::vector<Collapsed> part_;
+    std::vector<uint32_t> nodeAt_, blockAt_, objectAt_; ///< per part
+    std::vector<uint32_t> slot_;                        ///< 4 * block + lane of each triangle
+};
+
 WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
     const unsigned threads = std::max(1u, scene.list().buildThreads);
     const uint32_t triangles = scene.triangleCount();
@@ -155,99 +297,7 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         roots[tops++] = {&objectTree, 0, true};
     if (tops == 0)
         return;
-
-    // The top, level by level, until there are kParts nodes to fill; then
-    // each of those with everything below it, depth first, on every thread.
-    Collapsed top;
-    top.nodes.emplace_back();
-    std::vector<Work> queue{{0, {roots[0], roots[1 % 2]}, tops}};
-    size_t head = 0;
-    const size_t parts = scene.primitiveCount() >= kPartsFrom ? kParts : SIZE_MAX;
-    while (head < queue.size() && queue.size() - head < parts)
-        fill(queue[head++], triangles, top, queue);
-    const std::vector<Work> pending(queue.begin() + std::ptrdiff_t(head), queue.end());
-    std::vector<Collapsed> part(pending.size());
-    parallelChunks(part.size(), 1, threads, [&](size_t, size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            Work root = pending[k];
-            root.wide = 0;
-            part[k].nodes.emplace_back();
-            std::vector<Work> stack{root};
-            while (!stack.empty()) {
-                const Work w = stack.back();
-                stack.pop_back();
-                fill(w, triangles, part[k], stack);
-            }
-        }
-    });
-
-    // Everything in one array each: the top's nodes, blocks and objects first,
-    // then part after part (a part's root in the top's place for it).
-    std::vector<uint32_t> nodeAt(part.size()), blockAt(part.size()), objectAt(part.size());
-    size_t nodeCount = top.nodes.size(), blockCount = top.blocks;
-    objects_ = std::move(top.objects);
-    for (size_t k = 0; k < part.size(); ++k) {
-        nodeAt[k] = uint32_t(nodeCount) - 1;
-        blockAt[k] = uint32_t(blockCount);
-        objectAt[k] = uint32_t(objects_.size());
-        nodeCount += part[k].nodes.size() - 1;
-        blockCount += part[k].blocks;
-        objects_.insert(objects_.end(), part[k].objects.begin(), part[k].objects.end());
-    }
-    nodes_.resizeForOverwrite(nodeCount);
-    blocks_.resizeForOverwrite(blockCount); // each block zeroed below
-    blockIds_.resize(4 * blockCount);
-    blockLanes_.resize(blockCount);
-    std::copy(top.nodes.begin(), top.nodes.end(), nodes_.data());
-
-    // The blocks of a list of leaves, zeroed (an unused lane is all zeros)
-    // and counted; where each triangle goes is noted, for the pass below.
-    const std::vector<uint32_t>& order = triangleTree.order;
-    std::vector<uint32_t> slot(triangles); // 4 * block + lane of each triangle
-    auto placeBlocks = [&](const std::vector<Leaf>& leaves, uint32_t firstBlock) {
-        for (const Leaf& leaf : leaves)
-            for (uint32_t i = 0; i < leaf.count; i += 4) {
-                const uint32_t b = firstBlock + leaf.block + i / 4;
-                blocks_[b] = TriangleBlock{};
-                const uint32_t lanes = std::min(4u, leaf.count - i);
-                for (uint32_t lane = 0; lane < lanes; ++lane) {
-                    const uint32_t id = order[leaf.first + i + lane];
-                    slot[id] = 4 * b + lane;
-                    blockIds_[4 * size_t(b) + lane] = id;
-                }
-                blockLanes_[b] = uint8_t(lanes);
-            }
-    };
-    placeBlocks(top.leaves, 0);
-    parallelChunks(part.size(), 1, threads, [&](size_t, size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            for (size_t j = 0; j < part[k].nodes.size(); ++j) {
-                WideNode n = part[k].nodes[j];
-                for (int c = 0; c < 4; ++c)
-                    switch (n.info[c] & 3u) {
-                    case kInterior:
-                        n.child[c] += nodeAt[k];
-                        break;
-                    case kTriangleLeaf:
-                        n.child[c] += blockAt[k];
-                        break;
-                    case kObjectLeaf:
-                        n.child[c] += objectAt[k];
-                        break;
-                    }
-                nodes_[j == 0 ? pending[k].wide : nodeAt[k] + j] = n;
-            }
-            placeBlocks(part[k].leaves, blockAt[k]);
-            part[k] = Collapsed();
-        }
-    });
-    // The triangles in list order, each into its lane: the surfaces and
-    // corners are then read one after another, not in the hierarchy's order
-    // (where nearly every one is a cache miss).
-    parallelChunks(triangles, Bvh::kParallelGrain, threads, [&](size_t, size_t begin, size_t end) {
-        for (size_t id = begin; id < end; ++id)
-            blocks_[slot[id] / 4].set(int(slot[id] % 4), scene.prepared(uint32_t(id)));
-    });
+    Builder(*this, triangleTree, threads).run(roots, tops);
 }
 
 size_t WideBvh::memoryBytes() const {

@@ -83,6 +83,8 @@ public:
     size_t memoryBytes() const;
 
 private:
+    class Builder;
+
     const PreparedScene& scene_;
     AlignedArray<WideNode> nodes_;
     AlignedArray<TriangleBlock> blocks_;

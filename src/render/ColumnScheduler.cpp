@@ -1,12 +1,12 @@
 #include "render/ColumnScheduler.h"
 
+#include "parallel/ThreadPool.h"
 #include "render/RenderProgress.h"
 
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +20,71 @@ std::int64_t pixelCount(const ColumnScheduler::Walk& walk) {
 std::int64_t batchCount(const ColumnScheduler::Walk& walk) {
     return (pixelCount(walk) + walk.batch - 1) / walk.batch;
 }
+
+/// The slots between the workers and the hand-on. Batch b is traced into slot
+/// b % size(). The calling thread releases a slot when it has handed on the
+/// slot's last pixel, and only then grants the batch that reuses it, so a slot
+/// never holds two batches at once.
+class Ring {
+public:
+    Ring(std::size_t slots, std::int64_t batches)
+        : done_(slots, 0), batches_(batches),
+          granted_(std::min<std::int64_t>(std::int64_t(slots), batches)) {}
+
+    std::size_t size() const { return done_.size(); }
+
+    /// A worker's next batch; false once the walk is closed.
+    bool take(std::int64_t& batch) {
+        std::unique_lock lock(mutex_);
+        workAvailable_.wait(lock, [&] { return taken_ < granted_ || closed_; });
+        if (closed_)
+            return false;
+        batch = taken_++;
+        return true;
+    }
+    /// A worker has traced the batch in `slot`.
+    void traced(std::size_t slot) {
+        {
+            std::lock_guard lock(mutex_);
+            done_[slot] = 1;
+        }
+        // Only the calling thread waits for batches.
+        batchDone_.notify_one();
+    }
+    /// Waits until the batch in `slot` is traced.
+    void waitFor(std::size_t slot) {
+        std::unique_lock lock(mutex_);
+        batchDone_.wait(lock, [&] { return done_[slot] != 0; });
+    }
+    /// The hand-on is done with `slot`, which held `batch`: it takes the batch
+    /// a ring's length later.
+    void reuse(std::size_t slot, std::int64_t batch) {
+        {
+            std::lock_guard lock(mutex_);
+            done_[slot] = 0;
+            granted_ = std::min(batches_, batch + 1 + std::int64_t(done_.size()));
+        }
+        // One slot was released: one worker is enough to take it.
+        workAvailable_.notify_one();
+    }
+    /// No worker takes another batch.
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        workAvailable_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable workAvailable_, batchDone_;
+    std::vector<char> done_;
+    const std::int64_t batches_;
+    std::int64_t granted_;
+    std::int64_t taken_ = 0;
+    bool closed_ = false;
+};
 
 } // namespace
 
@@ -84,30 +149,13 @@ int ColumnScheduler::runOnCallingThread(const Walk& walk, const PixelWork& trace
 int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, const PixelWork& trace,
                                     const PixelWork& handOn, const SlotWork& release) {
     const std::int64_t pixels = pixelCount(walk);
-    const std::int64_t batches = batchCount(walk);
-    const std::size_t ringSize = slotCount(walk);
+    Ring ring(slotCount(walk), batchCount(walk));
+    const std::size_t ringSize = ring.size();
     const int height = walk.height;
 
-    // Batch b is traced into slot b % ringSize. The calling thread releases a
-    // slot when it has handed on the slot's last pixel, and only then grants
-    // the batch that reuses it, so a slot never holds two batches at once.
-    std::mutex mutex;
-    std::condition_variable workAvailable, batchDone;
-    std::vector<char> done(ringSize, 0);
-    std::int64_t granted = std::min<std::int64_t>(std::int64_t(ringSize), batches);
-    std::int64_t taken = 0;
-    bool closed = false;
-
-    auto worker = [&, walk, pixels, ringSize, height, trace] {
-        for (;;) {
-            std::int64_t batch;
-            {
-                std::unique_lock lock(mutex);
-                workAvailable.wait(lock, [&] { return taken < granted || closed; });
-                if (closed)
-                    break;
-                batch = taken++;
-            }
+    // Each worker runs its own copy of this, so of `trace` and of the walk.
+    auto worker = [&ring, walk, pixels, ringSize, height, trace] {
+        for (std::int64_t batch; ring.take(batch);) {
             const std::size_t slot = std::size_t(batch % std::int64_t(ringSize));
             const std::int64_t first = batch * walk.batch;
             const int count = int(std::min<std::int64_t>(walk.batch, pixels - first));
@@ -120,58 +168,47 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
                     ++column;
                 }
             }
-            {
-                std::lock_guard lock(mutex);
-                done[slot] = 1;
-            }
-            // Only the calling thread waits for batches.
-            batchDone.notify_one();
+            ring.traced(slot);
         }
     };
 
-    std::vector<std::thread> pool;
-    pool.reserve(workers);
-    for (unsigned int t = 0; t < workers; ++t)
-        pool.emplace_back(worker);
-
     int column = walk.firstColumn;
-    std::int64_t p = 0;     // the pixel being handed on
-    std::int64_t batch = 0; // its batch, in slot `slot` at place `index`
-    std::size_t slot = 0;
-    int index = 0;
-    for (; column < walk.endColumn; ++column) {
-        if (!beginColumn(column))
-            break;
-        for (int row = 0; row < height; ++row) {
-            if (index == 0) {
-                std::unique_lock lock(mutex);
-                batchDone.wait(lock, [&] { return done[slot] != 0; });
-            }
-            handOn(column, row, Cell{slot, index});
-            ++p;
-            if (++index == walk.batch || p == pixels) {
-                release(slot);
-                {
-                    std::lock_guard lock(mutex);
-                    done[slot] = 0;
-                    granted = std::min(batches, batch + 1 + std::int64_t(ringSize));
+    auto handOnAll = [&] {
+        // However the walk ends (a cancel, an exception), the workers go.
+        struct Close {
+            Ring& ring;
+            ~Close() { ring.close(); }
+        } close{ring};
+        std::int64_t p = 0;     // the pixel being handed on
+        std::int64_t batch = 0; // its batch, in slot `slot` at place `index`
+        std::size_t slot = 0;
+        int index = 0;
+        for (; column < walk.endColumn; ++column) {
+            if (!beginColumn(column))
+                break;
+            for (int row = 0; row < height; ++row) {
+                if (index == 0)
+                    ring.waitFor(slot);
+                handOn(column, row, Cell{slot, index});
+                ++p;
+                if (++index == walk.batch || p == pixels) {
+                    release(slot);
+                    ring.reuse(slot, batch);
+                    ++batch;
+                    slot = slot + 1 == ringSize ? 0 : slot + 1;
+                    index = 0;
                 }
-                // One slot was released: one worker is enough to take it.
-                workAvailable.notify_one();
-                ++batch;
-                slot = slot + 1 == ringSize ? 0 : slot + 1;
-                index = 0;
             }
         }
-    }
-    if (index != 0)
-        release(slot);
-    {
-        std::lock_guard lock(mutex);
-        closed = true;
-    }
-    workAvailable.notify_all();
-    for (std::thread& t : pool)
-        t.join();
+        if (index != 0)
+            release(slot);
+    };
+    ThreadPool::shared().run(
+        workers,
+        [&worker] {
+            auto mine = worker;
+            mine();
+        },
+        handOnAll);
     return column - walk.firstColumn;
 }

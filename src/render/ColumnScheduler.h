@@ -9,8 +9,8 @@ class RenderProgress;
 /// Runs the per-pixel work of a render over a range of image columns, apart
 /// from what that work is. Pixels are walked column by column, top to bottom
 /// within a column, and split into batches of consecutive pixels. Worker
-/// threads trace whole batches ahead, taken in walk order; the calling thread
-/// hands every pixel on in walk order and, before the first pixel of each
+/// threads (of the program's pool, ThreadPool::shared()) trace whole batches ahead, taken in walk
+/// order; the calling thread hands every pixel on in walk order and, before the first pixel of each
 /// column, does the column's progress work: setValue(column), then
 /// wasCanceled() and, unless cancelled, processEvents(). A cancel stops the
 /// hand-on before that column: the columns already handed on are complete, no
@@ -32,7 +32,7 @@ class RenderProgress;
 /// again and again. So what `trace` reads per pixel belongs in its captures, by
 /// value.
 ///
-/// With one thread (or a walk of one batch) no thread is started: the calling
+/// With one thread (or a walk of one batch) no worker is used: the calling
 /// thread does the column's progress work and then, pixel by pixel, traces it
 /// and at once hands it on, all in slot 0; the walk of a plain loop.
 class ColumnScheduler {
@@ -63,7 +63,7 @@ public:
     /// `threads` is the most worker threads a walk may use.
     ColumnScheduler(RenderProgress& progress, unsigned int threads);
 
-    /// Worker threads run() starts for `walk`: never more than it has batches,
+    /// Worker threads run() uses for `walk`: never more than it has batches,
     /// and 0 when the calling thread does everything.
     unsigned int workerCount(const Walk& walk) const;
     /// Slots of the ring for `walk`: the caller keeps storage for that many batches.
@@ -72,7 +72,8 @@ public:
     /// Calls `trace` for every pixel of `walk` (on worker threads, possibly
     /// ahead of the hand-on), `handOn` for each in walk order on the calling
     /// thread, and `release` for each slot the hand-on is done with; stops at a
-    /// cancel. Returns the columns handed on.
+    /// cancel. Returns the columns handed on. An exception thrown on the
+    /// calling thread ends the walk and is passed on once the workers are done.
     int run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn,
             const SlotWork& release);
 

@@ -2,6 +2,7 @@
 
 #include "accel/Accelerator.h"
 #include "geometry/NumericConstants.h"
+#include "parallel/ThreadPool.h"
 #include "render/ColumnScheduler.h"
 #include "render/PhongShader.h"
 #include "render/PixelFactsRecorder.h"
@@ -16,7 +17,6 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 // Secondary rays start this far along their direction so they do not find the
@@ -93,7 +93,7 @@ void Raytracer::removeAllLights() {
 unsigned int Raytracer::threadCount() const {
     if (threadCount_ != 0)
         return threadCount_;
-    return std::max(1u, std::thread::hardware_concurrency());
+    return ThreadPool::hardwareThreads();
 }
 
 Color3 Raytracer::traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,

@@ -2,7 +2,7 @@
 
 #include "accel/Accelerator.h"
 #include "accel/AcceleratorFactory.h"
-#include "accel/ParallelFor.h"
+#include "parallel/ParallelFor.h"
 #include "scene/TriangleSoup.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "render/ColumnScheduler.h"
 
+#include "parallel/ThreadPool.h"
 #include "render/RenderProgress.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,5 +207,64 @@ TEST(ColumnScheduler, NeverMoreWorkersOrSlotsThanBatches) {
         ColumnScheduler scheduler(silent, c.threads);
         EXPECT_EQ(scheduler.workerCount(c.walk), c.workers) << c.threads << " threads";
         EXPECT_EQ(scheduler.slotCount(c.walk), c.slots) << c.threads << " threads";
+    }
+}
+
+// Walk after walk runs on the program's kept threads: the pool starts no
+// thread for a walk that needs no more workers than one before it.
+TEST(ColumnScheduler, WorkersAreThePoolsKeptThreads) {
+    RenderProgress silent;
+    ColumnScheduler scheduler(silent, 6);
+    const ColumnScheduler::Walk walk{0, 40, 30, 30, 2};
+    ASSERT_EQ(scheduler.workerCount(walk), 6u);
+    std::mutex mutex;
+    std::set<std::thread::id> tracing;
+    size_t kept = 0;
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(scheduler.run(
+                      walk,
+                      [&](int, int, ColumnScheduler::Cell) {
+                          std::lock_guard lock(mutex);
+                          tracing.insert(std::this_thread::get_id());
+                      },
+                      [](int, int, ColumnScheduler::Cell) {}, [](std::size_t) {}),
+                  40);
+        if (k == 0)
+            kept = ThreadPool::shared().threadCount();
+        EXPECT_GE(kept, 6u);
+        EXPECT_EQ(ThreadPool::shared().threadCount(), kept) << "walk " << k;
+    }
+    EXPECT_LE(tracing.size(), kept);
+}
+
+// An exception on the calling thread (a hand-on that cannot allocate, say)
+// ends the walk: the workers stop, the exception reaches run()'s caller, and
+// the next walk runs as usual.
+TEST(ColumnScheduler, AnExceptionInTheHandOnEndsTheWalk) {
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        RenderProgress silent;
+        ColumnScheduler scheduler(silent, threads);
+        const ColumnScheduler::Walk walk{0, 20, 10, 10, 2};
+        std::atomic<int> traced{0};
+        int handedOn = 0;
+        EXPECT_THROW(scheduler.run(
+                         walk, [&](int, int, ColumnScheduler::Cell) { ++traced; },
+                         [&](int i, int, ColumnScheduler::Cell) {
+                             if (i == 7)
+                                 throw std::runtime_error("hand-on");
+                             ++handedOn;
+                         },
+                         [](std::size_t) {}),
+                     std::runtime_error);
+        EXPECT_EQ(handedOn, 70);
+        // Workers may have traced ahead, but no further than the ring.
+        EXPECT_LE(traced.load(), 70 + int(scheduler.slotCount(walk)) * walk.batch);
+        traced = 0;
+        EXPECT_EQ(scheduler.run(
+                      walk, [&](int, int, ColumnScheduler::Cell) { ++traced; },
+                      [](int, int, ColumnScheduler::Cell) {}, [](std::size_t) {}),
+                  20);
+        EXPECT_EQ(traced.load(), 200);
     }
 }

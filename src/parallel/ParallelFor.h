@@ -6,13 +6,11 @@
 #include <functional>
 
 /// Calls work() on `threads` threads at once, the calling thread among them,
-/// and returns when every call has returned. The other threads come from a
-/// pool kept for the life of the program: a build runs about ten parallel
-/// passes, and starting and joining fresh threads for each costs about a third
-/// of a millisecond per pass on eight threads, a tenth of the build. A call
-/// made while the pool is busy (from inside a job, or from another thread at
-/// the same time) starts threads of its own instead, as before the pool. An exception thrown by the
-/// calling thread's work() is passed on once the others have returned.
+/// and returns when every call has returned. The others are the program's
+/// pool (ThreadPool::shared()), whatever the caller is doing: a call from
+/// inside a job, or from another thread at the same time, runs on threads of
+/// its own too. An exception thrown by the calling thread's work() is passed
+/// on once the others have returned.
 void onThreads(unsigned threads, const std::function<void()>& work);
 
 /// Calls body(chunk, begin, end) for the chunks [begin, end) of [0, n), each

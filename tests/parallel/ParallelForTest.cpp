@@ -1,4 +1,4 @@
-#include "accel/ParallelFor.h"
+#include "parallel/ParallelFor.h"
 
 #include <atomic>
 #include <chrono>
@@ -57,8 +57,8 @@ TEST(OnThreads, RunsTheWorkOncePerThreadAllAtOnceTheCallerAmongThem) {
 }
 
 TEST(OnThreads, NestedAndConcurrentCallsStillRunOnTheirOwnThreads) {
-    // A work that itself asks for threads, from every pool thread at once,
-    // while another thread asks too: the pool is busy for all but one of them.
+    // A work that itself asks for threads, from every thread of the job at
+    // once, while another thread asks too: each call gets threads of its own.
     std::atomic<size_t> inner{0};
     std::atomic<bool> innerTogether{true};
     std::thread other([&] {

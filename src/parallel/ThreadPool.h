@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/// Threads kept for the life of the pool, each running one job at a time and
+/// then waiting for the next: the only place the program starts threads.
+///
+/// A job runs on threads of its own, all at once: run() takes idle threads
+/// and starts new ones when there are not enough, and a thread comes back to
+/// the idle ones before the run it served returns. So jobs may wait on each
+/// other's threads (a build's work queue, a render's workers waiting for the
+/// hand-on), a job may itself ask for threads, and two threads may run jobs at
+/// the same time: none of them waits for a thread that another job holds. The
+/// pool holds as many threads as were ever busy at once; a program that runs
+/// one job of n helpers after another keeps n of them.
+///
+/// Handing a pass to eight kept threads and having them back takes about a
+/// tenth of a millisecond on a shared machine, the time they take to wake;
+/// starting and joining eight threads takes two to forty times as long, the
+/// more the busier the machine (bench/ThreadPoolBench).
+class ThreadPool {
+public:
+    ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+    /// Joins every thread; no job may be running.
+    ~ThreadPool();
+
+    /// The program's pool, which the builds and the renders share.
+    static ThreadPool& shared();
+    /// Threads the hardware runs at once, at least 1.
+    static unsigned hardwareThreads();
+
+    /// Calls helperWork() on `helpers` threads of the pool and callerWork() on
+    /// the calling thread, all at the same time, and returns when every call
+    /// has returned. An exception thrown by callerWork() is passed on once the
+    /// helpers have returned; one thrown by helperWork() ends the program, as
+    /// on a thread of its own. Throws std::system_error, with nothing run,
+    /// when a thread cannot be started.
+    void run(unsigned helpers, const std::function<void()>& helperWork,
+             const std::function<void()>& callerWork);
+
+    /// Threads started so far.
+    std::size_t threadCount() const;
+
+private:
+    struct Job;
+    struct Worker;
+
+    void serve(Worker& worker);
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<Worker*> idle_;
+    bool stop_ = false;
+};

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
@@ -178,9 +179,8 @@ void MainWindow::createMainFrame() {
     timingCheckBox->setObjectName(QStringLiteral("timingCheckBox"));
     acceleratorComboBox = new QComboBox;
     acceleratorComboBox->setObjectName(QStringLiteral("acceleratorComboBox"));
-    acceleratorComboBox->addItems({QStringLiteral("No Acceleration"), QStringLiteral("Grid"),
-                                   QStringLiteral("KD-Tree"), QStringLiteral("AABB-Tree"),
-                                   QStringLiteral("Lightbuffer")});
+    for (const AcceleratorFactory::Entry* e : AcceleratorFactory::inWindowOrder())
+        acceleratorComboBox->addItem(QLatin1String(e->label));
 
     auto* actionsBox = new QGroupBox(tr("Actions"));
     auto* grid = new QGridLayout;

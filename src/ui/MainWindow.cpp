@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -331,12 +332,24 @@ void MainWindow::createMenus() {
     actionMenu->setObjectName(QStringLiteral("actionMenu"));
     actionMenu->addAction(renderAct);
 
+    // The one menu the window adds to its menu bar: the panels to show or hide,
+    // then how the pictures are shown.
+    viewMenu_ = menuBar()->addMenu(tr("&View"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    viewPanelsEnd = viewMenu_->addSeparator();
+    addPanelToViewMenu(explanationPanel);
+    addPanelToViewMenu(messagesPanel);
+
     menuBar()->addSeparator();
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     helpMenu->addAction(aboutAct);
     helpMenu->addAction(aboutQtAct);
+}
+
+void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
+    viewMenu_->insertAction(viewPanelsEnd, panel->toggleViewAction());
 }
 
 void MainWindow::readsettings() {

@@ -7,6 +7,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,11 @@ public:
     void openSceneFile(const QString& path);
     /// The scene files opened last, newest first, as the file menu lists them.
     QStringList recentScenes() const;
+    /// Lists `panel` in the View menu's panels, after those listed before it;
+    /// its entry shows and hides it.
+    void addPanelToViewMenu(QDockWidget* panel);
+    /// The View menu, whose entries after the panels are the display options.
+    QMenu* viewMenu() const { return viewMenu_; }
 
 public slots:
     void about();
@@ -107,6 +113,9 @@ private:
     QMenu* fileMenu = nullptr;
     QMenu* actionMenu = nullptr;
     QMenu* helpMenu = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    /// Where the panels' entries end and the options begin.
+    QAction* viewPanelsEnd = nullptr;
     RaytracingArea* raytracingArea = nullptr;
     GLWidget* glWidget = nullptr;
     QAction* openAct = nullptr;

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -212,17 +213,30 @@ private slots:
     void menusAndActions() {
         MainWindow window;
         const QList<QAction*> bar = window.menuBar()->actions();
-        QCOMPARE(bar.size(), 4);
+        QCOMPARE(bar.size(), 5);
         QCOMPARE(bar[0]->text(), QStringLiteral("&Load/Save File"));
         QCOMPARE(bar[1]->text(), QStringLiteral("&Action"));
-        QVERIFY(bar[2]->isSeparator());
-        QCOMPARE(bar[3]->text(), QStringLiteral("&Help"));
+        // The window's own addition, between the specified menus.
+        QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
+        QVERIFY(bar[3]->isSeparator());
+        QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
         // Reload and the recent scenes join the file menu after "&Open Scene".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
                               "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
-        QCOMPARE(entryTexts(bar[3]->menu()), (QStringList{"&About", "About &Qt"}));
+        QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
+        // The View menu lists the panels first; each entry shows and hides its panel.
+        const QStringList view = entryTexts(bar[2]->menu());
+        QVERIFY(view.size() >= 3);
+        QCOMPARE(view.mid(0, 3), (QStringList{"Pixel explanation", "Messages", "--"}));
+        auto* explanation = window.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
+        QVERIFY(explanation);
+        QVERIFY(explanation->isHidden());
+        bar[2]->menu()->actions()[0]->trigger();
+        QVERIFY(!explanation->isHidden());
+        bar[2]->menu()->actions()[0]->trigger();
+        QVERIFY(explanation->isHidden());
 
         struct Expected {
             const char* name;

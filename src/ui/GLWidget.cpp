@@ -174,6 +174,12 @@ void GLWidget::renderRays(RayArray* rays) {
     if (!rayMode)
         return;
     glRays = std::move(adopted);
+    if (glRays->omitted != 0)
+        emit rayDisplayNote(tr("The ray display keeps at most %1 segments per pixel: %2 of this "
+                               "pixel's %3 are drawn")
+                                .arg(Raytracer::kMaxRaySegments)
+                                .arg(glRays->size())
+                                .arg(glRays->size() + glRays->omitted));
     repaintNow();
 }
 

@@ -93,6 +93,8 @@ signals:
     void structureDescribed(const QString& description);
     /// A slider has moved or turned a surface of the scene.
     void surfaceMoved();
+    /// The rays shown are not all of the pixel's: the words to say so.
+    void rayDisplayNote(const QString& text);
 
 protected:
     void initializeGL() override;

@@ -382,6 +382,8 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::setGLScene, this, &MainWindow::resetSliders);
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
+    connect(raytracingArea, &RaytracingArea::traceWarning, messagesPanel,
+            &MessagesPanel::showTraceWarning);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
     connect(viewControls, &ViewControls::viewChosen, raytracingArea,
             &RaytracingArea::setRenderView);
@@ -391,6 +393,8 @@ void MainWindow::connectAdditions() {
     connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
             &GLWidget::setStructureDepth);
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    connect(glWidget, &GLWidget::rayDisplayNote, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     // After the view's own connection (createActions), so the view has taken
     // the choice when the preview asks for it.
     connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,

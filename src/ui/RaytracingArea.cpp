@@ -6,6 +6,7 @@
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
@@ -217,6 +218,12 @@ void RaytracingArea::render() {
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
     raytracer.setView({view, 0.0, &sceneDocument->materials()});
+    // Said, not asked: the trace starts anyway and can be cancelled.
+    const QString branching = QString::fromStdString(
+        RayBranching::warning(sceneDocument->materials(), unsigned(recursionDepth)));
+    if (!branching.isEmpty())
+        showStatus(branching);
+    emit traceWarning(branching);
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;

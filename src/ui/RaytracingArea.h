@@ -115,6 +115,9 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// Before each trace: what it is worth knowing before it runs (that its
+    /// rays may double at every level), empty when nothing.
+    void traceWarning(const QString& text);
     /// After each trace: what the colours of the image stand for (the range of
     /// its scale), empty for the shaded image.
     void viewScaleChanged(const QString& legend);

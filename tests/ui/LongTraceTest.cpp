@@ -1,13 +1,12 @@
 // The window under traces that would run for ever or record without end:
 // deep glass scenes, cancelled from the progress dialog, their rays shown
 // capped, their branching said before they start.
-#include "ui/MainWindow.h"
-
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
 #include "ui/GLWidget.h"
+#include "ui/MainWindow.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 
@@ -128,7 +127,8 @@ private slots:
         view->render();
         QVERIFY2(clickedAt >= 0, "the progress dialog never came up");
         QVERIFY(endedAt >= clickedAt);
-        qInfo("cancel: dialog up after %lld ms, trace ended %lld ms after Cancel", clickedAt, endedAt - clickedAt);
+        qInfo("cancel: dialog up after %lld ms, trace ended %lld ms after Cancel", clickedAt,
+              endedAt - clickedAt);
         QVERIFY2(endedAt - clickedAt < 1000,
                  qPrintable(QStringLiteral("%1 ms from Cancel").arg(endedAt - clickedAt)));
         // The timing box comes also after a cancel.
@@ -188,8 +188,8 @@ private slots:
             QSKIP("no OpenGL context on this platform");
         MainWindow window;
         RaytracingArea* view = window.view();
-        window.openSceneFile(testscenes::write(
-            dir_, QStringLiteral("panes-%1.xml").arg(index), panesScene(qPrintable(index))));
+        window.openSceneFile(testscenes::write(dir_, QStringLiteral("panes-%1.xml").arg(index),
+                                               panesScene(qPrintable(index))));
         enter(window, "imageSizeEdit", QStringLiteral("1"));
         enter(window, "recursionDepthEdit", QString::number(depth));
         auto* panel = window.findChild<MessagesPanel*>();

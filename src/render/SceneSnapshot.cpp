@@ -1,5 +1,6 @@
 #include "render/SceneSnapshot.h"
 
+#include "parallel/ParallelFor.h"
 #include "render/PhongShader.h"
 #include "scene/Checkerboard.h"
 #include "scene/DirectionalLight.h"
@@ -15,6 +16,9 @@
 #include <unordered_map>
 
 namespace {
+
+// Triangles a thread copies at a time, at least.
+constexpr std::size_t kTrianglesPerChunk = 16384;
 
 /// The copied table's material for each of the document's.
 using MaterialMap = std::unordered_map<const Shader*, Shader*>;
@@ -80,9 +84,10 @@ std::unique_ptr<Surface> copyOf(const Surface& s, const MaterialMap& map) {
     return copy;
 }
 
-/// A copy of `mesh` with triangles of its own; null when a material of it is
-/// not in the table.
-std::unique_ptr<TriangleSoup> copyOf(const TriangleSoup& mesh, const MaterialMap& map) {
+/// A copy of `mesh` with triangles of its own, made on up to `threads`
+/// threads; null when a material of it is not in the table.
+std::unique_ptr<TriangleSoup> copyOf(const TriangleSoup& mesh, const MaterialMap& map,
+                                     unsigned threads) {
     auto copy = std::make_unique<TriangleSoup>();
     copy->vertices = mesh.vertices;
     copy->normals = mesh.normals;
@@ -95,9 +100,17 @@ std::unique_ptr<TriangleSoup> copyOf(const TriangleSoup& mesh, const MaterialMap
     copy->boundingBox = mesh.boundingBox;
     copy->boundingBoxValid = mesh.boundingBoxValid;
     copy->lastTranslation = mesh.lastTranslation;
-    copy->triangles.reserve(mesh.triangles.size());
-    for (const Triangle* t : mesh.triangles)
-        copy->addTriangle(t->vertexIndices, t->normalIndices);
+    // A million triangles are a million allocations: made on every thread
+    // they take a sixth of the time (bench/SceneSnapshotBench).
+    const std::size_t n = mesh.triangles.size();
+    copy->triangles.resize(n);
+    TriangleSoup* const owner = copy.get();
+    parallelChunks(n, kTrianglesPerChunk, threads, [&](std::size_t, std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            const Triangle& t = *mesh.triangles[k];
+            copy->triangles[k] = new Triangle(owner, t.vertexIndices, t.normalIndices, int(k));
+        }
+    });
     return copy;
 }
 
@@ -123,7 +136,8 @@ bool copyMaterials(const std::vector<Shader*>& from, std::vector<Shader*>& to, M
 
 /// The surfaces of `from` into `to`, element by element: each element one
 /// surface, or one mesh whose triangles stand together in the mesh's order.
-bool copySurfaces(const SurfaceList& from, SurfaceList& to, const MaterialMap& map) {
+bool copySurfaces(const SurfaceList& from, SurfaceList& to, const MaterialMap& map,
+                  unsigned threads) {
     const std::size_t n = from.surfaces.size();
     std::size_t mesh = 0; // the next of from.triangleSoups, which come in element order
     for (std::size_t k = 0; k < from.elements.size(); ++k) {
@@ -142,7 +156,7 @@ bool copySurfaces(const SurfaceList& from, SurfaceList& to, const MaterialMap& m
             for (std::size_t p = first; p < end; ++p)
                 if (from.surfaces[p].get() != soup.triangles[p - first])
                     return false;
-            std::unique_ptr<TriangleSoup> copy = copyOf(soup, map);
+            std::unique_ptr<TriangleSoup> copy = copyOf(soup, map, threads);
             if (!copy)
                 return false;
             to.addSurface(copy.release(), type);
@@ -174,7 +188,7 @@ std::unique_ptr<SceneSnapshot> SceneSnapshot::of(const SceneDocument& document) 
     SceneDocument& copy = snapshot->document_;
     MaterialMap map;
     if (!copyMaterials(document.materials(), copy.materials(), map) ||
-        !copySurfaces(document.scene(), copy.scene(), map))
+        !copySurfaces(document.scene(), copy.scene(), map, document.tracer().threadCount()))
         return nullptr;
     const SurfaceList& scene = document.scene();
     copy.scene().boundingBox = scene.boundingBox;
@@ -188,5 +202,7 @@ std::unique_ptr<SceneSnapshot> SceneSnapshot::of(const SceneDocument& document) 
         tracerCopy.lights.push_back(copyOf(*light));
     tracerCopy.setSamplesPerSide(tracer.samplesPerSide());
     tracerCopy.setThreadCount(tracer.threadCount());
+    // Of no thread, so that the thread the copy is used on may also destroy it.
+    tracerCopy.moveToThread(nullptr);
     return snapshot;
 }

@@ -16,7 +16,9 @@
 /// the surfaces' materials are the copied table's; the tracer's camera,
 /// background, samples and threads come too. A structure built over the copy
 /// is the one the document's next render builds, and a pixel traced in it is
-/// the document's pixel.
+/// the document's pixel. The copy's tracer belongs to no thread, so that the
+/// copy may be used and destroyed on the thread of the work (a million
+/// triangles take as long to go as to come: bench/SceneSnapshotBench).
 class SceneSnapshot {
 public:
     /// The copy of `document`, or null when it holds what is not copied: a

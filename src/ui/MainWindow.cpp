@@ -145,6 +145,7 @@ void MainWindow::createMainFrame() {
     raytracingArea->setObjectName(QStringLiteral("raytracingArea"));
     glWidget = new GLWidget;
     glWidget->setObjectName(QStringLiteral("glWidget"));
+    glWidget->setDocument(&raytracingArea->document());
 
     auto* openGLBox = new QGroupBox(tr("OpenGL"));
     auto* openGLLayout = new QHBoxLayout;

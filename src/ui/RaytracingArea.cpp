@@ -8,8 +8,10 @@
 #include "render/PixelExplanation.h"
 #include "render/RayBranching.h"
 #include "render/SceneDocument.h"
+#include "render/SceneSnapshot.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+#include "ui/OffThread.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
@@ -31,7 +33,7 @@
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
-      clock(std::make_unique<TraceClock>()) {
+      clock(std::make_unique<TraceClock>()), offThread(std::make_unique<OffThread>(this)) {
     PinholeCamera& camera = sceneDocument->tracer().camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -72,6 +74,9 @@ void RaytracingArea::fillWhite() {
 
 void RaytracingArea::forgetTrace() {
     traced = Traced();
+    // An explanation on its way is of what is forgotten now.
+    ++explainRequest;
+    explaining_ = false;
     if (explained) {
         // The receivers let go of it while it is still there.
         emit explanationCleared();
@@ -372,11 +377,52 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // The camera window is the one the trace fitted to this image, and the
     // pixel goes through the same tracer and structure, so the explanation is
     // of the very pixel on screen.
+    const int width = image->width(), height = image->height();
+    const unsigned depth = traced.depth;
+    const AcceleratorType accelerator = traced.accelerator;
+    const unsigned request = ++explainRequest;
+    explaining_ = false;
+    // A structure to build may take seconds: built on the pool, over a copy
+    // of the scene as it was traced.
+    const AcceleratorFactory::Entry* entry = AcceleratorFactory::of(accelerator);
+    std::shared_ptr<SceneSnapshot> copy(entry && entry->build ? SceneSnapshot::of(*sceneDocument)
+                                                              : nullptr);
+    if (copy) {
+        const auto work = [copy = std::move(copy), accelerator, column, row, width, height,
+                           depth]() mutable {
+            SceneDocument& d = copy->document();
+            PixelExplanation e =
+                PixelExplanation::record(d.tracer(), d.scene(), d.materials(), accelerator, column,
+                                         row, width, height, depth);
+            copy.reset();
+            return e;
+        };
+        const auto done = [this, request](PixelExplanation& e) {
+            if (request != explainRequest)
+                return;
+            explaining_ = false;
+            showExplanation(std::move(e));
+        };
+        if (offThread->run<PixelExplanation>(work, done)) {
+            explaining_ = true;
+            showStatus(tr("Building the %1 to explain pixel %2,%3")
+                           .arg(QLatin1String(entry->label))
+                           .arg(column)
+                           .arg(row));
+            return true;
+        }
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    explained = std::make_unique<PixelExplanation>(PixelExplanation::record(
-        sceneDocument->tracer(), sceneDocument->scene(), sceneDocument->materials(),
-        traced.accelerator, column, row, image->width(), image->height(), traced.depth));
+    PixelExplanation e = PixelExplanation::record(sceneDocument->tracer(), sceneDocument->scene(),
+                                                  sceneDocument->materials(), accelerator, column,
+                                                  row, width, height, depth);
     QGuiApplication::restoreOverrideCursor();
+    showExplanation(std::move(e));
+    return true;
+}
+
+void RaytracingArea::showExplanation(PixelExplanation explanation) {
+    explained = std::make_unique<PixelExplanation>(std::move(explanation));
     update();
     emit pixelExplained(explained.get());
     // The tree is the one behind the false colour too; only the 8-bit value
@@ -385,7 +431,6 @@ bool RaytracingArea::explainPixel(int column, int row) {
         showStatus(tr("The image shows the %1 view; the explanation's 8-bit value is the shaded "
                       "image's")
                        .arg(QLatin1String(renderViewName(traced.view))));
-    return true;
 }
 
 void RaytracingArea::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class OffThread;
 class ProgressDialogReporter;
 class SceneDocument;
 class Shader;
@@ -69,11 +70,17 @@ public:
     /// stretched over the widget); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
     /// Explains pixel (column, row) of the image traced last, as the trace
-    /// traced it, and hands the explanation on (pixelExplained). Refused, with
-    /// a status-bar message and false, during a trace, before any trace, for a
-    /// column a cancelled trace did not reach, and once the scene, the image
-    /// or the settings the trace used have changed.
+    /// traced it, and hands the explanation on (pixelExplained): at once, or,
+    /// when the trace's structure has to be built for it, once the program's
+    /// pool has built it and traced the pixel on a copy of the scene (the
+    /// window goes on meanwhile; an explanation that the scene, a trace or
+    /// another click has overtaken is dropped). Refused, with a status-bar
+    /// message and false, during a trace, before any trace, for a column a
+    /// cancelled trace did not reach, and once the scene, the image or the
+    /// settings the trace used have changed.
     bool explainPixel(int column, int row);
+    /// True while an explanation is being made off the window's thread.
+    bool explaining() const { return explaining_; }
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
@@ -189,4 +196,11 @@ private:
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;
+    /// Shows `explanation` and hands it on.
+    void showExplanation(PixelExplanation explanation);
+    std::unique_ptr<OffThread> offThread;
+    /// Counts the explanations asked for and what overtakes them: one made
+    /// elsewhere is shown only if nothing came after it.
+    unsigned explainRequest = 0;
+    bool explaining_ = false;
 };

@@ -1,7 +1,9 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "render/ExplanationJson.h"
 #include "render/PixelExplanation.h"
+#include "render/SceneDocument.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MainWindow.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -252,6 +255,48 @@ private slots:
         w.view->updateImageSize(kSide);
         QVERIFY(!w.view->explanation());
         QVERIFY(!w.view->explainPixel(3, 3));
+    }
+
+    // A trace through a structure is explained off the window's thread: the
+    // click returns, the explanation comes once the pool has built the
+    // structure and traced the pixel on a copy of the scene, and it is the
+    // one the window's own thread would make. One that a later click or a
+    // move overtakes never comes.
+    void aStructuresExplanationComesFromThePool() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        w.view->setAccelerator(QStringLiteral("KD-Tree"));
+        w.view->render();
+        QSignalSpy explained(w.view, &RaytracingArea::pixelExplained);
+        QVERIFY(w.view->explainPixel(9, 10));
+        QVERIFY(w.view->explaining());
+        QVERIFY(!w.view->explanation());
+        QVERIFY(explained.wait(5000));
+        QVERIFY(!w.view->explaining());
+        QVERIFY(w.view->explanation());
+        SceneDocument& d = w.view->document();
+        const std::string here = explanationJson(PixelExplanation::record(
+            d.tracer(), d.scene(), d.materials(), KD_TREE, 9, 10, kSide, kSide, 10));
+        QCOMPARE(explanationJson(*w.view->explanation()), here);
+        QCOMPARE(w.panel->isVisible(), true);
+
+        // Overtaken by the next click: only the last one comes.
+        explained.clear();
+        QVERIFY(w.view->explainPixel(2, 2));
+        QVERIFY(w.view->explainPixel(12, 7));
+        QVERIFY(explained.wait(5000));
+        QTest::qWait(200);
+        QCOMPARE(explained.count(), 1);
+        QCOMPARE(w.view->explanation()->column, 12);
+        QCOMPARE(w.view->explanation()->row, 7);
+
+        // Overtaken by a move of the scene: none comes.
+        explained.clear();
+        QVERIFY(w.view->explainPixel(4, 4));
+        w.view->sceneChanged();
+        QVERIFY(!w.view->explaining());
+        QVERIFY(!explained.wait(500));
+        QVERIFY(!w.view->explanation());
     }
 
     // The status bar names the pixel under the mouse and its colour.

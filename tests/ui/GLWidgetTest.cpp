@@ -6,6 +6,7 @@
 #include "render/ColourScale.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/Checkerboard.h"
 #include "scene/Plane.h"
 #include "scene/PreviewGrid.h"
@@ -31,9 +32,12 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -352,7 +356,8 @@ private slots:
         };
         QVERIFY(rowOf(root).empty());
         QTest::mouseClick(show, Qt::LeftButton);
-        QVERIFY2(matches(rowOf(root), edges(-1.0, 1.0)), qPrintable(describe(rowOf(root))));
+        // Built on the pool, drawn once it is there.
+        QTRY_VERIFY2(matches(rowOf(root), edges(-1.0, 1.0)), qPrintable(describe(rowOf(root))));
         if (accelerator == QLatin1String("AABB-Tree")) {
             // Depth 1: the root's child, the sphere's leaf, over the same box.
             depths->setCurrentIndex(1);
@@ -366,9 +371,98 @@ private slots:
         preview->selectNextObject();
         QVERIFY(preview->selection());
         slider(window, "xSlider")->setValue(10);
-        QVERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
+        QTRY_VERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
         QTest::mouseClick(show, Qt::LeftButton);
         QVERIFY(rowOf(root).empty());
+    }
+
+    // A structure that takes long to build holds nothing of the window: a
+    // slider step returns while the build is held on the pool, the outline
+    // drawn stays the one before, a step meanwhile starts no second build,
+    // the held build's outline is dropped once it is stale, and one build of
+    // the scene as it then stands follows and is drawn.
+    void aHeldStructureBuildHoldsNothing() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(testscenes::write(
+            dir_, "held.xml",
+            testscenes::scene("0 0 10", testscenes::flatMaterial(0, "0.2 0.2 0.2"),
+                              testscenes::sphere("0 0 0", 1, 0))));
+        GLWidget* preview = window.preview();
+        auto* accelerators = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* show = window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox"));
+        QVERIFY(accelerators && show);
+        accelerators->setCurrentIndex(accelerators->findText(QStringLiteral("KD-Tree")));
+        emit accelerators->textActivated(QStringLiteral("KD-Tree"));
+        const auto rootLeft = [&] {
+            const std::vector<StructureOutline::Box>& cells =
+                preview->structureOverlay().outline().cells;
+            return cells.empty() ? 99.0 : cells.front().lo[0];
+        };
+        QTest::mouseClick(show, Qt::LeftButton);
+        QTRY_VERIFY(std::fabs(rootLeft() + 1.0) < 0.01);
+
+        // Builds from here on wait until the test lets each go.
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int entered = 0, released = 0;
+            bool timedOut = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        preview->setStructureBuild([gate](SceneDocument& copy, AcceleratorType type) {
+            {
+                std::unique_lock lock(gate->mutex);
+                const int mine = ++gate->entered;
+                gate->changed.notify_all();
+                // Bounded, so that a window that waited for the build fails
+                // instead of hanging.
+                if (!gate->changed.wait_for(lock, std::chrono::seconds(10),
+                                            [&] { return gate->released >= mine; }))
+                    gate->timedOut = true;
+            }
+            return StructureOverlay::outlineOf(copy.tracer(), copy.scene(), type);
+        });
+        const auto entered = [&] {
+            std::lock_guard lock(gate->mutex);
+            return gate->entered;
+        };
+        const auto release = [&] {
+            std::lock_guard lock(gate->mutex);
+            ++gate->released;
+            gate->changed.notify_all();
+        };
+
+        preview->selectNextObject();
+        slider(window, "xSlider")->setValue(10); // the sphere to x = 1
+        QTRY_COMPARE(entered(), 1);
+        QVERIFY(preview->buildingStructure());
+        // The outline of the sphere where it was, whatever its padding.
+        const double before = rootLeft();
+        QVERIFY(std::fabs(before + 1.0) < 0.01);
+        // More steps while it is held: the sphere follows, no build starts.
+        slider(window, "xSlider")->setValue(20);
+        slider(window, "xSlider")->setValue(30); // to x = 3
+        QTest::qWait(50);
+        QCOMPARE(entered(), 1);
+        QCOMPARE(rootLeft(), before);
+        auto* sphere = dynamic_cast<Sphere*>(preview->selection());
+        QVERIFY(sphere);
+        QCOMPARE(sphere->center[0], 3.0);
+
+        // The held build serves a step long gone: dropped, and followed by one.
+        release();
+        QTRY_COMPARE(entered(), 2);
+        QCOMPARE(rootLeft(), before);
+        release();
+        QTRY_VERIFY(!preview->buildingStructure());
+        QVERIFY(std::fabs(rootLeft() - 2.0) < 0.01);
+        QCOMPARE(entered(), 2);
+        std::lock_guard lock(gate->mutex);
+        QVERIFY(!gate->timedOut);
     }
 
     // The light cube's legend counts its drawn borders in English ordinals.

@@ -82,6 +82,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::mov
     readsettings();
     connectAdditions();
     connectExplanations();
+    // Once every field reaches its view.
+    restoreTraceSettings();
     setAcceptDrops(true);
 }
 
@@ -339,6 +341,7 @@ void MainWindow::createMenus() {
     viewPanelsEnd = viewMenu_->addSeparator();
     addPanelToViewMenu(explanationPanel);
     addPanelToViewMenu(messagesPanel);
+    createViewOptions();
 
     menuBar()->addSeparator();
 
@@ -346,6 +349,27 @@ void MainWindow::createMenus() {
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     helpMenu->addAction(aboutAct);
     helpMenu->addAction(aboutQtAct);
+}
+
+QAction* MainWindow::addViewOption(const QString& text, const QString& tip, const char* name,
+                                   bool on) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setStatusTip(tip);
+    a->setCheckable(true);
+    a->setChecked(on);
+    viewMenu_->addAction(a);
+    return a;
+}
+
+void MainWindow::createViewOptions() {
+    timingInStatusBarAct = addViewOption(
+        tr("Timing in the status bar"),
+        tr("A timed trace tells its times in the status bar instead of a box to close"),
+        "timingInStatusBarAct", settings->timingInStatusBar());
+    raytracingArea->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    connect(timingInStatusBarAct, &QAction::toggled, raytracingArea,
+            &RaytracingArea::setTimingInStatusBar);
 }
 
 void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
@@ -358,9 +382,44 @@ void MainWindow::readsettings() {
     raytracingArea->setDialogFolder(settings->lastFolder());
 }
 
+void MainWindow::restoreTraceSettings() {
+    // Each remembered value goes through its field and button as if typed, so
+    // a value out of bounds is refused as a typed one would be.
+    const auto apply = [](QLineEdit* edit, std::optional<int> value, auto set) {
+        if (!value)
+            return;
+        edit->setText(QString::number(*value));
+        set();
+    };
+    apply(imageSizeEdit, settings->imageSize(), [this] { setImageSize(); });
+    apply(recursionDepthEdit, settings->recursionDepth(), [this] { setRecursionDepth(); });
+    apply(samplesEdit, settings->samples(), [this] { setSamples(); });
+    if (const std::optional<QString> label = settings->accelerator()) {
+        const int index = acceleratorComboBox->findText(*label);
+        if (index >= 0) {
+            acceleratorComboBox->setCurrentIndex(index);
+            raytracingArea->setAccelerator(*label);
+            glWidget->setStructureAccelerator(raytracingArea->accelerator());
+        }
+    }
+    if (const std::optional<QString> name = settings->view())
+        if (const std::optional<RenderView> v = renderViewNamed(name->toStdString())) {
+            viewControls->setView(*v);
+            raytracingArea->setRenderView(*v);
+        }
+}
+
 void MainWindow::writeSettings() {
     settings->setWindowGeometry(pos(), size());
     settings->setLastFolder(raytracingArea->dialogFolder());
+    // What the next trace would use, however it was set.
+    settings->setImageSize(raytracingArea->currentImage().width());
+    settings->setRecursionDepth(raytracingArea->depth());
+    settings->setSamples(raytracingArea->samples());
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::of(raytracingArea->accelerator()))
+        settings->setAccelerator(QLatin1String(e->label));
+    settings->setView(QLatin1String(renderViewName(raytracingArea->renderView())));
+    settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
     settings->sync();
 }
 
@@ -509,20 +568,25 @@ void MainWindow::about() {
     QMessageBox::about(this, tr("About Application"), tr("Small self-explaining Raytracer"));
 }
 
-int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what) {
+int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what,
+                             bool refuseAloud) {
     const QString text = edit->text();
     // Whole numbers as Qt's base-10 conversion reads them (blanks around, an
     // optional plus sign); anything else converts to 0 or less and is ignored.
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*\\+?[0-9]+\\s*$"));
-    if (!wholeNumber.match(text).hasMatch())
-        return 0;
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value > maximum) {
+    const qlonglong value =
+        wholeNumber.match(text).hasMatch() ? text.trimmed().toLongLong(&ok, 10) : 0;
+    if (wholeNumber.match(text).hasMatch() && (!ok || value > maximum)) {
         statusBar()->showMessage(tr("%1 must be at most %2").arg(what).arg(maximum), 5000);
         return 0;
     }
-    return value > 0 ? int(value) : 0;
+    if (value > 0)
+        return int(value);
+    if (refuseAloud)
+        statusBar()->showMessage(
+            tr("%1 must be a whole number from 1 to %2").arg(what).arg(maximum), 5000);
+    return 0;
 }
 
 void MainWindow::setImageSize() {
@@ -540,7 +604,7 @@ void MainWindow::setRecursionDepth() {
 
 void MainWindow::setSamples() {
     const int value =
-        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"));
+        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"), true);
     if (value > 0)
         emit updateSamplesRT(value);
 }

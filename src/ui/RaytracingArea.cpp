@@ -14,6 +14,7 @@
 #include "ui/TraceClock.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -239,6 +240,7 @@ void RaytracingArea::render() {
     // shows none over a window that is gone. Columns are the unit of work, so a
     // narrow image keeps some of the tracer's threads idle.
     emit tracingChanged(false);
+    reportHover();
     if (mode == RENDER_TIMED && !reporter.aborted())
         showTimings(wallUsed, processorUsed,
                     std::min(raytracer.threadCount(), unsigned(std::max(image->width(), 1))));
@@ -250,6 +252,13 @@ void RaytracingArea::showTimings(qint64 wallUsec, qint64 processorUsec, unsigned
     const QString second =
         threads == 1 ? tr("Processor time: %1 msec on 1 thread").arg(processor)
                      : tr("Processor time: %1 msec on %2 threads").arg(processor).arg(threads);
+    if (timingInStatusBar) {
+        // Until the next message: the times are read after the trace, at leisure.
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(window()))
+            mainWindow->statusBar()->showMessage(tr("Time for Raytracing: %1 msec").arg(wall) +
+                                                 QStringLiteral("; ") + second);
+        return;
+    }
     QMessageBox::about(this, tr("Timings"),
                        tr("Time for Raytracing: %1 msec").arg(wall) + QLatin1Char('\n') + second);
 }
@@ -294,6 +303,7 @@ void RaytracingArea::updateImageSize(int size) {
     imageHeight = size;
     fillWhite();
     paintNow(this);
+    reportHover();
 }
 
 void RaytracingArea::updateRecursionDepth(int depth) {
@@ -391,6 +401,15 @@ void RaytracingArea::mousePressEvent(QMouseEvent* event) {
 
 void RaytracingArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event->position().toPoint());
+    hoverAt(p);
+}
+
+void RaytracingArea::reportHover() {
+    if (isVisible())
+        hoverAt(pixelAt(mapFromGlobal(QCursor::pos())));
+}
+
+void RaytracingArea::hoverAt(const QPoint& p) {
     if (p.x() < 0) {
         emit pixelHovered(QString());
         return;

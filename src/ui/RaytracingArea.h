@@ -65,6 +65,11 @@ public:
     QString dialogFolder() const { return lastFolder; }
     void setDialogFolder(const QString& folder) { lastFolder = folder; }
 
+    /// Whether a timed trace tells its times in the status bar rather than in
+    /// the "Timings" box (the box unless told).
+    void setTimingInStatusBar(bool on) { timingInStatusBar = on; }
+    bool timesInStatusBar() const { return timingInStatusBar; }
+
     /// The pixel of the image under widget position `pos` (the image is
     /// stretched over the widget); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
@@ -135,6 +140,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// Says again what is under the mouse, which a new image has changed.
+    void reportHover();
+    /// Names image pixel `p` and its colour in the status bar; nothing outside.
+    void hoverAt(const QPoint& p);
     /// Shows `text` in the window's status bar, if the view sits in a main window.
     void showStatus(const QString& text);
     /// While a trace runs, refuses a request with a status-bar message.
@@ -162,6 +171,7 @@ private:
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
     RenderView view = RenderView::Shaded;
+    bool timingInStatusBar = false;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned

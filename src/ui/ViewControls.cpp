@@ -67,6 +67,12 @@ RenderView ViewControls::view() const {
     return RenderView(viewComboBox->currentData().toInt());
 }
 
+void ViewControls::setView(RenderView v) {
+    const int index = viewComboBox->findData(int(v));
+    if (index >= 0)
+        viewComboBox->setCurrentIndex(index);
+}
+
 QString ViewControls::scaleText() const {
     return scale;
 }

@@ -19,6 +19,8 @@ public:
     explicit ViewControls(QWidget* parent = nullptr);
 
     RenderView view() const;
+    /// Shows `view` as chosen, without telling anyone (viewChosen is the user's).
+    void setView(RenderView view);
     QString scaleText() const;
     QString structureText() const;
 

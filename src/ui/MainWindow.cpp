@@ -2,6 +2,7 @@
 
 #include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
+#include "ui/ControlsScrollArea.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
@@ -221,7 +222,7 @@ void MainWindow::createMainFrame() {
     auto* frame = new QFrame;
     auto* frameLayout = new QVBoxLayout;
     frameLayout->addWidget(viewsBox, 2);
-    frameLayout->addWidget(interactionBox, 1);
+    frameLayout->addWidget(new ControlsScrollArea(interactionBox), 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
 
@@ -380,6 +381,8 @@ void MainWindow::readsettings() {
     resize(settings->windowSize());
     move(settings->windowPos());
     raytracingArea->setDialogFolder(settings->lastFolder());
+    // The panels where and as large as they were left; none without a layout.
+    restoreState(settings->panelLayout());
 }
 
 void MainWindow::restoreTraceSettings() {
@@ -411,6 +414,7 @@ void MainWindow::restoreTraceSettings() {
 
 void MainWindow::writeSettings() {
     settings->setWindowGeometry(pos(), size());
+    settings->setPanelLayout(saveState());
     settings->setLastFolder(raytracingArea->dialogFolder());
     // What the next trace would use, however it was set.
     settings->setImageSize(raytracingArea->currentImage().width());

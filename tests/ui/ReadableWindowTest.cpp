@@ -1,0 +1,178 @@
+// The window as a class sees it on a projector: run at the scale factor of
+// the environment (CTest runs it at 1 and at 1.6), each case at the
+// specified 800 x 800 and at 1920 x 1080.
+
+#include "TestScenes.h"
+#include "UiTestSupport.h"
+#include "ui/ExplanationPanel.h"
+#include "ui/GLWidget.h"
+#include "ui/MainWindow.h"
+#include "ui/RaytracingArea.h"
+
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+/// A glass ball before a grey wall, lit from the upper right: its pixels have
+/// trees several rays deep, with long numbers in every line.
+QString glassScene() {
+    using namespace testscenes;
+    const QString glass =
+        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
+                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
+                       "0\" shininess=\"50\"/>");
+    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
+                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
+                 QStringLiteral("<light type=\"pointLight\" position=\"4 4 4\" color=\"8 8 8\"/>"));
+}
+
+constexpr int kSide = 20;
+
+/// Presses and lets go at the middle of image pixel (column, row), as a hand does.
+void clickPixel(RaytracingArea* view, int column, int row) {
+    const QImage& image = view->currentImage();
+    const QPoint at((2 * column + 1) * view->width() / (2 * image.width()),
+                    (2 * row + 1) * view->height() / (2 * image.height()));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+/// Whether `text` fits `rect` of `tree` as the tree draws an item's text:
+/// wrapped at words within the item's text margins.
+bool fits(const QTreeWidget* tree, const QRect& rect, const QString& text) {
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    const QRect room(0, 0, rect.width() - 2 * margin, 100000);
+    const QRect needed = tree->fontMetrics().boundingRect(room, Qt::TextWordWrap, text);
+    return needed.width() <= room.width() && needed.height() <= rect.height();
+}
+
+} // namespace
+
+class ReadableWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString scenePath;
+    bool gl = false;
+
+    /// A shown window of `size` with the glass scene traced at kSide pixels.
+    void traced(MainWindow& window, const QSize& size) {
+        window.resize(size);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(scenePath);
+        window.view()->updateImageSize(kSide);
+        window.view()->render();
+        QApplication::processEvents();
+    }
+
+    void addSizes() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x800") << QSize(800, 800);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        scenePath = testscenes::write(dir, "glass.xml", glassScene());
+        gl = openGLAvailable();
+    }
+
+    void init() {
+        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
+        if (!gl)
+            QSKIP("no OpenGL context on this platform");
+    }
+
+    // A click opens the panel a third of the window wide at least, and every
+    // value shows whole: no column runs past the list's edge, no text is cut.
+    void panelOpensReadable_data() { addSizes(); }
+    void panelOpensReadable() {
+        QFETCH(QSize, size);
+        MainWindow window;
+        traced(window, size);
+        auto* panel = window.findChild<ExplanationPanel*>(QStringLiteral("explanationPanel"));
+        QVERIFY(panel && panel->isHidden());
+        clickPixel(window.view(), kSide / 2, kSide / 2);
+        QTRY_VERIFY(panel->isVisible());
+        QApplication::processEvents();
+        QVERIFY2(panel->width() >= window.width() / 3 - 2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(panel->width()).arg(window.width())));
+        QVERIFY(panel->geometry().right() < window.width());
+
+        QTreeWidget* tree = panel->tree();
+        QVERIFY(tree->topLevelItemCount() > 0);
+        QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        const QHeaderView* header = tree->header();
+        QVERIFY(header->sectionPosition(1) + header->sectionSize(1) <= tree->viewport()->width());
+        int values = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QString value = (*it)->text(1);
+            const QModelIndex index = tree->indexFromItem(*it, 1);
+            const QRect rect = tree->visualRect(index);
+            if (value.isEmpty() || !rect.isValid())
+                continue; // under a closed line
+            ++values;
+            QVERIFY2(fits(tree, rect, value),
+                     qPrintable((*it)->text(0) + QLatin1String(": ") + value));
+        }
+        QVERIFY(values > 10);
+        // The list keeps its promise when the panel is made narrower still.
+        window.resizeDocks({panel}, {window.width() / 4}, Qt::Horizontal);
+        QApplication::processEvents();
+        QCOMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(header->sectionPosition(1) + header->sectionSize(1) <= tree->viewport()->width());
+    }
+
+    // The specified window keeps the controls' place and size; they give way
+    // sideways only for a panel beside the views, and then scroll.
+    void controlsGiveWayToThePanel() {
+        MainWindow window;
+        traced(window, QSize(800, 800));
+        auto* controls = window.findChild<QScrollArea*>(QStringLiteral("controlsScrollArea"));
+        QVERIFY(controls);
+        QCOMPARE(controls->horizontalScrollBar()->maximum(), 0);
+        QWidget* box = controls->widget();
+        QCOMPARE(box->height(), box->minimumSizeHint().height());
+        clickPixel(window.view(), kSide / 2, kSide / 2);
+        QApplication::processEvents();
+        QVERIFY(controls->horizontalScrollBar()->maximum() > 0);
+        // Still whole in height, above their scroll bar.
+        QCOMPARE(box->height(), box->minimumSizeHint().height());
+    }
+
+    // The panels come back where and as large as they were left.
+    void panelLayoutIsRemembered() {
+        int width = 0;
+        {
+            MainWindow window;
+            traced(window, QSize(1000, 800));
+            clickPixel(window.view(), kSide / 2, kSide / 2);
+            auto* panel = window.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
+            QTRY_VERIFY(panel->isVisible());
+            window.resizeDocks({panel}, {420}, Qt::Horizontal);
+            QApplication::processEvents();
+            width = panel->width();
+            window.close();
+        }
+        MainWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        auto* panel = again.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->width(), width);
+        QVERIFY(again.findChild<QDockWidget*>(QStringLiteral("messagesPanel"))->isHidden());
+    }
+};
+
+RT_UI_TEST_MAIN(ReadableWindowTest)
+#include "ReadableWindowTest.moc"

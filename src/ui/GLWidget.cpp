@@ -3,6 +3,7 @@
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
+#include "ui/Letterbox.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
 #include "ui/StructureOverlay.h"
@@ -97,9 +98,42 @@ void GLWidget::setCameraView() {
     orbited = false;
 }
 
+QRect GLWidget::pictureRect() const {
+    if (!keepAspect)
+        return rect();
+    return Letterbox::fit(double(currentView.right) - double(currentView.left),
+                          double(currentView.top) - double(currentView.bottom), rect());
+}
+
+void GLWidget::clearFrame() {
+    const Color3& bg = raytracer->backgroundColor;
+    const QRect picture = pictureRect();
+    if (picture != rect()) {
+        // The bars in the window's background, as the image view draws them.
+        const QColor bars = palette().window().color();
+        glClearColor(bars.redF(), bars.greenF(), bars.blueF(), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const qreal dpr = devicePixelRatioF();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(picture.x() * dpr), GLint((height() - picture.bottom() - 1) * dpr),
+                  GLsizei(picture.width() * dpr), GLsizei(picture.height() * dpr));
+    }
+    glClearColor(float(bg.r), float(bg.g), float(bg.b), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GLWidget::setKeepAspectRatio(bool on) {
+    keepAspect = on;
+    if (scene && raytracer)
+        repaintNow();
+}
+
 void GLWidget::applyView() {
     const qreal dpr = devicePixelRatioF();
-    glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
+    const QRect picture = pictureRect();
+    glViewport(GLint(picture.x() * dpr), GLint((height() - picture.bottom() - 1) * dpr),
+               GLsizei(picture.width() * dpr), GLsizei(picture.height() * dpr));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (currentView.orthographic)
@@ -188,9 +222,7 @@ void GLWidget::paintGL() {
     if (!scene || !raytracer)
         return;
     applyView();
-    const Color3& bg = raytracer->backgroundColor;
-    glClearColor(float(bg.r), float(bg.g), float(bg.b), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearFrame();
     raytracer->renderLightsGL();
     scene->renderGL();
     if (validSelection())

@@ -44,6 +44,10 @@ public:
     const RayTreeOverlay& explanationTree() const { return tree; }
     /// True while the mouse has turned the view away from the camera's.
     bool orbiting() const { return orbited; }
+    /// Where the scene is drawn: the whole widget, or, keeping the camera
+    /// window's proportions, its letterbox.
+    QRect pictureRect() const;
+    bool keepsAspectRatio() const { return keepAspect; }
 
 public slots:
     void setXRotation(int angle);
@@ -77,6 +81,9 @@ public slots:
     /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
     /// `light`; null picks out none.
     void highlightRay(const ExplainedRay* ray, int light);
+    /// Whether the scene keeps the camera window's proportions, letterboxed
+    /// in the widget, rather than stretched over it (as unless told).
+    void setKeepAspectRatio(bool on);
 
 signals:
     void xTranslationChanged(int value);
@@ -121,6 +128,9 @@ private:
     void setCameraView();
     void updateCameraDistance();
     void applyView();
+    /// Clears to the background: the scene's in the picture, the window's in
+    /// the bars beside it.
+    void clearFrame();
     /// The overlay of a trace with ray display: the image rectangle with the
     /// partly traced image and, for small images, its pixel grid, then the rays.
     void drawRays();
@@ -180,6 +190,7 @@ private:
     static constexpr int kRestMs = 150;
     QImage* textureImage = nullptr;
     bool rayMode = false;
+    bool keepAspect = false;
     QImage textureCopy;
 
     View currentView;

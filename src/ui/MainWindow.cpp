@@ -371,6 +371,16 @@ void MainWindow::createViewOptions() {
     raytracingArea->setTimingInStatusBar(timingInStatusBarAct->isChecked());
     connect(timingInStatusBarAct, &QAction::toggled, raytracingArea,
             &RaytracingArea::setTimingInStatusBar);
+    keepAspectRatioAct = addViewOption(
+        tr("&Keep aspect ratio"),
+        tr("The traced image and the preview in their own proportions, with bars beside them"),
+        "keepAspectRatioAct", settings->keepAspectRatio());
+    const auto keepAspect = [this](bool on) {
+        raytracingArea->setKeepAspectRatio(on);
+        glWidget->setKeepAspectRatio(on);
+    };
+    keepAspect(keepAspectRatioAct->isChecked());
+    connect(keepAspectRatioAct, &QAction::toggled, this, keepAspect);
 }
 
 void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
@@ -424,6 +434,7 @@ void MainWindow::writeSettings() {
         settings->setAccelerator(QLatin1String(e->label));
     settings->setView(QLatin1String(renderViewName(raytracingArea->renderView())));
     settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    settings->setKeepAspectRatio(keepAspectRatioAct->isChecked());
     settings->sync();
 }
 

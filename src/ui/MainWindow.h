@@ -150,6 +150,7 @@ private:
 
     QAction* reloadAct = nullptr;
     QAction* timingInStatusBarAct = nullptr;
+    QAction* keepAspectRatioAct = nullptr;
     RecentScenes* recent = nullptr;
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;

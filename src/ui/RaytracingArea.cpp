@@ -9,6 +9,7 @@
 #include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+#include "ui/Letterbox.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
@@ -332,19 +333,37 @@ void RaytracingArea::setRenderView(RenderView next) {
     view = next;
 }
 
+void RaytracingArea::setKeepAspectRatio(bool on) {
+    keepAspect = on;
+    update();
+    reportHover();
+}
+
+QRect RaytracingArea::imageRect() const {
+    return keepAspect ? Letterbox::fit(image->width(), image->height(), rect()) : rect();
+}
+
 void RaytracingArea::paintEvent(QPaintEvent*) {
     paintedSince = true;
     QPainter painter(this);
+    const QRect area = imageRect();
+    if (area != rect()) {
+        // The bars: the window's own background, so the image stands alone.
+        const QRegion bars = QRegion(rect()).subtracted(area);
+        for (const QRect& r : bars)
+            painter.fillRect(r, palette().window());
+    }
     // The painter's default transformation: no smoothing, each pixel a block.
-    painter.drawImage(QRect(0, 0, width(), height()), *image,
-                      QRect(0, 0, image->width(), image->height()));
+    painter.drawImage(area, *image, QRect(0, 0, image->width(), image->height()));
     if (explained) {
         // The explained pixel's block, framed in black and white so that the
         // frame shows on any colour.
         const int w = image->width(), h = image->height();
-        const QRect block(QPoint(explained->column * width() / w, explained->row * height() / h),
-                          QPoint((explained->column + 1) * width() / w - 1,
-                                 (explained->row + 1) * height() / h - 1));
+        const int aw = area.width(), ah = area.height();
+        const QRect block =
+            QRect(QPoint(explained->column * aw / w, explained->row * ah / h),
+                  QPoint((explained->column + 1) * aw / w - 1, (explained->row + 1) * ah / h - 1))
+                .translated(area.topLeft());
         painter.setPen(QPen(Qt::black, 3));
         painter.drawRect(block.adjusted(-2, -2, 2, 2));
         painter.setPen(QPen(Qt::white, 1));
@@ -353,10 +372,12 @@ void RaytracingArea::paintEvent(QPaintEvent*) {
 }
 
 QPoint RaytracingArea::pixelAt(const QPoint& pos) const {
-    if (!rect().contains(pos))
+    const QRect area = imageRect();
+    if (!area.contains(pos))
         return QPoint(-1, -1);
-    return QPoint(pos.x() * image->width() / std::max(width(), 1),
-                  pos.y() * image->height() / std::max(height(), 1));
+    const QPoint in = pos - area.topLeft();
+    return QPoint(in.x() * image->width() / std::max(area.width(), 1),
+                  in.y() * image->height() / std::max(area.height(), 1));
 }
 
 bool RaytracingArea::explainPixel(int column, int row) {

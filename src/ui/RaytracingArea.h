@@ -70,8 +70,15 @@ public:
     void setTimingInStatusBar(bool on) { timingInStatusBar = on; }
     bool timesInStatusBar() const { return timingInStatusBar; }
 
+    /// Whether the image keeps its proportions, letterboxed in the widget,
+    /// rather than stretched over it (as unless told).
+    void setKeepAspectRatio(bool on);
+    bool keepsAspectRatio() const { return keepAspect; }
+    /// Where the image is drawn: the whole widget, or its letterbox.
+    QRect imageRect() const;
+
     /// The pixel of the image under widget position `pos` (the image is
-    /// stretched over the widget); (-1, -1) outside it.
+    /// stretched over imageRect()); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
     /// Explains pixel (column, row) of the image traced last, as the trace
     /// traced it, and hands the explanation on (pixelExplained). Refused, with
@@ -172,6 +179,7 @@ private:
     AcceleratorType acceleratorType = NO_ACCELERATION;
     RenderView view = RenderView::Shaded;
     bool timingInStatusBar = false;
+    bool keepAspect = false;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned

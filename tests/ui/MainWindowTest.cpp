@@ -671,6 +671,7 @@ private slots:
             auto* views = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
             views->setCurrentIndex(views->findText(QStringLiteral("Cost")));
             emit views->activated(views->currentIndex());
+            window.findChild<QAction*>(QStringLiteral("keepAspectRatioAct"))->trigger();
             window.close();
         }
         MainWindow again;
@@ -689,6 +690,9 @@ private slots:
                  QStringLiteral("KD-Tree"));
         QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("viewComboBox"))->currentText(),
                  QStringLiteral("Cost"));
+        QVERIFY(again.findChild<QAction*>(QStringLiteral("keepAspectRatioAct"))->isChecked());
+        QVERIFY(again.view()->keepsAspectRatio());
+        QVERIFY(again.preview()->keepsAspectRatio());
         QCOMPARE(again.statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
 

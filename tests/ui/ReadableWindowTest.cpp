@@ -150,6 +150,68 @@ private slots:
         QCOMPARE(box->height(), box->minimumSizeHint().height());
     }
 
+    // Kept in proportion, a square image shows square, and a click, the
+    // status bar and the explained pixel's frame all go through the letterbox.
+    // Off, the image covers the whole view as it always did.
+    void keepAspectRatioLetterboxes_data() { addSizes(); }
+    void keepAspectRatioLetterboxes() {
+        QFETCH(QSize, size);
+        MainWindow window;
+        traced(window, size);
+        RaytracingArea* view = window.view();
+        GLWidget* preview = window.preview();
+        QCOMPARE(view->imageRect(), view->rect());
+        QCOMPARE(preview->pictureRect(), preview->rect());
+        auto* option = window.findChild<QAction*>(QStringLiteral("keepAspectRatioAct"));
+        QVERIFY(option && !option->isChecked());
+        option->trigger();
+        QApplication::processEvents();
+
+        const QRect area = view->imageRect();
+        // Square, as large as the view allows, centred.
+        QVERIFY(std::abs(area.width() - area.height()) <= 1);
+        QCOMPARE(std::max(area.width(), area.height()), std::min(view->width(), view->height()));
+        QVERIFY(std::abs(area.center().x() - view->rect().center().x()) <= 1);
+        QVERIFY(std::abs(area.center().y() - view->rect().center().y()) <= 1);
+        QCOMPARE(view->pixelAt(area.topLeft()), QPoint(0, 0));
+        QCOMPARE(view->pixelAt(area.bottomRight()), QPoint(kSide - 1, kSide - 1));
+        const QPoint outside = area.width() < view->width() ? area.topLeft() - QPoint(1, 0)
+                                                            : area.topLeft() - QPoint(0, 1);
+        QCOMPARE(view->pixelAt(outside), QPoint(-1, -1));
+        // What the screen shows: the image inside, the window's colour in the bars.
+        const QImage shown = view->grab().toImage();
+        const qreal dpr = shown.devicePixelRatio();
+        const QColor bar = view->palette().window().color();
+        QCOMPARE(shown.pixelColor(QPointF(outside * dpr).toPoint()), bar);
+        const QPoint pixel(3, 5);
+        const QPoint onIt(area.x() + (2 * pixel.x() + 1) * area.width() / (2 * kSide),
+                          area.y() + (2 * pixel.y() + 1) * area.height() / (2 * kSide));
+        QCOMPARE(shown.pixel(QPointF(onIt * dpr).toPoint()), view->currentImage().pixel(pixel));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onIt);
+        QVERIFY(view->explanation());
+        QCOMPARE(QPoint(view->explanation()->column, view->explanation()->row), pixel);
+
+        // The preview keeps the camera window's proportions, here square too.
+        const QRect picture = preview->pictureRect();
+        QVERIFY(std::abs(picture.width() - picture.height()) <= 1);
+        QCOMPARE(std::max(picture.width(), picture.height()),
+                 std::min(preview->width(), preview->height()));
+        const QImage frame = preview->grabFramebuffer();
+        const QPoint barAt = picture.width() < preview->width()
+                                 ? QPoint(picture.x() / 2, preview->height() / 2)
+                                 : QPoint(preview->width() / 2, picture.y() / 2);
+        QCOMPARE(frame.pixelColor(QPointF(barAt * frame.devicePixelRatio()).toPoint()), bar);
+        // The scene's background inside, at the picture's top corner: the wall
+        // stands behind the ball, so the corner sees it or the sky.
+        const QColor inside = frame.pixelColor(
+            QPointF((picture.topLeft() + QPoint(2, 2)) * frame.devicePixelRatio()).toPoint());
+        QVERIFY(inside != bar);
+
+        option->trigger();
+        QCOMPARE(view->imageRect(), view->rect());
+        QCOMPARE(preview->pictureRect(), preview->rect());
+    }
+
     // The panels come back where and as large as they were left.
     void panelLayoutIsRemembered() {
         int width = 0;

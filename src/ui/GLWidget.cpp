@@ -481,6 +481,10 @@ void GLWidget::setStructureShown(bool shown) {
         repaintNow();
 }
 
+Legend GLWidget::structureKey() const {
+    return structureShown ? structure->key() : Legend();
+}
+
 void GLWidget::setStructureDepth(int depth) {
     structure->setDepth(depth);
     if (!structureShown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/Legend.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
@@ -44,6 +45,8 @@ public:
     const RayTreeOverlay& explanationTree() const { return tree; }
     /// True while the mouse has turned the view away from the camera's.
     bool orbiting() const { return orbited; }
+    /// The key to the structure's colours; empty while none is drawn.
+    Legend structureKey() const;
     /// Where the scene is drawn: the whole widget, or, keeping the camera
     /// window's proportions, its letterbox.
     QRect pictureRect() const;

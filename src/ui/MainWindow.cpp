@@ -5,6 +5,7 @@
 #include "ui/ControlsScrollArea.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LegendStrip.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
@@ -222,6 +223,9 @@ void MainWindow::createMainFrame() {
     auto* frame = new QFrame;
     auto* frameLayout = new QVBoxLayout;
     frameLayout->addWidget(viewsBox, 2);
+    // Under the pictures, out of view until there is a legend to show.
+    legendStrip = new LegendStrip;
+    frameLayout->addWidget(legendStrip);
     frameLayout->addWidget(new ControlsScrollArea(interactionBox), 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
@@ -415,6 +419,8 @@ void MainWindow::restoreTraceSettings() {
             glWidget->setStructureAccelerator(raytracingArea->accelerator());
         }
     }
+    if (const std::optional<QString> scale = settings->costScale())
+        viewControls->setCostScaleText(*scale);
     if (const std::optional<QString> name = settings->view())
         if (const std::optional<RenderView> v = renderViewNamed(name->toStdString())) {
             viewControls->setView(*v);
@@ -433,6 +439,7 @@ void MainWindow::writeSettings() {
     if (const AcceleratorFactory::Entry* e = AcceleratorFactory::of(raytracingArea->accelerator()))
         settings->setAccelerator(QLatin1String(e->label));
     settings->setView(QLatin1String(renderViewName(raytracingArea->renderView())));
+    settings->setCostScale(viewControls->costScaleText());
     settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
     settings->setKeepAspectRatio(keepAspectRatioAct->isChecked());
     settings->sync();
@@ -461,6 +468,14 @@ void MainWindow::connectAdditions() {
     connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
             &GLWidget::setStructureDepth);
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    connect(glWidget, &GLWidget::structureDescribed, legendStrip,
+            [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
+    connect(raytracingArea, &RaytracingArea::legendChanged, legendStrip,
+            &LegendStrip::showImageLegend);
+    connect(viewControls, &ViewControls::costScaleChosen, raytracingArea,
+            &RaytracingArea::setCostScale);
+    connect(viewControls, &ViewControls::refused, statusBar(),
+            [this](const QString& why) { statusBar()->showMessage(why, 5000); });
     // After the view's own connection (createActions), so the view has taken
     // the choice when the preview asks for it.
     connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,

@@ -18,6 +18,7 @@ class QPushButton;
 class QSlider;
 class ExplanationPanel;
 class GLWidget;
+class LegendStrip;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
@@ -156,6 +157,7 @@ private:
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
     ViewControls* viewControls = nullptr;
+    LegendStrip* legendStrip = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;

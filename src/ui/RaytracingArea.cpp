@@ -7,6 +7,7 @@
 #include "io/SceneLoader.h"
 #include "render/PixelExplanation.h"
 #include "render/SceneDocument.h"
+#include "render/ViewLegend.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/Letterbox.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <cmath>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
@@ -69,6 +71,9 @@ const std::vector<Shader*>& RaytracingArea::materials() const {
 
 void RaytracingArea::fillWhite() {
     image->fill(qRgba(255, 255, 255, 255));
+    // What said what the image's colours stand for goes with them.
+    emit viewScaleChanged(QString());
+    emit legendChanged(Legend());
 }
 
 void RaytracingArea::forgetTrace() {
@@ -218,12 +223,13 @@ void RaytracingArea::render() {
     if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
-    raytracer.setView({view, 0.0, &sceneDocument->materials()});
+    raytracer.setView({view, costTop, &sceneDocument->materials()});
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
     emit viewScaleChanged(
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
+    emit legendChanged(ViewLegend::of(raytracer.lastViewSummary(), sceneDocument->scene()));
     // The columns handed on are complete: a cancelled trace explains those.
     traced = {true, raytracer.lastStats().columns, static_cast<unsigned int>(recursionDepth),
               acceleratorType, view};
@@ -331,6 +337,10 @@ void RaytracingArea::setAccelerator(const QString& text) {
 
 void RaytracingArea::setRenderView(RenderView next) {
     view = next;
+}
+
+void RaytracingArea::setCostScale(double top) {
+    costTop = top > 0.0 && std::isfinite(top) ? top : 0.0;
 }
 
 void RaytracingArea::setKeepAspectRatio(bool on) {

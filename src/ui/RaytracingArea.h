@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Message.h"
+#include "render/Legend.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
@@ -46,6 +47,8 @@ public:
     AcceleratorType accelerator() const { return acceleratorType; }
     /// What the next trace shows: the shaded image or a false-colour view.
     RenderView renderView() const { return view; }
+    /// The cost view's fixed top; 0 when each image sets its own.
+    double costScale() const { return costTop; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
@@ -109,6 +112,9 @@ public slots:
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
     void setRenderView(RenderView next);
+    /// The cost at the top of the cost view's scale, whatever the structure;
+    /// 0 fits the scale to each image.
+    void setCostScale(double top);
     /// A surface was moved or turned: the image no longer shows the scene, so
     /// its pixels are not explained until the next trace.
     void sceneChanged();
@@ -128,8 +134,11 @@ signals:
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
     /// After each trace: what the colours of the image stand for (the range of
-    /// its scale), empty for the shaded image.
+    /// its scale), empty for the shaded image and once the image is gone.
     void viewScaleChanged(const QString& legend);
+    /// The same as a legend with its colour bar or swatches (as rtrender's
+    /// --legend draws it); empty for the shaded image and once the image is gone.
+    void legendChanged(const Legend& legend);
     /// A pixel has been explained; `explanation` stays valid until
     /// explanationCleared or the next pixelExplained.
     void pixelExplained(const PixelExplanation* explanation);
@@ -180,6 +189,7 @@ private:
     RenderView view = RenderView::Shaded;
     bool timingInStatusBar = false;
     bool keepAspect = false;
+    double costTop = 0.0;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned

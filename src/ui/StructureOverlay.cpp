@@ -230,6 +230,49 @@ QString StructureOverlay::description() const {
     return QString();
 }
 
+Legend StructureOverlay::key() const {
+    Legend key;
+    if (!built_)
+        return key;
+    const std::string name = label(type_).toStdString();
+    switch (outline_.kind) {
+    case StructureOutline::Kind::Loop:
+        return key;
+    case StructureOutline::Kind::Hierarchy:
+    case StructureOutline::Kind::KdTree: {
+        const bool kd = outline_.kind == StructureOutline::Kind::KdTree;
+        int deepest = -1;
+        for (const StructureOutline::Box& b : outline_.boxes)
+            deepest = std::max(deepest, b.depth);
+        for (const StructureOutline::Split& sp : outline_.splits)
+            deepest = std::max(deepest, sp.depth);
+        key.title =
+            name + (kd ? ": the planes of each level drawn" : ": the boxes of each level drawn");
+        for (int d = 0; d <= std::min(depth_, deepest); ++d)
+            key.swatches.push_back(
+                {levelColour(d), d == 0 ? (kd ? "root plane, full leaf cells" : "root")
+                                        : "depth " + std::to_string(d)});
+        break;
+    }
+    case StructureOutline::Kind::Grid:
+        key.title = name;
+        key.swatches.push_back({levelColour(0), "occupied cell"});
+        break;
+    case StructureOutline::Kind::LightBuffer: {
+        if (outline_.cubes.empty())
+            return key;
+        key.title = name + ": the cube around the first point light";
+        key.swatches.push_back({levelColour(0), "cube"});
+        static const char* const kFaces[] = {"+x face", "-x face", "+y face",
+                                             "-y face", "+z face", "-z face"};
+        for (int f = 0; f < 6; ++f)
+            key.swatches.push_back({levelColour(1 + f), kFaces[f]});
+        break;
+    }
+    }
+    return key;
+}
+
 QString StructureOverlay::ordinal(int n) {
     const int lastTwo = n % 100, last = n % 10;
     const char* suffix = lastTwo >= 11 && lastTwo <= 13 ? "th"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accel/StructureOutline.h"
+#include "render/Legend.h"
 #include "scene/AcceleratorType.h"
 
 #include <QString>
@@ -39,6 +40,9 @@ public:
 
     /// What is drawn, in a sentence: the structure's size and the part shown.
     QString description() const;
+    /// The key to the colours drawn: a swatch per level shown (or per face of
+    /// the light cube, or the grid's cells); empty when nothing is drawn.
+    Legend key() const;
     /// n as an English ordinal: 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, 21st.
     static QString ordinal(int n);
     /// Line segments drawn: two vertices each.

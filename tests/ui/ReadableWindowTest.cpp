@@ -4,17 +4,28 @@
 
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "render/ColourScale.h"
+#include "render/FalseColour.h"
+#include "render/Raytracer.h"
+#include "render/ViewLegend.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LegendStrip.h"
+#include "ui/LegendWidget.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -210,6 +221,130 @@ private slots:
         option->trigger();
         QCOMPARE(view->imageRect(), view->rect());
         QCOMPARE(preview->pictureRect(), preview->rect());
+    }
+
+    // A false-colour view brings its legend under the image, drawn from the
+    // model rtrender draws its strip from; the legend goes with its image,
+    // and its height is the same whatever it holds.
+    void legendsPresentAndCleared_data() { addSizes(); }
+    void legendsPresentAndCleared() {
+        QFETCH(QSize, size);
+        MainWindow window;
+        traced(window, size);
+        auto* strip = window.findChild<LegendStrip*>(QStringLiteral("legendStrip"));
+        QVERIFY(strip && strip->isHidden());
+        const int viewHeight = window.view()->height();
+        auto* views = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
+        const auto traceView = [&](const QString& name) {
+            views->setCurrentIndex(views->findText(name));
+            emit views->activated(views->currentIndex());
+            window.view()->render();
+            QApplication::processEvents();
+        };
+        int stripHeight = -1;
+        for (const QString& name : {QStringLiteral("Cost"), QStringLiteral("Material"),
+                                    QStringLiteral("Surface"), QStringLiteral("Depth")}) {
+            traceView(name);
+            QVERIFY2(strip->isVisible(), qPrintable(name));
+            const Legend& shown = strip->imageLegend()->legend();
+            const Legend model =
+                ViewLegend::of(window.view()->tracer()->lastViewSummary(), *window.view()->scene());
+            QCOMPARE(shown.title, model.title);
+            QCOMPARE(shown.bar.has_value(), model.bar.has_value());
+            QCOMPARE(shown.swatches.size(), model.swatches.size());
+            QVERIFY(!shown.isEmpty());
+            // One height for every legend, the one its font asks for.
+            if (stripHeight < 0)
+                stripHeight = strip->height();
+            QCOMPARE(strip->height(), stripHeight);
+            QCOMPARE(strip->imageLegend()->height(), strip->imageLegend()->fixedHeight());
+            // Drawn: the bar's or the first swatch's colour is on screen.
+            const QImage drawn = strip->imageLegend()->grab().toImage();
+            const QRgb expected = shown.bar ? shown.bar->colours.front() : shown.swatches[0].colour;
+            bool found = false;
+            for (int y = 0; y < drawn.height() && !found; ++y)
+                for (int x = 0; x < drawn.width() && !found; ++x)
+                    found = (drawn.pixel(x, y) & 0xffffff) == (expected & 0xffffff);
+            QVERIFY2(found, qPrintable(name));
+        }
+        // The material view names materials in colours no surface has.
+        traceView(QStringLiteral("Material"));
+        for (const Legend::Swatch& sw : strip->imageLegend()->legend().swatches)
+            for (const QRgb surface : ColourScale::kPalette)
+                QVERIFY(sw.colour != surface);
+        // The image goes: so does its legend, and the pictures get their room back.
+        window.view()->updateImageSize(kSide + 1);
+        QApplication::processEvents();
+        QVERIFY(strip->imageLegend()->legend().isEmpty());
+        QVERIFY(strip->isHidden());
+        QCOMPARE(window.view()->height(), viewHeight);
+        auto* label = window.findChild<QLabel*>(QStringLiteral("viewLegendLabel"));
+        QVERIFY(label->text().isEmpty());
+        // The shaded image has none.
+        traceView(QStringLiteral("Shaded"));
+        QVERIFY(strip->isHidden());
+    }
+
+    // Drawing the structure brings a key to its levels under the preview.
+    void structureHasAKey() {
+        MainWindow window;
+        traced(window, QSize(800, 800));
+        auto* strip = window.findChild<LegendStrip*>(QStringLiteral("legendStrip"));
+        auto* accel = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        accel->setCurrentIndex(accel->findText(QStringLiteral("AABB-Tree")));
+        emit accel->textActivated(QStringLiteral("AABB-Tree"));
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox")),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        QVERIFY(strip->isVisible());
+        const Legend& key = strip->structureKey()->legend();
+        QVERIFY(!key.swatches.empty());
+        QCOMPARE(key.swatches.front().label, std::string("root"));
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox")),
+                          Qt::LeftButton);
+        QVERIFY(strip->structureKey()->legend().isEmpty());
+        QVERIFY(strip->isHidden());
+    }
+
+    // One cost scale for every accelerator: the top of the bar is the number
+    // typed, whichever structure traced; "auto" fits each image again, and
+    // what is no scale is refused with a message.
+    void costScaleIsShared() {
+        MainWindow window;
+        traced(window, QSize(800, 800));
+        auto* views = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
+        views->setCurrentIndex(views->findText(QStringLiteral("Cost")));
+        emit views->activated(views->currentIndex());
+        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("costScaleEdit"));
+        QVERIFY(edit && edit->text().isEmpty());
+        edit->setFocus();
+        edit->setText(QStringLiteral("60"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(window.view()->costScale(), 60.0);
+        auto* accel = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* strip = window.findChild<LegendStrip*>(QStringLiteral("legendStrip"));
+        for (const QString& label : {QStringLiteral("AABB-Tree"), QStringLiteral("Grid")}) {
+            accel->setCurrentIndex(accel->findText(label));
+            emit accel->textActivated(label);
+            window.view()->render();
+            QCOMPARE(window.view()->tracer()->lastViewSummary().costScale, 60.0);
+            QCOMPARE(strip->imageLegend()->legend().bar->ticks.back().label, std::string("60"));
+        }
+        edit->setText(QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(window.view()->costScale(), 60.0);
+        QCOMPARE(edit->text(), QStringLiteral("60"));
+        QVERIFY(window.statusBar()->currentMessage().contains(QStringLiteral("Cost scale")));
+        edit->setText(QStringLiteral("auto"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(window.view()->costScale(), 0.0);
+        window.view()->render();
+        const ViewSummary& s = window.view()->tracer()->lastViewSummary();
+        QCOMPARE(s.costScale, double(s.maxCost));
+        window.close();
+        MainWindow again;
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("costScaleEdit"))->text(),
+                 QStringLiteral("auto"));
     }
 
     // The panels come back where and as large as they were left.

@@ -333,13 +333,46 @@ void GLWidget::drawPixelGrid() const {
 }
 
 void GLWidget::drawRaySegments() const {
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!rayColours && !presenting) {
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_LINES);
+        for (const GLRay& ray : *glRays) {
+            glVertex3f(float(ray.start[0]), float(ray.start[1]), float(ray.start[2]));
+            glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
+        }
+        glEnd();
+        return;
+    }
+    // As the explanation draws its rays: a colour per kind, a miss grey.
+    const float scale = presenting ? float(std::max(1.0, devicePixelRatioF())) : 1.0f;
+    glLineWidth(scale * (rayColours ? RayTreeOverlay::kLineWidth : 3.0f));
     glBegin(GL_LINES);
     for (const GLRay& ray : *glRays) {
+        using Kind = RayTreeOverlay::Kind;
+        const Kind kind = ray.miss                         ? Kind::Miss
+                          : ray.kind == RayKind::Reflected ? Kind::Reflected
+                          : ray.kind == RayKind::Refracted ? Kind::Refracted
+                                                           : Kind::Primary;
+        // Presentation mode alone keeps the white, only wider.
+        const Color3 c = rayColours ? RayTreeOverlay::colour(kind) : Color3(1.0, 1.0, 1.0);
+        glColor4f(float(c.r), float(c.g), float(c.b), 1.0f);
         glVertex3f(float(ray.start[0]), float(ray.start[1]), float(ray.start[2]));
         glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
     }
     glEnd();
+    glLineWidth(1.0f);
+}
+
+void GLWidget::setPresentation(bool on) {
+    presenting = on;
+    tree.setEmphasis(on, devicePixelRatioF());
+    structure->setEmphasis(on, devicePixelRatioF());
+    if (scene && raytracer)
+        repaintNow();
+}
+
+void GLWidget::setRayColours(bool on) {
+    rayColours = on;
 }
 
 bool GLWidget::validSelection() const {

@@ -51,6 +51,8 @@ public:
     /// window's proportions, its letterbox.
     QRect pictureRect() const;
     bool keepsAspectRatio() const { return keepAspect; }
+    bool presents() const { return presenting; }
+    bool coloursRays() const { return rayColours; }
 
 public slots:
     void setXRotation(int angle);
@@ -87,6 +89,13 @@ public slots:
     /// Whether the scene keeps the camera window's proportions, letterboxed
     /// in the widget, rather than stretched over it (as unless told).
     void setKeepAspectRatio(bool on);
+    /// Drawn for a room (presentation mode): the explanation's rays, the
+    /// structure and the shown rays in lines at least 3 pixels wide on any
+    /// screen scale, the structure over a dark outline.
+    void setPresentation(bool on);
+    /// Whether "Show rays:" draws each segment in the explanation's colour
+    /// and width for its kind of ray instead of a white hairline.
+    void setRayColours(bool on);
 
 signals:
     void xTranslationChanged(int value);
@@ -194,6 +203,8 @@ private:
     QImage* textureImage = nullptr;
     bool rayMode = false;
     bool keepAspect = false;
+    bool presenting = false;
+    bool rayColours = false;
     QImage textureCopy;
 
     View currentView;

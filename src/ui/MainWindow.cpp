@@ -7,6 +7,7 @@
 #include "ui/GLWidget.h"
 #include "ui/LegendStrip.h"
 #include "ui/MessagesPanel.h"
+#include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
 #include "ui/SettingsStore.h"
@@ -226,7 +227,8 @@ void MainWindow::createMainFrame() {
     // Under the pictures, out of view until there is a legend to show.
     legendStrip = new LegendStrip;
     frameLayout->addWidget(legendStrip);
-    frameLayout->addWidget(new ControlsScrollArea(interactionBox), 1);
+    controlsArea = new ControlsScrollArea(interactionBox);
+    frameLayout->addWidget(controlsArea, 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
 
@@ -385,6 +387,23 @@ void MainWindow::createViewOptions() {
     };
     keepAspect(keepAspectRatioAct->isChecked());
     connect(keepAspectRatioAct, &QAction::toggled, this, keepAspect);
+    rayColoursAct = addViewOption(
+        tr("&Ray display colours"),
+        tr("Show rays: each ray in the explanation's colour and width for its kind, not white"),
+        "rayColoursAct", settings->rayDisplayColours());
+    glWidget->setRayColours(rayColoursAct->isChecked());
+    connect(rayColoursAct, &QAction::toggled, glWidget, &GLWidget::setRayColours);
+
+    viewMenu_->addSeparator();
+    presentation = new PresentationMode(this, controlsArea, glWidget, {legendStrip},
+                                        settings->presentationTextScale());
+    // In the controls' place, seen only while they are collapsed.
+    if (auto* frameLayout = qobject_cast<QBoxLayout*>(centralWidget()->layout()))
+        frameLayout->addWidget(presentation->strip());
+    connect(presentation, &PresentationMode::raytraceRequested, raytracingArea,
+            &RaytracingArea::render);
+    viewMenu_->addAction(presentation->action());
+    viewMenu_->addMenu(presentation->textSizeMenu());
 }
 
 void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
@@ -442,6 +461,8 @@ void MainWindow::writeSettings() {
     settings->setCostScale(viewControls->costScaleText());
     settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
     settings->setKeepAspectRatio(keepAspectRatioAct->isChecked());
+    settings->setRayDisplayColours(rayColoursAct->isChecked());
+    settings->setPresentationTextScale(presentation->textScale());
     settings->sync();
 }
 
@@ -642,6 +663,8 @@ void MainWindow::setSamples() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (raytracingArea->isTracing())
         raytracingArea->abortRender();
+    // The place and size remembered are the window's own, not the screen's.
+    presentation->setOn(false);
     writeSettings();
     QMainWindow::closeEvent(event);
 }

@@ -20,6 +20,7 @@ class ExplanationPanel;
 class GLWidget;
 class LegendStrip;
 class MessagesPanel;
+class PresentationMode;
 class RecentScenes;
 class RaytracingArea;
 class SettingsStore;
@@ -51,6 +52,7 @@ public:
     void addPanelToViewMenu(QDockWidget* panel);
     /// The View menu, whose entries after the panels are the display options.
     QMenu* viewMenu() const { return viewMenu_; }
+    PresentationMode* presentationMode() const { return presentation; }
 
 public slots:
     void about();
@@ -152,6 +154,9 @@ private:
     QAction* reloadAct = nullptr;
     QAction* timingInStatusBarAct = nullptr;
     QAction* keepAspectRatioAct = nullptr;
+    QAction* rayColoursAct = nullptr;
+    PresentationMode* presentation = nullptr;
+    QWidget* controlsArea = nullptr;
     RecentScenes* recent = nullptr;
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;

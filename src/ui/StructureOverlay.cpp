@@ -185,14 +185,25 @@ void StructureOverlay::drawGL() const {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glLineWidth(1.0f);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
+    if (emphasis_) {
+        // The outline first, as translucent as the lines over it.
+        glLineWidth(widthScale_ * (kEmphasisWidth + 2.0f));
+        glColor4f(0.0f, 0.0f, 0.0f, float(colours_[3]) / 255.0f);
+        glDrawArrays(GL_LINES, 0, GLsizei(vertices_.size() / 3));
+    }
+    glLineWidth(emphasis_ ? widthScale_ * kEmphasisWidth : 1.0f);
+    glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours_.data());
     glDrawArrays(GL_LINES, 0, GLsizei(vertices_.size() / 3));
     glPopClientAttrib();
     glPopAttrib();
+}
+
+void StructureOverlay::setEmphasis(bool on, double pixelRatio) {
+    emphasis_ = on;
+    widthScale_ = on ? float(std::max(1.0, pixelRatio)) : 1.0f;
 }
 
 QString StructureOverlay::description() const {

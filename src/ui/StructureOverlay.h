@@ -37,6 +37,11 @@ public:
 
     /// Draws the lines into the current OpenGL context.
     void drawGL() const;
+    /// Drawn for a room: lines kEmphasisWidth wide (times `pixelRatio`,
+    /// device pixels per pixel) over a dark outline, which keeps pale levels
+    /// apart from a pale sky or floor.
+    void setEmphasis(bool on, double pixelRatio);
+    static constexpr float kEmphasisWidth = 3.0f;
 
     /// What is drawn, in a sentence: the structure's size and the part shown.
     QString description() const;
@@ -73,4 +78,6 @@ private:
     std::vector<float> vertices_;        ///< x, y, z per vertex
     std::vector<unsigned char> colours_; ///< r, g, b, a per vertex
     int cubeStep_ = 1;                   ///< every cubeStep_-th cell border of the cube drawn
+    bool emphasis_ = false;
+    float widthScale_ = 1.0f;
 };

@@ -13,7 +13,9 @@
 #include "ui/LegendStrip.h"
 #include "ui/LegendWidget.h"
 #include "ui/MainWindow.h"
+#include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
+#include "ui/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -345,6 +348,116 @@ private slots:
         MainWindow again;
         QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("costScaleEdit"))->text(),
                  QStringLiteral("auto"));
+    }
+
+    // F11 fills the screen with the two pictures, the panels' type grows by
+    // the chosen factor and the preview draws boldly; F11 again, or Esc,
+    // puts everything back as it was.
+    void presentationModeSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("leaveKey");
+        QTest::newRow("800x800, F11") << QSize(800, 800) << int(Qt::Key_F11);
+        QTest::newRow("1920x1080, Esc") << QSize(1920, 1080) << int(Qt::Key_Escape);
+    }
+    void presentationModeSizes() {
+        QFETCH(QSize, size);
+        QFETCH(int, leaveKey);
+        MainWindow window;
+        traced(window, size);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        clickPixel(window.view(), kSide / 2, kSide / 2);
+        auto* panel = window.findChild<ExplanationPanel*>(QStringLiteral("explanationPanel"));
+        QTRY_VERIFY(panel->isVisible());
+        const QRect before = window.geometry();
+        const double panelPoints = panel->font().pointSizeF();
+        const double treePoints = panel->tree()->font().pointSizeF();
+        auto* controls = window.findChild<QWidget*>(QStringLiteral("controlsScrollArea"));
+        auto* strip = window.findChild<QWidget*>(QStringLiteral("presentationStrip"));
+        QVERIFY(controls && strip && strip->isHidden());
+
+        QTest::keyClick(&window, Qt::Key_F11);
+        QApplication::processEvents();
+        PresentationMode* mode = window.presentationMode();
+        QVERIFY(mode->isOn());
+        QCOMPARE(window.geometry(), window.screen()->geometry());
+        QVERIFY(controls->isHidden());
+        QVERIFY(strip->isVisible());
+        QCOMPARE(panel->font().pointSizeF(), panelPoints * SettingsStore::kDefaultTextScale);
+        QCOMPARE(panel->tree()->font().pointSizeF(), treePoints * SettingsStore::kDefaultTextScale);
+        QVERIFY(window.preview()->presents());
+        // The pictures take most of the height; the strip stays a strip.
+        const int screenHeight = window.height();
+        QVERIFY2(window.preview()->height() > screenHeight * 6 / 10,
+                 qPrintable(
+                     QStringLiteral("%1 of %2").arg(window.preview()->height()).arg(screenHeight)));
+        QCOMPARE(window.view()->height(), window.preview()->height());
+        QVERIFY(strip->height() < screenHeight / 10);
+        // Still readable in the larger type: the panel's values whole.
+        QApplication::processEvents();
+        QCOMPARE(panel->tree()->horizontalScrollBar()->maximum(), 0);
+        // Another factor takes effect at once.
+        mode->setTextScale(2.0);
+        QCOMPARE(panel->font().pointSizeF(), panelPoints * 2.0);
+
+        QTest::keyClick(&window, Qt::Key(leaveKey));
+        QApplication::processEvents();
+        QVERIFY(!mode->isOn());
+        QCOMPARE(window.geometry(), before);
+        QVERIFY(controls->isVisible());
+        QVERIFY(strip->isHidden());
+        QCOMPARE(panel->font().pointSizeF(), panelPoints);
+        QCOMPARE(panel->tree()->font().pointSizeF(), treePoints);
+        QVERIFY(!window.preview()->presents());
+        // Esc outside presentation mode is left to the widgets.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!mode->isOn());
+        QCOMPARE(window.geometry(), before);
+    }
+
+    // "Ray display colours" draws the shown rays by kind, as the explanation
+    // does; off (as at start) they are the specified white hairlines.
+    void rayDisplayColours() {
+        MainWindow window;
+        traced(window, QSize(800, 800));
+        GLWidget* preview = window.preview();
+        auto* option = window.findChild<QAction*>(QStringLiteral("rayColoursAct"));
+        QVERIFY(option && !option->isChecked());
+        QVERIFY(!preview->coloursRays());
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("showRaysCheckBox")),
+                          Qt::LeftButton);
+        const auto colourCount = [&](bool coloured) {
+            if (coloured != option->isChecked())
+                option->trigger();
+            int primary = 0, refracted = 0;
+            // Each pixel's frame read while its rays show: those off the
+            // middle look into the ball at a slant, so that their refracted
+            // rays leave the primary ray's line.
+            QObject context;
+            connect(window.view(), &RaytracingArea::renderRaysGL, &context, [&](RayArray*) {
+                const QImage frame = preview->grabFramebuffer();
+                for (int y = 0; y < frame.height(); ++y)
+                    for (int x = 0; x < frame.width(); ++x) {
+                        const QColor c = frame.pixelColor(x, y);
+                        const Color3 p = RayTreeOverlay::colour(RayTreeOverlay::Kind::Primary);
+                        const Color3 r = RayTreeOverlay::colour(RayTreeOverlay::Kind::Refracted);
+                        primary += std::abs(c.redF() - p.r) + std::abs(c.greenF() - p.g) +
+                                       std::abs(c.blueF() - p.b) <
+                                   0.05;
+                        refracted += std::abs(c.redF() - r.r) + std::abs(c.greenF() - r.g) +
+                                         std::abs(c.blueF() - r.b) <
+                                     0.05;
+                    }
+            });
+            window.view()->updateImageSize(5);
+            window.view()->render();
+            return std::pair{primary, refracted};
+        };
+        const auto [whitePrimary, whiteRefracted] = colourCount(false);
+        const auto [primary, refracted] = colourCount(true);
+        QCOMPARE(whitePrimary + whiteRefracted, 0);
+        QVERIFY(primary > 0);
+        QVERIFY(refracted > 0);
     }
 
     // The panels come back where and as large as they were left.

@@ -60,16 +60,20 @@ ViewControls::ViewControls(QWidget* parent) : QGroupBox(tr("See the work"), pare
     row->addWidget(showStructureCheckBox);
     row->addWidget(new QLabel(QStringLiteral("Depth:")));
     row->addWidget(structureDepthComboBox);
-    row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("Cost scale:")));
+    // The cost scale only beside the cost view, so the row is as narrow as
+    // it was for every other.
+    costScaleLabel = new QLabel(QStringLiteral("Cost scale:"));
+    row->addWidget(costScaleLabel);
     row->addWidget(costScaleEdit);
     row->addStretch(1);
+    showCostScale();
     auto* column = new QVBoxLayout;
     column->addLayout(row);
     column->addWidget(legendLabel);
     setLayout(column);
 
     connect(viewComboBox, &QComboBox::activated, this, [this](int index) {
+        showCostScale();
         emit viewChosen(RenderView(viewComboBox->itemData(index).toInt()));
     });
     connect(showStructureCheckBox, &QCheckBox::toggled, this, &ViewControls::structureShown);
@@ -115,6 +119,13 @@ void ViewControls::setView(RenderView v) {
     const int index = viewComboBox->findData(int(v));
     if (index >= 0)
         viewComboBox->setCurrentIndex(index);
+    showCostScale();
+}
+
+void ViewControls::showCostScale() {
+    const bool cost = view() == RenderView::Cost;
+    costScaleLabel->setVisible(cost);
+    costScaleEdit->setVisible(cost);
 }
 
 QString ViewControls::scaleText() const {

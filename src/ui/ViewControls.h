@@ -55,10 +55,13 @@ signals:
 
 private:
     void showLegend();
+    /// The cost scale field is shown with the cost view only.
+    void showCostScale();
 
     QComboBox* viewComboBox = nullptr;
     QCheckBox* showStructureCheckBox = nullptr;
     QComboBox* structureDepthComboBox = nullptr;
+    QLabel* costScaleLabel = nullptr;
     QLineEdit* costScaleEdit = nullptr;
     QString costScaleTaken; ///< the field's text last taken
     /// What the image's colours and the structure drawn stand for, in one

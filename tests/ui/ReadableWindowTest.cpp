@@ -316,10 +316,13 @@ private slots:
         MainWindow window;
         traced(window, QSize(800, 800));
         auto* views = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
+        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("costScaleEdit"));
+        // Beside the cost view only: the other views keep the row as it was.
+        QVERIFY(edit && edit->isHidden());
         views->setCurrentIndex(views->findText(QStringLiteral("Cost")));
         emit views->activated(views->currentIndex());
-        auto* edit = window.findChild<QLineEdit*>(QStringLiteral("costScaleEdit"));
-        QVERIFY(edit && edit->text().isEmpty());
+        QVERIFY(edit->isVisible());
+        QVERIFY(edit->text().isEmpty());
         edit->setFocus();
         edit->setText(QStringLiteral("60"));
         QTest::keyClick(edit, Qt::Key_Return);

@@ -178,7 +178,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
     if (!hit) {
         if (rays)
-            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
+            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction, kind, true});
         watch.miss(backgroundColor);
         watch.endRay(backgroundColor);
         return backgroundColor;
@@ -219,7 +219,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         }
     }
     if (rays)
-        rays->push_back({ray.origin, ctx.hitPoint});
+        rays->push_back({ray.origin, ctx.hitPoint, kind, false});
     watch.endRay(colour);
     return colour;
 }

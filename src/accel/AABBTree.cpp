@@ -13,12 +13,19 @@ template <bool kCounted>
 bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                      RayCounters* counters) const {
     NearestHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+    const PreparedScene::Reach reach =
+        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, search);
         return search.finish(ray);
     }
     scene_.testUnbounded(ray, search);
-    bvh_.walk(ray, search);
+    if (reach == PreparedScene::Reach::Near) {
+        bvh_.walk(ray, search);
+    } else {
+        scene_.testObjects(ray, search);
+        bvh_.walk(ray, search, scene_.farPad(ray));
+    }
     return search.finish(ray);
 }
 

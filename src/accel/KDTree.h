@@ -101,6 +101,9 @@ private:
 
     class Builder;
     void build();
+    /// The walk of a Far ray (PreparedScene::Reach): every split plane, and so
+    /// every cell, widened by `pad`; the triangles alone are offered.
+    template <class Search> void walkFar(const Ray& ray, double pad, Search& hit) const;
     template <bool kCounted>
     bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                RayCounters* counters) const;

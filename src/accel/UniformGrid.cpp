@@ -388,11 +388,24 @@ template <bool kCounted>
 bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                         RayCounters* counters) const {
     NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+    const PreparedScene::Reach reach =
+        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);
     }
     scene_.testUnbounded(ray, hit);
+    if (reach == PreparedScene::Reach::Far) {
+        // The cells' walk is exact within the boxes' reach alone; beyond it
+        // the bounds, widened by the ray's pad, still cull every triangle of a
+        // ray that passes the scene by.
+        scene_.testObjects(ray, hit);
+        double inv[3], tnear, tfar;
+        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray)))
+            for (uint32_t id = 0; id < scene_.triangleCount(); ++id)
+                scene_.test(id, ray, hit);
+        return hit.finish(ray);
+    }
     for (uint32_t id : alwaysTested_)
         scene_.test(id, ray, hit);
     double inv[3], tnear, tfar;

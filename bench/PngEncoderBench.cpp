@@ -6,10 +6,14 @@
 // that size against Qt's file of the same image.
 //   [RT_SHARED_DATA_DIR=...] build/bench/PngEncoderBench [--benchmark_filter=...]
 //
-// Picked from it (PngEncoder::Settings): level 6 with the adaptive filter. On
-// the demo Qt's writer took 9.9 ms for 127 KiB; the encoder on one thread
-// with the same filters and level gives 128 KiB (strips deflated apart cost
-// 0.5 %) ... see docs/choosing-an-accelerator.md for the figures measured.
+// Picked from it (PngEncoder::Settings): level 6 without filters. Measured on
+// a shared 15-thread machine: the demo written by Qt's writer in 13.7 ms,
+// 76.3 KB; by the encoder at level 6 unfiltered in 5.3 ms on one thread and
+// 1.7 ms on eight, 73.7 KB (0.97 of Qt's); the bunny at 1024 x 1024 37.4 ms
+// and 190 KB against 14.4 and 2.3 ms and 183 KB. The filters cost more than
+// they save on rendered images (adaptive at level 6: 13.7 ms, 0.98 of Qt's
+// size on the demo); level 1 is twice as fast again on one thread but 16 to
+// 23 % larger, and on eight threads gains a few tenths of a millisecond.
 
 #include "io/MessageLog.h"
 #include "io/PngEncoder.h"
@@ -64,11 +68,10 @@ const QImage& image(int which) {
     std::vector<Shader*> shaders;
     MessageLog log;
     const std::string demo = std::string(RT_SOURCE_DIR) + "/scenes/demo.xml";
-    const bool ok = which == 0
-                        ? loadScene(demo.c_str(), tracer, scene, shaders, &log).ok
-                        : std::filesystem::exists(bunnyPath()) &&
-                              loadSceneText(bunnyScene(), "bunny.xml", tracer, scene, shaders, &log)
-                                  .ok;
+    const bool ok =
+        which == 0 ? loadScene(demo.c_str(), tracer, scene, shaders, &log).ok
+                   : std::filesystem::exists(bunnyPath()) &&
+                         loadSceneText(bunnyScene(), "bunny.xml", tracer, scene, shaders, &log).ok;
     QImage picture;
     if (ok) {
         const int side = which == 0 ? 512 : 1024;

@@ -92,7 +92,7 @@ void filterBytes(int type, const std::uint8_t* cur, const std::uint8_t* prev, st
 void filterRow(Filter filter, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
                std::uint8_t* out, std::uint8_t* trial) {
     if (filter != Filter::Adaptive) {
-        const int type = filter == Filter::None ? 0
+        const int type = filter == Filter::None  ? 0
                          : filter == Filter::Sub ? 1
                          : filter == Filter::Up  ? 2
                                                  : 4;
@@ -124,8 +124,8 @@ bool deflateStrip(const std::uint8_t* data, std::size_t size, const std::uint8_t
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
-    bool ok = dictionarySize == 0 ||
-              deflateSetDictionary(&z, dictionary, uInt(dictionarySize)) == Z_OK;
+    bool ok =
+        dictionarySize == 0 || deflateSetDictionary(&z, dictionary, uInt(dictionarySize)) == Z_OK;
     // Room for the worst case and the flush's empty stored block.
     out.resize(deflateBound(&z, uLong(size)) + 16);
     z.next_in = const_cast<Bytef*>(data);
@@ -208,8 +208,8 @@ bool plainText(const QString& key, const QString& value) {
 }
 
 void appendBytes(png_structp png, png_bytep data, size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
-                                                           length);
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
 }
 
 void noFlush(png_structp) {}
@@ -278,8 +278,7 @@ std::string PngEncoder::encode(const QImage& image, unsigned threads, std::strin
     // Rows filtered on every thread, each chunk from the row above its first.
     parallelChunks(std::size_t(height), 16, threads,
                    [&](std::size_t, std::size_t begin, std::size_t end) {
-                       std::vector<std::uint8_t> prev(rgbBytes, 0), cur(rgbBytes),
-                           trial(rgbBytes);
+                       std::vector<std::uint8_t> prev(rgbBytes, 0), cur(rgbBytes), trial(rgbBytes);
                        if (begin > 0)
                            rgbRow(image, int(begin) - 1, prev.data());
                        for (std::size_t y = begin; y < end; ++y) {

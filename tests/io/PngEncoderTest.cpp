@@ -35,8 +35,9 @@ QImage makeImage(int width, int height, int kind) {
                 image.setPixel(x, y, qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
                 break;
             case 1: // gradient
-                image.setPixel(x, y, qRgb((x * 255) / std::max(1, width - 1),
-                                          (y * 255) / std::max(1, height - 1), (x + y) % 256));
+                image.setPixel(x, y,
+                               qRgb((x * 255) / std::max(1, width - 1),
+                                    (y * 255) / std::max(1, height - 1), (x + y) % 256));
                 break;
             default: // flat areas with an edge
                 image.setPixel(x, y, x < width / 3 ? qRgb(250, 0, 5) : qRgb(12, 34, 56));
@@ -54,7 +55,8 @@ std::string encode(const QImage& image, unsigned threads, PngEncoder::Settings s
 
 QImage readByQt(const std::string& bytes) {
     QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), "PNG");
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()),
+                       "PNG");
     return image;
 }
 
@@ -139,11 +141,10 @@ TEST(PngEncoder, EveryShapeFilterAndLevelDecodesToTheImage) {
             const QImage image = makeImage(size[0], size[1], kind);
             for (Filter filter : filters)
                 for (int level : {1, 6, 9}) {
-                    const std::string what = std::to_string(size[0]) + "x" +
-                                             std::to_string(size[1]) + " kind " +
-                                             std::to_string(kind) + " filter " +
-                                             std::to_string(int(filter)) + " level " +
-                                             std::to_string(level);
+                    const std::string what =
+                        std::to_string(size[0]) + "x" + std::to_string(size[1]) + " kind " +
+                        std::to_string(kind) + " filter " + std::to_string(int(filter)) +
+                        " level " + std::to_string(level);
                     expectPixels(image, encode(image, 4, {level, filter}), what);
                 }
         }

@@ -9,17 +9,17 @@ AABBTree::AABBTree(const SurfaceList* list)
     setListBox(scene_.listBox());
 }
 
-template <bool kCounted>
-bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-                     RayCounters* counters) const {
-    NearestHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
-    const PreparedScene::Reach reach =
-        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+template <class Search> bool AABBTree::query(const Ray& ray, Search& search) const {
+    const PreparedScene::Reach reach = scene_.small()
+                                           ? PreparedScene::Reach::Plain
+                                           : scene_.reach(ray, search.tmin(), search.bound());
     if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, search);
         return search.finish(ray);
     }
     scene_.testUnbounded(ray, search);
+    if (search.done())
+        return search.finish(ray);
     if (reach == PreparedScene::Reach::Near) {
         bvh_.walk(ray, search);
     } else {
@@ -32,12 +32,22 @@ bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& c
 bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     if (scene_.small())
         return surfaceList->intersectAll(ray, tmin, ctx);
-    return query<false>(ray, tmin, tmax, ctx, nullptr);
+    NearestHit<false> search(scene_, tmin, tmax, ctx);
+    return query(ray, search);
 }
 
 bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                          RayCounters& counters) const {
-    return query<true>(ray, tmin, tmax, ctx, &counters);
+    NearestHit<true> search(scene_, tmin, tmax, ctx, &counters);
+    return query(ray, search);
+}
+
+bool AABBTree::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (scene_.small())
+        return surfaceList->occludedAll(ray, tmin, tmax);
+    TracingContext ctx;
+    AnyHit<false> search(scene_, tmin, tmax, ctx);
+    return query(ray, search);
 }
 
 size_t AABBTree::memoryBytes() const {

@@ -440,10 +440,8 @@ void KDTree::build() {
     Builder(*this).run();
 }
 
-template <bool kCounted>
-bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-                   RayCounters* counters) const {
-    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
+template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
+    const double tmin = hit.tmin(), tmax = hit.bound();
     const PreparedScene::Reach reach =
         scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
     if (reach == PreparedScene::Reach::Plain) {
@@ -451,9 +449,12 @@ bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx
         return hit.finish(ray);
     }
     scene_.testUnbounded(ray, hit);
+    if (hit.done())
+        return hit.finish(ray);
     if (reach == PreparedScene::Reach::Far) {
         scene_.testObjects(ray, hit);
-        walkFar(ray, scene_.farPad(ray), hit);
+        if (!hit.done())
+            walkFar(ray, scene_.farPad(ray), hit);
         return hit.finish(ray);
     }
     double inv[3], tnear, tfar;
@@ -501,6 +502,8 @@ bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx
             const uint32_t end = node->payload + node->count();
             for (uint32_t k = node->payload; k < end; ++k)
                 scene_.test(refs_[k], ray, hit);
+            if (hit.done())
+                break;
         }
         if (pending == 0)
             break;
@@ -572,6 +575,8 @@ template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search&
                 for (uint32_t k = node->payload; k < end; ++k)
                     if (refs_[k] < scene_.triangleCount()) // the others were tested
                         scene_.test(refs_[k], ray, hit);
+                if (hit.done())
+                    return;
             }
         }
         // The sides' intervals overlap, so the cells waiting are not in order
@@ -588,12 +593,22 @@ template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search&
 bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     if (scene_.small())
         return surfaceList->intersectAll(ray, tmin, ctx);
-    return query<false>(ray, tmin, tmax, ctx, nullptr);
+    NearestHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                        RayCounters& counters) const {
-    return query<true>(ray, tmin, tmax, ctx, &counters);
+    NearestHit<true> hit(scene_, tmin, tmax, ctx, &counters);
+    return query(ray, hit);
+}
+
+bool KDTree::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (scene_.small())
+        return surfaceList->occludedAll(ray, tmin, tmax);
+    TracingContext ctx;
+    AnyHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 size_t KDTree::memoryBytes() const {

@@ -207,7 +207,8 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
                 const Vec3 lightDir = normalize(s.direction);
                 if (dot(ctx.normal, lightDir) < 0.0)
                     continue;
-                if (scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx))
+                // Only the answer counts: the first blocker found will do.
+                if (scene->occluded(s, kRayEpsilon, maxT))
                     continue;
                 ctx.lightDir = lightDir;
                 ctx.lightColor = c;

@@ -170,6 +170,38 @@ bool SurfaceList::intersectShadow(const Ray& ray, double tmin, double tmax,
     return intersect(ray, tmin, tmax, ctx);
 }
 
+bool SurfaceList::occluded(const Ray& ray, double tmin, double tmax) const {
+    // The loop's answer is whether any surface has a hit in the interval:
+    // each surface only filters its hits by the bound it is asked with, and
+    // a hit once found stays found, however the bound shrinks after it.
+    if (acceleratorType == LIGHT_BUFFER && accelerator) {
+        TracingContext ctx;
+        ctx.t = tmax;
+        return accelerator->intersect(ray, tmin, tmax, ctx);
+    }
+    if (!boxAdmits(ray))
+        return false;
+    const bool structure =
+        accelerator && (acceleratorType == AABB_TREE || acceleratorType == KD_TREE ||
+                        acceleratorType == UNIFORM_GRID);
+    if (structure)
+        return accelerator->occluded(ray, tmin, tmax);
+    if (acceleratorType < NO_ACCELERATION || acceleratorType > LIGHT_BUFFER)
+        return false;
+    return occludedAll(ray, tmin, tmax);
+}
+
+bool SurfaceList::occludedAll(const Ray& ray, double tmin, double tmax) const {
+    // Every surface is tested even after a hit: over the few surfaces of a
+    // scene without a structure, stopping at the first blocker measured 7 %
+    // slower on the demo (with 1.4 % fewer instructions, but a loop whose
+    // end the processor cannot foresee), so the loop stays the nearest-hit
+    // loop, whose answer is the same.
+    TracingContext ctx;
+    ctx.t = tmax;
+    return intersectAll(ray, tmin, ctx);
+}
+
 bool SurfaceList::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                             RayCounters& counters) const {
     if (!boxAdmits(ray)) {

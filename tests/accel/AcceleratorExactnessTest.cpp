@@ -36,6 +36,8 @@ protected:
             Outcome a{false, sentinelContext()};
             a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
                                  : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
+            EXPECT_EQ(list.occluded(q.ray, q.tmin, q.tmax), a.hit)
+                << "the loop's first blocker answers otherwise: " << describe(q);
             out.push_back(a);
         }
         list.clearAccelerator();
@@ -90,6 +92,10 @@ protected:
                 if (!direct.empty())
                     d += " | without the box pre-test:" + direct;
             }
+            // The unwatched shadow ray's question: the same answer, first
+            // blocker or nearest.
+            if (list.occluded(queries[i].ray, queries[i].tmin, queries[i].tmax) != want[i].hit)
+                d += " | occluded() answers otherwise";
             if (!d.empty()) {
                 ADD_FAILURE() << scene << ", query " << i << ": " << describe(queries[i]) << ":"
                               << d;

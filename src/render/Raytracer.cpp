@@ -157,8 +157,11 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
         colour = shadeHit(scene, ctx, counters, cost != nullptr, watch);
         const Color3& ks = material->specular;
+        // The ray's normalised direction, to the bit: viewDir is its negation,
+        // and negating a product negates it exactly.
+        const Vec3 unit = -ctx.viewDir;
         if (material->reflects()) {
-            const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
+            const Ray r = Ray::reflected(ctx.hitPoint, unit, ctx.normal);
             ++counters.secondary;
             watch.reflect(ks);
             colour +=
@@ -167,9 +170,10 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         const double n = material->refractiveIndex;
         if (material->refracts()) {
             Ray r;
-            const bool refracted = arrivesOnNormalSide(ctx)
-                                       ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
-                                       : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
+            const bool refracted =
+                arrivesOnNormalSide(ctx)
+                    ? Ray::refracted(ctx.hitPoint, unit, ctx.normal, n, r)
+                    : Ray::refracted(ctx.hitPoint, unit, -ctx.normal, 1.0 / n, r);
             watch.refract(material->refractive, !refracted);
             if (refracted) {
                 ++counters.secondary;

@@ -7,6 +7,7 @@
 // --explain-pixel explanation, or the image for "-o -"), so it can be piped; every message goes to
 // standard error, and -q leaves only the errors there.
 
+#include "accel/AcceleratorFactory.h"
 #include "io/ConsoleSink.h"
 #include "io/Message.h"
 #include "io/MessageLog.h"
@@ -18,6 +19,7 @@
 #include "render/PixelExplanation.h"
 #include "render/RayBranching.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "render/ViewLegend.h"
 #include "rtrender/AcceleratorComparison.h"
 #include "rtrender/CommandLine.h"
@@ -97,37 +99,19 @@ private:
     MessageSink& next_;
 };
 
-/// What a render reads from the scene file: the tracer with its lights, the
-/// surfaces, and the materials they point to, released when it goes.
-struct LoadedScene {
-    LoadedScene() = default;
-    LoadedScene(const LoadedScene&) = delete;
-    LoadedScene& operator=(const LoadedScene&) = delete;
-    ~LoadedScene() { releaseMaterials(shaders); }
-
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
-};
-
 /// Loads the scene; with --strict through the check, refusing a scene with
 /// findings (printed on standard error). Returns 0 or the exit status.
-int loadForRender(const Options& o, LoadedScene& loaded) {
-    Raytracer& tracer = loaded.tracer;
-    SurfaceList& scene = loaded.scene;
-    std::vector<Shader*>& shaders = loaded.shaders;
+int loadForRender(const Options& o, SceneDocument& document) {
     ErrorStreamSink messages(o.quiet);
     if (!o.strict) {
-        const SceneLoadStatus status =
-            loadScene(o.scene.c_str(), tracer, scene, shaders, &messages);
+        const SceneLoadStatus status = loadScene(o.scene.c_str(), document, &messages);
         if (status.ok)
             return 0;
         sendReport(status, &messages);
         return kExitSceneUnreadable;
     }
     AllButFindings passOn(messages);
-    const SceneCheck::Result checked =
-        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &passOn);
+    const SceneCheck::Result checked = SceneCheck::checkFile(o.scene.c_str(), document, &passOn);
     if (!checked.status.ok) {
         sendReport(checked.status, &messages);
         return kExitSceneUnreadable;
@@ -145,13 +129,11 @@ int loadForRender(const Options& o, LoadedScene& loaded) {
 /// standard error. The loader's own messages are not printed: each warning
 /// is a finding.
 int check(const Options& o) {
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
     MessageLog collected;
-    const SceneCheck::Result checked =
-        SceneCheck::checkFile(o.scene.c_str(), tracer, scene, shaders, &collected);
-    releaseMaterials(shaders);
+    const SceneCheck::Result checked = [&] {
+        SceneDocument document;
+        return SceneCheck::checkFile(o.scene.c_str(), document, &collected);
+    }();
     if (!checked.status.ok) {
         ErrorStreamSink messages(o.quiet);
         sendReport(checked.status, &messages);
@@ -223,8 +205,8 @@ std::optional<RenderStats> countedCosts(const Options& o, Raytracer& tracer, Sur
 /// memory of the timed render, the costs of the counted one.
 void printStats(const Options& o, const Raytracer& tracer, const RenderTimes& t,
                 const RenderStats& s) {
-    std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n", o.accelName,
-                 s.acceleratorBuildMs, s.acceleratorBytes);
+    std::fprintf(stderr, "accelerator: %s, build %.3f ms, memory %zu bytes\n",
+                 AcceleratorFactory::of(o.accel)->name, s.acceleratorBuildMs, s.acceleratorBytes);
     std::fprintf(stderr, "render: wall %.3f ms, processor %.3f ms, %u threads\n", t.wallMs,
                  t.processorMs, tracer.threadCount());
     std::fprintf(stderr, "rays: primary %llu, secondary %llu, shadow %llu\n",
@@ -332,15 +314,16 @@ void warnOfBranching(const Options& o, const std::vector<Shader*>& shaders) {
 
 /// --trace-pixel or --explain-pixel without -o: that pixel alone, traced as a
 /// render of the whole image would trace it, and no image.
-int tracePixelAlone(const Options& o, LoadedScene& loaded) {
-    auto& [tracer, scene, shaders] = loaded;
-    warnOfBranching(o, shaders);
+int tracePixelAlone(const Options& o, SceneDocument& document) {
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    warnOfBranching(o, document.materials());
     tracer.setSamplesPerSide(o.samples);
     tracer.camera.fitWindow(o.width, o.height);
     if (o.tracePixel)
         printTracedPixel(o, tracer, scene);
     if (o.explainPixel)
-        printExplainedPixel(o, tracer, scene, shaders);
+        printExplainedPixel(o, tracer, scene, document.materials());
     return 0;
 }
 
@@ -355,12 +338,14 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
-    LoadedScene loaded;
-    if (const int status = loadForRender(o, loaded))
+    SceneDocument document;
+    if (const int status = loadForRender(o, document))
         return status;
     if (pixelAlone)
-        return tracePixelAlone(o, loaded);
-    auto& [tracer, scene, shaders] = loaded;
+        return tracePixelAlone(o, document);
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    const std::vector<Shader*>& shaders = document.materials();
 
     const ImageRegion region = o.hasRegion ? o.region : ImageRegion::whole(o.width, o.height);
     QImage image = allocateImage(region.width(), region.height());
@@ -387,10 +372,9 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
         printExplainedPixel(o, tracer, scene, shaders);
     int status = 0;
     if (comparison)
-        // Through `loaded`: clang before 16 cannot capture structured bindings.
         status = comparison->finish(image, [&](int column, int row) {
-            return PixelExplanation::record(loaded.tracer, loaded.scene, loaded.shaders, o.accel,
-                                            column, row, o.width, o.height, unsigned(o.depth));
+            return PixelExplanation::record(tracer, scene, shaders, o.accel, column, row, o.width,
+                                            o.height, unsigned(o.depth));
         });
     if (!writing)
         return status;
@@ -434,12 +418,13 @@ int merge(const Options& o) {
 
 /// The --compare-accels table, alone on standard output.
 int compareAccelerators(const Options& o) {
-    LoadedScene loaded;
-    if (const int status = loadForRender(o, loaded))
+    SceneDocument document;
+    if (const int status = loadForRender(o, document))
         return status;
-    auto& [tracer, scene, shaders] = loaded;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
     tracer.setThreadCount(o.threads);
-    warnOfBranching(o, shaders);
+    warnOfBranching(o, document.materials());
     note(o,
          "%s: %dx%d, depth %d, %u thread%s; per query: over every camera, secondary and "
          "shadow ray\n",

@@ -7,7 +7,7 @@
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
-#include "scene/Shader.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 
 #include <QImage>
@@ -21,22 +21,19 @@ constexpr int kSide = 64;
 constexpr unsigned kDepth = 10;
 
 struct Demo {
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
+    SceneDocument document;
 
     Demo() {
         const std::string path =
             (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / "demo.xml").string();
-        loadScene(path.c_str(), tracer, scene, shaders);
+        loadScene(path.c_str(), document);
         QImage image(kSide, kSide, QImage::Format_RGB32);
-        tracer.render(&scene, kDepth, &image, RENDER_TIMED, NO_ACCELERATION);
+        document.tracer().render(&document.scene(), kDepth, &image, RENDER_TIMED, NO_ACCELERATION);
     }
-    ~Demo() { releaseMaterials(shaders); }
 
     PixelExplanation explain() {
-        return PixelExplanation::record(tracer, scene, shaders, NO_ACCELERATION, 30, 30, kSide,
-                                        kSide, kDepth);
+        return PixelExplanation::record(document.tracer(), document.scene(), document.materials(),
+                                        NO_ACCELERATION, 30, 30, kSide, kSide, kDepth);
     }
 };
 

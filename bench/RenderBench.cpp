@@ -8,7 +8,7 @@
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
-#include "scene/Shader.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 
 #include <QImage>
@@ -59,19 +59,18 @@ std::string bunnyScene() {
 }
 
 struct Loaded {
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
+    SceneDocument document;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
     bool ok = false;
 
     explicit Loaded(bool bunny) {
         // The readers' summaries go to the log, not between the results.
         MessageLog log;
-        ok = bunny ? loadSceneText(bunnyScene(), "bunny.xml", tracer, scene, shaders, &log).ok
-                   : loadScene(demoScene().c_str(), tracer, scene, shaders, &log).ok;
+        ok = bunny ? loadSceneText(bunnyScene(), "bunny.xml", document, &log).ok
+                   : loadScene(demoScene().c_str(), document, &log).ok;
         tracer.setThreadCount(1);
     }
-    ~Loaded() { releaseMaterials(shaders); }
 };
 
 // arg 0: the scene (0 demo, 1 bunny); arg 1: the accelerator.

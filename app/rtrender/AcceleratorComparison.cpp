@@ -1,6 +1,6 @@
 #include "AcceleratorComparison.h"
 
-#include "CommandLine.h"
+#include "accel/AcceleratorFactory.h"
 #include "accel/StructureOutline.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
@@ -42,9 +42,10 @@ AcceleratorComparison::measure(Raytracer& tracer, SurfaceList& scene, int width,
     QImage reference;
     tracer.setView({});
     // The plain loop comes first: its image is the reference.
-    for (const auto& [name, type] : kAcceleratorNames) {
+    for (const AcceleratorFactory::Entry& entry : AcceleratorFactory::entries()) {
+        const AcceleratorType type = entry.type;
         Row row;
-        row.name = name;
+        row.name = entry.name;
         row.type = type;
         double wallMs = 0.0;
         tracer.setCountCosts(false);

@@ -2,6 +2,7 @@
 
 #include "ImageOutput.h"
 #include "Tiles.h"
+#include "accel/AcceleratorFactory.h"
 #include "render/PixelSampler.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-const std::array<AcceleratorName, 5> kAcceleratorNames = {{{"none", NO_ACCELERATION},
-                                                           {"aabb-tree", AABB_TREE},
-                                                           {"kd-tree", KD_TREE},
-                                                           {"grid", UNIFORM_GRID},
-                                                           {"lightbuffer", LIGHT_BUFFER}}};
 
 namespace {
 
@@ -132,15 +127,22 @@ std::string applyMerge(Options& o, const std::string& v) {
     return why;
 }
 
+// "none, aabb-tree, ... or lightbuffer"
+std::string acceleratorNames() {
+    const auto entries = AcceleratorFactory::entries();
+    std::string s;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        s += std::string(k == 0 ? "" : k + 1 == entries.size() ? " or " : ", ") + entries[k].name;
+    return s;
+}
+
 std::string applyAccel(Options& o, const std::string& v) {
-    for (const AcceleratorName& a : kAcceleratorNames)
-        if (v == a.name) {
-            o.accel = a.type;
-            o.accelName = a.name;
-            o.accelGiven = true;
-            return {};
-        }
-    return "unknown accelerator '" + v + "': choose none, aabb-tree, kd-tree, grid or lightbuffer";
+    const AcceleratorFactory::Entry* e = AcceleratorFactory::named(v);
+    if (!e)
+        return "unknown accelerator '" + v + "': choose " + acceleratorNames();
+    o.accel = e->type;
+    o.accelGiven = true;
+    return {};
 }
 
 // "shaded, normal, ... or cost"
@@ -270,6 +272,10 @@ std::string applyDiffImage(Options& o, const std::string& v) {
     return {};
 }
 
+const std::string kAccelHelp = acceleratorNames() + " (default " +
+                               AcceleratorFactory::of(Options().accel)->name +
+                               "); lightbuffer speeds up shadow rays only, see Accelerators below";
+
 // One row an option, in the order --help lists them: the parser and the help
 // both read this table, so a new option is a row here and a field in Options.
 // clang-format off
@@ -289,10 +295,7 @@ const OptionRule kOptions[] = {
      "supersampling: N x N rays per pixel through fixed points spread evenly over it, their "
      "colours averaged, N from 1 to 16 (default 1, one ray through the pixel's centre)",
      applySamples},
-    {'a', "accel", "NAME",
-     "none, aabb-tree, kd-tree, grid or lightbuffer (default aabb-tree); lightbuffer speeds up "
-     "shadow rays only, see Accelerators below",
-     applyAccel},
+    {'a', "accel", "NAME", kAccelHelp.c_str(), applyAccel},
     {'j', "threads", "N", "worker threads (default: every hardware thread)", applyThreads},
     {'\0', "region", "RECT",
      "trace only RECT = X0,Y0,X1,Y1 of the image: columns X0 to X1 - 1 and rows Y0 to Y1 - 1 "

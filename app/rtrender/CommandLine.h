@@ -4,18 +4,9 @@
 #include "render/RenderView.h"
 #include "scene/AcceleratorType.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
-
-/// An accelerator by its name on the command line.
-struct AcceleratorName {
-    const char* name;
-    AcceleratorType type;
-};
-/// Every accelerator, in the order --accel lists them, the plain loop first.
-extern const std::array<AcceleratorName, 5> kAcceleratorNames;
 
 /// What one run of rtrender is asked to do.
 struct Options {
@@ -40,7 +31,6 @@ struct Options {
     ImageRegion region;
     std::vector<std::string> tiles;
     AcceleratorType accel = AABB_TREE;
-    const char* accelName = "aabb-tree";
     bool accelGiven = false;
     bool outputGiven = false;
     unsigned int threads = 0; ///< 0: every hardware thread

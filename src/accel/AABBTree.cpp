@@ -5,7 +5,7 @@
 
 // The hierarchy's triangle blocks are the only copy of the prepared tests it needs.
 AABBTree::AABBTree(const SurfaceList* list)
-    : Accelerator(list), scene_(*list, PreparedScene::Tests::NotKept), bvh_(scene_) {
+    : Accelerator(list, AABB_TREE), scene_(*list, PreparedScene::Tests::NotKept), bvh_(scene_) {
     setListBox(scene_.listBox());
 }
 

@@ -3,6 +3,7 @@
 #include "accel/RayCounters.h"
 #include "geometry/AABBox.h"
 #include "geometry/Ray.h"
+#include "scene/AcceleratorType.h"
 #include "scene/TracingContext.h"
 
 #include <cstddef>
@@ -18,7 +19,8 @@ class SurfaceList;
 /// The light buffer, asked only by shadow rays, answers whether anything is hit.
 class Accelerator {
 public:
-    explicit Accelerator(const SurfaceList* list) : surfaceList(list) {}
+    /// `type` is the structure's own, which the outline of a built structure goes by.
+    Accelerator(const SurfaceList* list, AcceleratorType type) : surfaceList(list), type_(type) {}
     Accelerator(const Accelerator&) = delete;
     Accelerator& operator=(const Accelerator&) = delete;
     virtual ~Accelerator() = default;
@@ -45,6 +47,9 @@ public:
     /// surface for its box anyway), or null if the structure did not note it.
     const AABBox* listBox() const { return hasListBox_ ? &listBox_ : nullptr; }
 
+    /// Which structure this is, without a virtual call.
+    AcceleratorType type() const { return type_; }
+
 protected:
     void setListBox(const AABBox& box) {
         listBox_ = box;
@@ -54,6 +59,7 @@ protected:
     const SurfaceList* surfaceList;
 
 private:
+    AcceleratorType type_;
     AABBox listBox_;
     bool hasListBox_ = false;
 };

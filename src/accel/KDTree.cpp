@@ -267,7 +267,7 @@ bool clipTriangle(const PreparedTriangle& t, const double* pad, int axis, double
 
 } // namespace
 
-KDTree::KDTree(const SurfaceList* list) : Accelerator(list), scene_(*list) {
+KDTree::KDTree(const SurfaceList* list) : Accelerator(list, KD_TREE), scene_(*list) {
     setListBox(scene_.listBox());
     build();
 }

@@ -14,7 +14,8 @@ namespace {
 constexpr double kFarthestLight = 1e30;
 } // namespace
 
-LightBuffer::LightBuffer(const SurfaceList* list) : Accelerator(list), scene_(*list), bvh_(scene_) {
+LightBuffer::LightBuffer(const SurfaceList* list)
+    : Accelerator(list, LIGHT_BUFFER), scene_(*list), bvh_(scene_) {
     setListBox(scene_.listBox());
     if (scene_.small())
         return;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -119,19 +118,18 @@ void PreparedScene::file(uint32_t begin, uint32_t end, Chunk& chunk) {
     for (uint32_t i = begin; i < end; ++i) {
         const Surface& s = *list_.surfaces[i];
         surfaces_[i] = &s;
-        const bool plain = typeid(s) == typeid(Triangle);
         const auto* triangle =
-            plain ? static_cast<const Triangle*>(&s) : dynamic_cast<const Triangle*>(&s);
+            s.kind() == SurfaceKind::Triangle ? static_cast<const Triangle*>(&s) : nullptr;
         inclusive_[i] = triangle != nullptr;
         chunk.anyTriangle = chunk.anyTriangle || triangle;
-        const AABBox own = plain && triangle->mesh ? cornerBox(*triangle) : s.getAABB();
+        const AABBox own = triangle && triangle->mesh ? cornerBox(*triangle) : s.getAABB();
         chunk.listBox.extendBy(own);
         AABBox box;
         if (!finiteBox(own, box)) {
             chunk.unbounded.push_back(i);
             continue;
         }
-        if (plain && triangle->mesh) {
+        if (triangle && triangle->mesh) {
             const PreparedTriangle p(*triangle);
             switch (classifyTriangle(p)) {
             case TriangleKind::NeverHit:

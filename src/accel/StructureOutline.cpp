@@ -1,6 +1,7 @@
 #include "accel/StructureOutline.h"
 
 #include "accel/AABBTree.h"
+#include "accel/AcceleratorFactory.h"
 #include "accel/KDTree.h"
 #include "accel/LightBuffer.h"
 #include "accel/UniformGrid.h"
@@ -93,15 +94,32 @@ void outlineLightBuffer(const LightBuffer& buffer, bool shapes, StructureOutline
 } // namespace
 
 StructureOutline StructureOutline::of(const Accelerator* accelerator, bool shapes) {
+    const AcceleratorFactory::Entry* entry =
+        accelerator ? AcceleratorFactory::of(accelerator->type()) : nullptr;
+    return entry && entry->outline ? entry->outline(*accelerator, shapes) : StructureOutline();
+}
+
+StructureOutline StructureOutline::of(const AABBTree& tree, bool shapes) {
     StructureOutline o;
-    if (const auto* tree = dynamic_cast<const AABBTree*>(accelerator))
-        outlineHierarchy(tree->hierarchy(), shapes, o);
-    else if (const auto* kd = dynamic_cast<const KDTree*>(accelerator))
-        outlineKdTree(*kd, shapes, o);
-    else if (const auto* grid = dynamic_cast<const UniformGrid*>(accelerator))
-        outlineGrid(*grid, shapes, o);
-    else if (const auto* buffer = dynamic_cast<const LightBuffer*>(accelerator))
-        outlineLightBuffer(*buffer, shapes, o);
+    outlineHierarchy(tree.hierarchy(), shapes, o);
+    return o;
+}
+
+StructureOutline StructureOutline::of(const KDTree& tree, bool shapes) {
+    StructureOutline o;
+    outlineKdTree(tree, shapes, o);
+    return o;
+}
+
+StructureOutline StructureOutline::of(const UniformGrid& grid, bool shapes) {
+    StructureOutline o;
+    outlineGrid(grid, shapes, o);
+    return o;
+}
+
+StructureOutline StructureOutline::of(const LightBuffer& buffer, bool shapes) {
+    StructureOutline o;
+    outlineLightBuffer(buffer, shapes, o);
     return o;
 }
 

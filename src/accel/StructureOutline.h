@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+class AABBTree;
 class Accelerator;
+class KDTree;
+class LightBuffer;
+class UniformGrid;
 
 /// What a built acceleration structure looks like, read through the
 /// structures' own read-only walks without changing anything: its size for
@@ -61,9 +65,15 @@ public:
     std::vector<Split> splits;
     std::vector<Cube> cubes;
 
-    /// The outline of `accelerator` (none: the plain loop, nothing to show).
-    /// With `shapes` false only the counts are taken.
+    /// The outline of `accelerator` (none: the plain loop, nothing to show),
+    /// as its entry of AcceleratorFactory outlines it. With `shapes` false
+    /// only the counts are taken.
     static StructureOutline of(const Accelerator* accelerator, bool shapes = true);
+    /// The outline of each structure, read through its own walks.
+    static StructureOutline of(const AABBTree& tree, bool shapes);
+    static StructureOutline of(const KDTree& tree, bool shapes);
+    static StructureOutline of(const UniformGrid& grid, bool shapes);
+    static StructureOutline of(const LightBuffer& buffer, bool shapes);
 
     /// The counts in a few words: "1234 nodes, depth 9", "40 x 40 x 12 cells,
     /// 310 occupied", ...; "-" for the plain loop. The depth is that of the

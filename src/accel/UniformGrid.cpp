@@ -77,7 +77,7 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
 
 } // namespace
 
-UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list), scene_(*list) {
+UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GRID), scene_(*list) {
     setListBox(scene_.listBox());
     const uint32_t count = scene_.primitiveCount();
     if (count == 0)

@@ -1,16 +1,16 @@
 #include "io/SceneCheck.h"
 
 #include "io/MessageLog.h"
-#include "io/NumberReader.h"
+#include "io/SurfaceKindTable.h"
 #include "io/XmlNode.h"
 #include "render/PinholeCamera.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -62,22 +62,6 @@ bool isOneOf(const char* name, const std::vector<const char*>& names) {
     return false;
 }
 
-std::string vectorText(const Vec3& v) {
-    std::ostringstream s;
-    s << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")";
-    return s.str();
-}
-
-/// Three numbers of an attribute as the loader reads them; false when it
-/// cannot (the loader has said so).
-bool readVector(const XmlNode& node, const char* name, Vec3& v) {
-    float f[3];
-    if (NumberReader::readFloats(node.getAttribute(name), f, 3) != 3)
-        return false;
-    v = Vec3(double(f[0]), double(f[1]), double(f[2]));
-    return true;
-}
-
 } // namespace
 
 /// What the loader reads of one element: its attributes, its children, and the
@@ -99,69 +83,55 @@ namespace {
 // count, not millions of lines.
 constexpr std::size_t kNamedPerElement = 10;
 
-const std::vector<const char*> kSurfaceTypes = {"sphere",      "plane",          "checkerboard",
-                                                "torus",       "superEllipsoid", "superHyperboloid",
-                                                "superToroid", "meshfile"};
+/// The `type` values of surfaces, in the table's order (the first of two
+/// names equally near a misspelling is suggested).
+const std::vector<const char*>& surfaceTypes() {
+    static const std::vector<const char*> kTypes = [] {
+        std::vector<const char*> types;
+        for (const SurfaceKindTable::Row& row : SurfaceKindTable::rows())
+            types.push_back(row.xmlName);
+        return types;
+    }();
+    return kTypes;
+}
 const std::vector<const char*> kPhongAttributes = {
     "id", "type", "ambient", "specular", "refractive", "refractiveIndex", "diffuse", "shininess"};
 
 } // namespace
 
 const std::vector<SceneCheck::Rule>& SceneCheck::rules() {
-    static const std::vector<Rule> kRules = {
-        {"scene", {}, {"camera", "materials", "geometry", "lights"}},
-        {"camera", {"pos", "dir", "up", "focallength", "window"}, {}, {}, nullptr, nullptr, true},
-        {"materials", {}, {"material", "background"}, {}, nullptr, nullptr, true},
-        {"material", {"id", "type"}, {}, {"phong"}, "material type", "it makes no material"},
-        {"background", {"color"}, {}, {}, nullptr, nullptr, true},
-        {"geometry", {}, {"surface"}, {}, nullptr, nullptr, true},
-        {"surface", {"type"}, {}, kSurfaceTypes, "surface kind", "the surface is skipped"},
-        {"sphere", {"center", "radius", "materialId"}, {}, {}, nullptr, nullptr, true},
-        {"plane", {"pos", "normal", "materialId"}, {}, {}, nullptr, nullptr, true},
-        {"checkerboard",
-         {"pos", "pos1", "pos2", "materialId1", "materialId2", "xRaster", "yRaster"},
-         {},
-         {},
-         nullptr,
-         nullptr,
-         true},
-        {"torus", {"position", "c", "a", "materialId"}, {}, {}, nullptr, nullptr, true},
-        {"superEllipsoid",
-         {"position", "a", "b", "c", "p", "q", "r", "materialId"},
-         {},
-         {},
-         nullptr,
-         nullptr,
-         true},
-        {"superHyperboloid",
-         {"position", "a", "b", "c", "p", "q", "r", "materialId"},
-         {},
-         {},
-         nullptr,
-         nullptr,
-         true},
-        {"superToroid",
-         {"position", "a", "b", "c", "p", "q", "r", "m", "n", "d", "e", "materialId"},
-         {},
-         {},
-         nullptr,
-         nullptr,
-         true},
-        {"meshfile",
-         {"position", "scale", "materialId", "unitize", "filename", "mtl"},
-         {},
-         {},
-         nullptr,
-         nullptr,
-         true},
-        {"lights", {}, {"light"}, {}, nullptr, nullptr, true},
-        {"light",
-         {"type"},
-         {},
-         {"directionalLight", "pointLight"},
-         "light type",
-         "the light is skipped"},
-    };
+    static const std::vector<Rule> kRules = [] {
+        std::vector<Rule> rules = {
+            {"scene", {}, {"camera", "materials", "geometry", "lights"}},
+            {"camera",
+             {"pos", "dir", "up", "focallength", "window"},
+             {},
+             {},
+             nullptr,
+             nullptr,
+             true},
+            {"materials", {}, {"material", "background"}, {}, nullptr, nullptr, true},
+            {"material", {"id", "type"}, {}, {"phong"}, "material type", "it makes no material"},
+            {"background", {"color"}, {}, {}, nullptr, nullptr, true},
+            {"geometry", {}, {"surface"}, {}, nullptr, nullptr, true},
+            {"surface", {"type"}, {}, surfaceTypes(), "surface kind", "the surface is skipped"},
+        };
+        // A surface's typed child: the attributes of its kind, read once.
+        for (const SurfaceKindTable::Row& row : SurfaceKindTable::rows()) {
+            Rule typed{row.xmlName, {}, {}, {}, nullptr, nullptr, true};
+            for (const SurfaceKindTable::Attribute& a : row.attributes)
+                typed.attributes.push_back(a.name);
+            rules.push_back(std::move(typed));
+        }
+        rules.push_back({"lights", {}, {"light"}, {}, nullptr, nullptr, true});
+        rules.push_back({"light",
+                         {"type"},
+                         {},
+                         {"directionalLight", "pointLight"},
+                         "light type",
+                         "the light is skipped"});
+        return rules;
+    }();
     return kRules;
 }
 
@@ -178,6 +148,11 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadFile(path);
     return finish(std::move(status), loader, log.findings(), tracer.camera, path);
+}
+
+SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
+                                         MessageSink* sink) {
+    return checkFile(path, document.tracer(), document.scene(), document.materials(), sink);
 }
 
 SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Raytracer& tracer,
@@ -200,7 +175,7 @@ SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader&
     const XmlNode& root = loader.root();
     check.checkElement(root, ruleFor("scene"), "scene");
     if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
-        check.checkLitSides(geometry);
+        check.checkSurfaces(geometry);
 
     result.findings = std::move(loaderFindings);
     result.findings.insert(result.findings.end(), check.findings_.begin(), check.findings_.end());
@@ -356,7 +331,7 @@ void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const ch
         return;
     }
     // Known elsewhere: say where it belongs.
-    if (isOneOf(name.c_str(), kSurfaceTypes)) {
+    if (isOneOf(name.c_str(), surfaceTypes())) {
         find(child, body + " here; it belongs inside a surface of type '" + name + "'");
         return;
     }
@@ -368,45 +343,19 @@ void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const ch
     find(child, body + suggestion(name, here) + "; it is ignored with everything in it");
 }
 
-void SceneCheck::checkLitSides(const XmlNode& geometry) {
-    const Vec3& eye = camera_.position;
+void SceneCheck::checkSurfaces(const XmlNode& geometry) {
     const int n = geometry.nChildNode("surface");
+    std::vector<std::string> bodies;
     for (int i = 0; i < n; ++i) {
         const XmlNode s = geometry.getChildNode("surface", i);
         const char* type = s.getAttribute("type");
-        if (!type || (std::strcmp(type, "plane") != 0 && std::strcmp(type, "checkerboard") != 0))
+        const SurfaceKindTable::Row* row = SurfaceKindTable::find(type);
+        if (!row)
             continue;
-        const XmlNode child = s.getChildNode(type);
-        const bool board = type[0] == 'c';
-        Vec3 pos, normal, pos1, pos2;
-        if (!readVector(child, "pos", pos))
-            continue;
-        if (board) {
-            if (!readVector(child, "pos1", pos1) || !readVector(child, "pos2", pos2))
-                continue;
-            normal = cross(pos1 - pos, pos2 - pos);
-        } else if (!readVector(child, "normal", normal)) {
-            continue;
-        }
+        bodies.clear();
+        row->check(s.getChildNode(type), camera_.position, bodies);
         const std::string what = "surface " + std::to_string(i + 1) + " (" + type + ")";
-        const std::string normalText =
-            board ? "(pos1 - pos) x (pos2 - pos) = " + vectorText(normal) : vectorText(normal);
-        if (dot(normal, normal) == 0.0) {
-            find(s, what + ": its normal " + normalText + " is zero, so no ray ever hits it" +
-                        (board ? "; pos1 - pos and pos2 - pos must not be parallel" : ""));
-            continue;
-        }
-        // The tracer shades with the normal as given, never turned towards the
-        // viewer: lights on the camera's side of a surface whose normal points
-        // away reach it at more than 90 degrees and add nothing.
-        if (dot(normal, eye - pos) >= 0.0)
-            continue;
-        const Vec3 reversed(normal[0] == 0 ? 0.0 : -normal[0], normal[1] == 0 ? 0.0 : -normal[1],
-                            normal[2] == 0 ? 0.0 : -normal[2]);
-        find(s, what + ": its lit side faces away from the camera: the normal " + normalText +
-                    " points away from the eye at " + vectorText(eye) +
-                    ", so lights on the camera's side leave it in its ambient colour; " +
-                    (board ? "exchange pos1 and pos2"
-                           : "write the normal as " + vectorText(reversed)));
+        for (const std::string& body : bodies)
+            find(s, what + ": " + body);
     }
 }

@@ -9,6 +9,7 @@
 class MessageSink;
 class PinholeCamera;
 class Raytracer;
+class SceneDocument;
 class Shader;
 class SurfaceList;
 class XmlNode;
@@ -35,6 +36,8 @@ public:
     /// then holds the report.
     static Result checkFile(const char* path, Raytracer& tracer, SurfaceList& scene,
                             std::vector<Shader*>& shaders, MessageSink* sink = nullptr);
+    /// The same into the document's tracer, scene container and material table.
+    static Result checkFile(const char* path, SceneDocument& document, MessageSink* sink = nullptr);
     /// The same for scene text; `name` names it (see loadSceneText).
     static Result checkText(std::string text, const char* name, Raytracer& tracer,
                             SurfaceList& scene, std::vector<Shader*>& shaders,
@@ -60,8 +63,9 @@ private:
     const char* checkType(const XmlNode& node, const Rule& rule, const std::string& what);
     void unknownElement(const XmlNode& child, const std::vector<const char*>& here,
                         const std::string& parent);
-    /// Planes and checkerboards of the geometry that are lit from the far side.
-    void checkLitSides(const XmlNode& geometry);
+    /// What each surface's kind has to say about its values (planes and
+    /// checkerboards lit from the far side, ...).
+    void checkSurfaces(const XmlNode& geometry);
 
     void find(const XmlNode& node, const std::string& body);
     void find(int line, int column, const std::string& body);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+class ElementPlace;
 class MessageSink;
 class PinholeCamera;
 class Raytracer;
+class SceneDocument;
 class Shader;
 class SurfaceList;
 class XmlDocument;
@@ -34,6 +36,8 @@ class SceneLoader {
 public:
     SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
                 MessageSink* sink = nullptr);
+    /// Reads into the document's tracer, scene container and material table.
+    explicit SceneLoader(SceneDocument& document, MessageSink* sink = nullptr);
 
     /// Reads the scene file at `path`.
     SceneLoadStatus loadFile(const char* path);
@@ -46,17 +50,13 @@ public:
     const XmlNode& root() const { return root_; }
 
 private:
-    /// Where an element stands and what it is, for messages.
-    struct Where;
-
     void clear();
     SceneLoadStatus build(const XmlDocument& document, const char* path);
     void readCamera(const XmlNode& camera);
     void readMaterials(const XmlNode& materials);
     void readGeometry(const XmlNode& geometry);
     void readLights(const XmlNode& lights);
-    void addMesh(const XmlNode& meshfile, const Where& where);
-    void warn(const Where& where, const std::string& problem, const char* consequence);
+    void warn(const ElementPlace& where, const std::string& problem, const char* consequence);
 
     Raytracer& tracer_;
     SurfaceList& scene_;
@@ -70,9 +70,14 @@ private:
 SceneLoadStatus loadScene(const char* path, Raytracer& tracer, SurfaceList& scene,
                           std::vector<Shader*>& shaders, MessageSink* sink = nullptr);
 
+/// Loads the scene file at `path` into `document` (see SceneLoader).
+SceneLoadStatus loadScene(const char* path, SceneDocument& document, MessageSink* sink = nullptr);
+
 /// Loads scene text; `name` names it in messages (see SceneLoader::loadText).
 SceneLoadStatus loadSceneText(std::string text, const char* name, Raytracer& tracer,
                               SurfaceList& scene, std::vector<Shader*>& shaders,
+                              MessageSink* sink = nullptr);
+SceneLoadStatus loadSceneText(std::string text, const char* name, SceneDocument& document,
                               MessageSink* sink = nullptr);
 
 /// Sends the report of a failed load to `sink` (the console when null), where

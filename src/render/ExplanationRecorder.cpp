@@ -142,8 +142,9 @@ ExplainedRay::SurfaceId ExplanationRecorder::name(std::uint32_t listPosition) co
         id.index = int(element);
         id.type = scene_.elements[element].type;
     }
-    if (const auto* t = dynamic_cast<const Triangle*>(scene_.surfaces[listPosition].get()))
-        id.triangle = t->triangleIndex;
+    const Surface& s = *scene_.surfaces[listPosition];
+    if (s.kind() == SurfaceKind::Triangle)
+        id.triangle = static_cast<const Triangle&>(s).triangleIndex;
     return id;
 }
 

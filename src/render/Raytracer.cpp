@@ -239,8 +239,13 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
 void Raytracer::prepareScene(SurfaceList* scene, AcceleratorType accelerator) const {
     scene->lightPositions.clear();
     for (const auto& light : lights)
-        if (const auto* point = dynamic_cast<const PointLight*>(light.get()))
-            scene->lightPositions.push_back(point->position);
+        switch (light->kind()) {
+        case LightKind::Point:
+            scene->lightPositions.push_back(static_cast<const PointLight&>(*light).position);
+            break;
+        case LightKind::Directional:
+            break; // no point to see the scene from
+        }
     scene->buildThreads = threadCount();
     scene->initAccelerator(accelerator);
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 Checkerboard::Checkerboard(const Vec3& p, const Vec3& p1, const Vec3& p2, int xr, int yr)
-    : Plane(p, Vec3()), pos1(p1), pos2(p2), xRaster(xr), yRaster(yr) {
+    : Plane(SurfaceKind::Checkerboard, p, Vec3()), pos1(p1), pos2(p2), xRaster(xr), yRaster(yr) {
     normal = cross(pos1 - pos, pos2 - pos);
 }
 

@@ -10,7 +10,7 @@ public:
     Color3 color;
 
     DirectionalLight(const Vec3& direction, const Color3& color)
-        : direction(direction), color(color) {}
+        : Light(LightKind::Directional), direction(direction), color(color) {}
 
     /// Every blocker along the direction counts (maxT is kFloatMax); no falloff.
     void shadowFeeler(Ray& ray, double& maxT, Color3& c) const override;

@@ -9,7 +9,8 @@ class PlaceholderSurface : public Surface {
 public:
     Vec3 position;
 
-    explicit PlaceholderSurface(const Vec3& position) : position(position) {}
+    PlaceholderSurface(SurfaceKind kind, const Vec3& position)
+        : Surface(kind), position(position) {}
 
     /// Draws the bounding box, white when selected, else in the material's colours.
     void renderGL() const override;

@@ -13,7 +13,7 @@ namespace {
 constexpr double kParallelEpsilon = kFloatEpsilon;
 } // namespace
 
-Plane::Plane(const Vec3& p, const Vec3& n) : pos(p) {
+Plane::Plane(SurfaceKind kind, const Vec3& p, const Vec3& n) : Surface(kind), pos(p) {
     Vec3 u, v;
     constructONB(n, u, v, normal);
 }

@@ -12,7 +12,7 @@ public:
     Vec3 pos;
 
     /// `normal` becomes the given vector scaled to unit length (zero stays zero).
-    Plane(const Vec3& pos, const Vec3& normal);
+    Plane(const Vec3& pos, const Vec3& normal) : Plane(SurfaceKind::Plane, pos, normal) {}
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     AABBox getAABB() const override { return AABBox(); }
@@ -34,6 +34,9 @@ public:
     static const PreviewGrid& previewSquare();
 
 protected:
+    /// For the kinds that are planes too.
+    Plane(SurfaceKind kind, const Vec3& pos, const Vec3& normal);
+
     /// The plane test: on a hit strictly inside (tmin, tmax), writes t, the hit
     /// point and the normal, the record but for the material.
     bool hitPlane(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;

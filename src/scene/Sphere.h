@@ -11,7 +11,8 @@ public:
     Vec3 center;
     double radius;
 
-    Sphere(const Vec3& center, double radius) : center(center), radius(radius) {}
+    Sphere(const Vec3& center, double radius)
+        : Surface(SurfaceKind::Sphere), center(center), radius(radius) {}
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     AABBox getAABB() const override;

@@ -13,5 +13,6 @@ public:
 
     SuperToroid(const Vec3& position, double a, double b, double c, double p, double q, double r,
                 double m, double n, double d, double e)
-        : Superquadric(position, a, b, c, p, q, r), m(m), n(n), d(d), e(e) {}
+        : Superquadric(SurfaceKind::SuperToroid, position, a, b, c, p, q, r), m(m), n(n), d(d),
+          e(e) {}
 };

@@ -14,8 +14,9 @@ public:
     double q;
     double r;
 
-    Superquadric(const Vec3& position, double a, double b, double c, double p, double q, double r)
-        : PlaceholderSurface(position), a(a), b(b), c(c), p(p), q(q), r(r) {}
+    Superquadric(SurfaceKind kind, const Vec3& position, double a, double b, double c, double p,
+                 double q, double r)
+        : PlaceholderSurface(kind, position), a(a), b(b), c(c), p(p), q(q), r(r) {}
 
     /// Never a hit: the shape is shown in the preview only.
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;

@@ -2,6 +2,7 @@
 
 #include "geometry/AABBox.h"
 #include "geometry/Ray.h"
+#include "scene/SurfaceKind.h"
 #include "scene/TracingContext.h"
 
 class Shader;
@@ -14,7 +15,7 @@ class Shader;
 /// otherwise return false and leave ctx untouched. intersect never reads ctx.t.
 class Surface {
 public:
-    Surface() = default;
+    explicit Surface(SurfaceKind kind) : kind_(kind) {}
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     virtual ~Surface() = default;
@@ -33,7 +34,14 @@ public:
     virtual bool getSelected() const { return selected; }
     virtual bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const = 0;
 
+    /// The class this surface is: not a virtual call, so the structures and
+    /// the views may ask it of every surface.
+    SurfaceKind kind() const { return kind_; }
+
 protected:
     const Shader* shader = nullptr;
     bool selected = false;
+
+private:
+    const SurfaceKind kind_;
 };

@@ -16,7 +16,7 @@ namespace {
 constexpr double kFlatPad = 1e-6;
 } // namespace
 
-SurfaceList::SurfaceList() = default;
+SurfaceList::SurfaceList() : Surface(SurfaceKind::List) {}
 
 SurfaceList::~SurfaceList() {
     clearAccelerator();

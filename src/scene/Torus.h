@@ -12,7 +12,8 @@ public:
     double c;
     double a;
 
-    Torus(const Vec3& position, double c, double a) : PlaceholderSurface(position), c(c), a(a) {}
+    Torus(const Vec3& position, double c, double a)
+        : PlaceholderSurface(SurfaceKind::Torus, position), c(c), a(a) {}
 
     /// Nearest root of the torus quartic strictly inside (tmin, tmax), found by
     /// isolating every real root in the part of the ray inside the box; the

@@ -5,7 +5,7 @@
 #include <iostream>
 
 Triangle::Triangle(TriangleSoup* m, const int* vi, const int* ni, int index)
-    : triangleIndex(index), mesh(m) {
+    : Surface(SurfaceKind::Triangle), triangleIndex(index), mesh(m) {
     for (int i = 0; i < 3; ++i) {
         vertexIndices[i] = vi[i];
         normalIndices[i] = ni[i];

@@ -7,7 +7,7 @@ class TriangleSoup;
 
 /// One triangle of a mesh: three indices into the mesh's shared vertex and normal
 /// arrays. Material, selection, drawing and moves belong to the mesh as a whole.
-class Triangle : public Surface {
+class Triangle final : public Surface {
 public:
     int vertexIndices[3];
     int normalIndices[3]; ///< -1: the corner has no vertex normal (then none has)

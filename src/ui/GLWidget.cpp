@@ -6,7 +6,7 @@
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
 #include "ui/StructureOverlay.h"
-#include "ui/SurfaceKind.h"
+#include "ui/SurfaceKindName.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -400,17 +400,18 @@ void GLWidget::announceSelection() {
     if (scene)
         for (const auto& s : scene->surfaces) {
             // The triangles of one mesh stand together and count as one object.
-            const auto* triangle = dynamic_cast<const Triangle*>(s.get());
-            if (!triangle || triangle->mesh != lastMesh)
+            const bool triangle = s->kind() == SurfaceKind::Triangle;
+            const TriangleSoup* mesh = triangle ? static_cast<const Triangle&>(*s).mesh : nullptr;
+            if (!triangle || mesh != lastMesh)
                 ++count;
-            lastMesh = triangle ? triangle->mesh : nullptr;
+            lastMesh = mesh;
             if (s.get() == selectedSurface && index == 0)
                 index = count;
         }
     if (index == 0)
         emit selectionChanged(QString(), 0, count);
     else
-        emit selectionChanged(SurfaceKind::name(*selectedSurface), index, count);
+        emit selectionChanged(SurfaceKindName::of(*selectedSurface), index, count);
 }
 
 void GLWidget::keyPressEvent(QKeyEvent* event) {

@@ -1,11 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SettingsStore.h"
 #include "ui/ViewControls.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -26,7 +29,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -37,10 +39,6 @@
 #include <algorithm>
 
 namespace {
-// The store the window's settings live in, named as it always was.
-const char* const kOrganisation = "Raytracing";
-const char* const kApplication = "Application Example";
-
 /// A line edit at least wide enough to show five digits, by the measure the
 /// line edit itself uses for its size hint.
 void fitFiveDigits(QLineEdit* edit) {
@@ -73,7 +71,9 @@ QLineEdit* makeLineEdit(const char* name) {
 }
 } // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : MainWindow(std::make_unique<SettingsStore>()) {}
+
+MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::move(store)) {
     createStatusBar();
     createSliders();
     createMainFrame();
@@ -84,6 +84,8 @@ MainWindow::MainWindow() {
     connectExplanations();
     setAcceptDrops(true);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createStatusBar() {
     statusBar()->showMessage(tr("Ready"));
@@ -178,9 +180,8 @@ void MainWindow::createMainFrame() {
     timingCheckBox->setObjectName(QStringLiteral("timingCheckBox"));
     acceleratorComboBox = new QComboBox;
     acceleratorComboBox->setObjectName(QStringLiteral("acceleratorComboBox"));
-    acceleratorComboBox->addItems({QStringLiteral("No Acceleration"), QStringLiteral("Grid"),
-                                   QStringLiteral("KD-Tree"), QStringLiteral("AABB-Tree"),
-                                   QStringLiteral("Lightbuffer")});
+    for (const AcceleratorFactory::Entry* e : AcceleratorFactory::inWindowOrder())
+        acceleratorComboBox->addItem(QLatin1String(e->label));
 
     auto* actionsBox = new QGroupBox(tr("Actions"));
     auto* grid = new QGridLayout;
@@ -273,7 +274,7 @@ void MainWindow::createActions() {
         action(tr("&Reload Scene"), tr("Open the scene file opened last again"), "reloadAct");
     reloadAct->setShortcut(QKeySequence(tr("F5")));
     reloadAct->setEnabled(false);
-    recent = new RecentScenes(QLatin1String(kOrganisation), QLatin1String(kApplication), this);
+    recent = new RecentScenes(*settings, this);
 
     // The complete wiring, in this order; all direct. The two slots with a
     // default path are reached through lambdas, which call the form without a
@@ -331,6 +332,14 @@ void MainWindow::createMenus() {
     actionMenu->setObjectName(QStringLiteral("actionMenu"));
     actionMenu->addAction(renderAct);
 
+    // The one menu the window adds to its menu bar: the panels to show or hide,
+    // then how the pictures are shown.
+    viewMenu_ = menuBar()->addMenu(tr("&View"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    viewPanelsEnd = viewMenu_->addSeparator();
+    addPanelToViewMenu(explanationPanel);
+    addPanelToViewMenu(messagesPanel);
+
     menuBar()->addSeparator();
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
@@ -339,20 +348,20 @@ void MainWindow::createMenus() {
     helpMenu->addAction(aboutQtAct);
 }
 
+void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
+    viewMenu_->insertAction(viewPanelsEnd, panel->toggleViewAction());
+}
+
 void MainWindow::readsettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    const QPoint pos = settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint();
-    const QSize size = settings.value(QStringLiteral("size"), QSize(800, 800)).toSize();
-    resize(size);
-    move(pos);
-    raytracingArea->setDialogFolder(settings.value(QStringLiteral("lastFolder")).toString());
+    resize(settings->windowSize());
+    move(settings->windowPos());
+    raytracingArea->setDialogFolder(settings->lastFolder());
 }
 
 void MainWindow::writeSettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    settings.setValue(QStringLiteral("pos"), pos());
-    settings.setValue(QStringLiteral("size"), size());
-    settings.setValue(QStringLiteral("lastFolder"), raytracingArea->dialogFolder());
+    settings->setWindowGeometry(pos(), size());
+    settings->setLastFolder(raytracingArea->dialogFolder());
+    settings->sync();
 }
 
 void MainWindow::connectAdditions() {

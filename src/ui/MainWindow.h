@@ -3,10 +3,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -19,6 +21,7 @@ class GLWidget;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
+class SettingsStore;
 class ViewControls;
 
 /// The main window: the preview and the image view side by side, the six
@@ -29,7 +32,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    /// Remembers its settings in the program's store.
     MainWindow();
+    /// Remembers its settings in `store` (a test's, say).
+    explicit MainWindow(std::unique_ptr<SettingsStore> store);
+    ~MainWindow() override;
 
     RaytracingArea* view() const { return raytracingArea; }
     GLWidget* preview() const { return glWidget; }
@@ -38,6 +45,11 @@ public:
     void openSceneFile(const QString& path);
     /// The scene files opened last, newest first, as the file menu lists them.
     QStringList recentScenes() const;
+    /// Lists `panel` in the View menu's panels, after those listed before it;
+    /// its entry shows and hides it.
+    void addPanelToViewMenu(QDockWidget* panel);
+    /// The View menu, whose entries after the panels are the display options.
+    QMenu* viewMenu() const { return viewMenu_; }
 
 public slots:
     void about();
@@ -107,6 +119,9 @@ private:
     QMenu* fileMenu = nullptr;
     QMenu* actionMenu = nullptr;
     QMenu* helpMenu = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    /// Where the panels' entries end and the options begin.
+    QAction* viewPanelsEnd = nullptr;
     RaytracingArea* raytracingArea = nullptr;
     GLWidget* glWidget = nullptr;
     QAction* openAct = nullptr;
@@ -134,4 +149,5 @@ private:
     ExplanationPanel* explanationPanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
+    const std::unique_ptr<SettingsStore> settings;
 };

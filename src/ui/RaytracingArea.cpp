@@ -1,10 +1,12 @@
 #include "ui/RaytracingArea.h"
 
+#include "accel/AcceleratorFactory.h"
 #include "io/AtomicFile.h"
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "render/PixelExplanation.h"
+#include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/PaintNow.h"
@@ -27,10 +29,9 @@
 #include <algorithm>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
-    : QWidget(parent), raytracer(std::make_unique<Raytracer>()),
-      surfaceList(std::make_unique<SurfaceList>()),
-      shaders(std::make_unique<std::vector<Shader*>>()), clock(std::make_unique<TraceClock>()) {
-    PinholeCamera& camera = raytracer->camera;
+    : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
+      clock(std::make_unique<TraceClock>()) {
+    PinholeCamera& camera = sceneDocument->tracer().camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
     camera.up = Vec3(0.0, 1.0, 0.0);
@@ -44,16 +45,24 @@ RaytracingArea::RaytracingArea(QWidget* parent)
     image = std::make_unique<QImage>(imageWidth, imageHeight, QImage::Format_RGB32);
     fillWhite();
 
-    connect(raytracer.get(), &Raytracer::renderImageAndRays, this, &RaytracingArea::renderImage,
-            Qt::DirectConnection);
+    connect(&sceneDocument->tracer(), &Raytracer::renderImageAndRays, this,
+            &RaytracingArea::renderImage, Qt::DirectConnection);
     // The status bar follows the pixel under the mouse without a button held.
     setMouseTracking(true);
 }
 
-RaytracingArea::~RaytracingArea() {
-    // Surfaces only refer to materials, so the order does not matter; the lights
-    // and surfaces go with their owners.
-    releaseMaterials(*shaders);
+RaytracingArea::~RaytracingArea() = default;
+
+Raytracer* RaytracingArea::tracer() const {
+    return &sceneDocument->tracer();
+}
+
+SurfaceList* RaytracingArea::scene() const {
+    return &sceneDocument->scene();
+}
+
+const std::vector<Shader*>& RaytracingArea::materials() const {
+    return sceneDocument->materials();
 }
 
 void RaytracingArea::fillWhite() {
@@ -76,9 +85,7 @@ void RaytracingArea::sceneChanged() {
 
 void RaytracingArea::emptyScene() {
     forgetTrace();
-    raytracer->removeAllLights();
-    surfaceList->removeAllSurfaces();
-    releaseMaterials(*shaders);
+    sceneDocument->clear();
 }
 
 void RaytracingArea::showStatus(const QString& text) {
@@ -125,8 +132,7 @@ void RaytracingArea::openScene(const QString& path) {
     const QByteArray name = QFile::encodeName(file);
     // Loaded as the loader loads it, the console showing what it says as ever;
     // the check adds what does not come out as written, for the window.
-    const SceneCheck::Result checked =
-        SceneCheck::checkFile(name.constData(), *raytracer, *surfaceList, *shaders);
+    const SceneCheck::Result checked = SceneCheck::checkFile(name.constData(), *sceneDocument);
     const SceneLoadStatus& status = checked.status;
     lastMessages = checked.findings;
     if (!status.ok) {
@@ -140,8 +146,8 @@ void RaytracingArea::openScene(const QString& path) {
         return;
     }
     // The preview frames the window the trace will use, from the first frame.
-    raytracer->camera.fitWindow(imageWidth, imageHeight);
-    emit setGLScene(raytracer.get(), surfaceList.get());
+    sceneDocument->tracer().camera.fitWindow(imageWidth, imageHeight);
+    emit setGLScene(tracer(), scene());
     emit sceneFileRead(scenePath, true);
 }
 
@@ -204,19 +210,20 @@ void RaytracingArea::render() {
     traceClock.start();
     // The first frame waits as the last frame of the previous trace says.
     nextFrameNs = std::max(refreshNs, qint64(kFrameCostShare * double(frameCostNs)));
-    raytracer->setSamplesPerSide(samplesPerSide);
+    Raytracer& raytracer = sceneDocument->tracer();
+    raytracer.setSamplesPerSide(samplesPerSide);
     // The preview draws one path per pixel: that of the pixel's first sample.
     if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
-    raytracer->setView({view, 0.0, shaders.get()});
-    raytracer->render(surfaceList.get(), static_cast<unsigned int>(recursionDepth), image.get(),
-                      mode, acceleratorType, &reporter);
+    raytracer.setView({view, 0.0, &sceneDocument->materials()});
+    raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
+                     image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
     emit viewScaleChanged(
-        QString::fromStdString(FalseColour::describe(raytracer->lastViewSummary())));
+        QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
     // The columns handed on are complete: a cancelled trace explains those.
-    traced = {true, raytracer->lastStats().columns, static_cast<unsigned int>(recursionDepth),
+    traced = {true, raytracer.lastStats().columns, static_cast<unsigned int>(recursionDepth),
               acceleratorType, view};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
@@ -234,7 +241,7 @@ void RaytracingArea::render() {
     emit tracingChanged(false);
     if (mode == RENDER_TIMED && !reporter.aborted())
         showTimings(wallUsed, processorUsed,
-                    std::min(raytracer->threadCount(), unsigned(std::max(image->width(), 1))));
+                    std::min(raytracer.threadCount(), unsigned(std::max(image->width(), 1))));
     tracing = false;
 }
 
@@ -306,16 +313,9 @@ void RaytracingArea::setDisplayMode(int mode) {
 }
 
 void RaytracingArea::setAccelerator(const QString& text) {
-    if (text == QLatin1String("No Acceleration"))
-        acceleratorType = NO_ACCELERATION;
-    else if (text == QLatin1String("Grid"))
-        acceleratorType = UNIFORM_GRID;
-    else if (text == QLatin1String("KD-Tree"))
-        acceleratorType = KD_TREE;
-    else if (text == QLatin1String("AABB-Tree"))
-        acceleratorType = AABB_TREE;
-    else if (text == QLatin1String("Lightbuffer"))
-        acceleratorType = LIGHT_BUFFER;
+    // Compared exactly, case included; other texts change nothing.
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString()))
+        acceleratorType = e->type;
 }
 
 void RaytracingArea::setRenderView(RenderView next) {
@@ -366,9 +366,9 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // pixel goes through the same tracer and structure, so the explanation is
     // of the very pixel on screen.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    explained = std::make_unique<PixelExplanation>(
-        PixelExplanation::record(*raytracer, *surfaceList, *shaders, traced.accelerator, column,
-                                 row, image->width(), image->height(), traced.depth));
+    explained = std::make_unique<PixelExplanation>(PixelExplanation::record(
+        sceneDocument->tracer(), sceneDocument->scene(), sceneDocument->materials(),
+        traced.accelerator, column, row, image->width(), image->height(), traced.depth));
     QGuiApplication::restoreOverrideCursor();
     update();
     emit pixelExplained(explained.get());

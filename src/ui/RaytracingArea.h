@@ -13,14 +13,16 @@
 #include <vector>
 
 class ProgressDialogReporter;
+class SceneDocument;
 class Shader;
 class SurfaceList;
 class TraceClock;
 
-/// The ray-traced image view. Owns, for its whole life, the tracer (camera,
-/// background, lights), the scene container, the material table and the image;
-/// these are emptied and refilled, never replaced, so the preview's pointers stay
-/// valid. Traces on request and shows the image stretched over the widget.
+/// The ray-traced image view. Owns, for its whole life, the scene document (the
+/// tracer with camera, background and lights, the scene container and the
+/// material table) and the image; these are emptied and refilled, never
+/// replaced, so the preview's pointers stay valid. Traces on request and shows
+/// the image stretched over the widget.
 class RaytracingArea : public QWidget {
     Q_OBJECT
 
@@ -31,9 +33,11 @@ public:
     QSize sizeHint() const override { return QSize(400, 400); }
     QSize minimumSizeHint() const override { return QSize(100, 100); }
 
-    Raytracer* tracer() const { return raytracer.get(); }
-    SurfaceList* scene() const { return surfaceList.get(); }
-    const std::vector<Shader*>& materials() const { return *shaders; }
+    Raytracer* tracer() const;
+    SurfaceList* scene() const;
+    const std::vector<Shader*>& materials() const;
+    /// The tracer, the scene container and the material table together.
+    SceneDocument& document() const { return *sceneDocument; }
     const QImage& currentImage() const { return *image; }
     RenderingMode mode() const { return timingMode; }
     int depth() const { return recursionDepth; }
@@ -149,9 +153,7 @@ private:
     /// shown goes.
     void forgetTrace();
 
-    std::unique_ptr<Raytracer> raytracer;
-    std::unique_ptr<SurfaceList> surfaceList;
-    std::unique_ptr<std::vector<Shader*>> shaders; ///< owns every material in it
+    const std::unique_ptr<SceneDocument> sceneDocument;
     std::unique_ptr<QImage> image;
     RenderingMode timingMode = RENDER_WITH_RAYS;
     int recursionDepth = 10;

@@ -26,10 +26,10 @@ Color3 SelectionOutline::contrastingColour(const Color3& background) {
 }
 
 bool SelectionOutline::outlineBox(const Surface& surface, AABBox& box) {
-    if (const auto* triangle = dynamic_cast<const Triangle*>(&surface)) {
+    if (surface.kind() == SurfaceKind::Triangle) {
         // The mesh's own box is not kept up to date when the mesh moves.
         box = AABBox();
-        for (const Vec3& v : triangle->mesh->vertices)
+        for (const Vec3& v : static_cast<const Triangle&>(surface).mesh->vertices)
             box.extendBy(v);
     } else {
         box = surface.getAABB();
@@ -49,10 +49,23 @@ void SelectionOutline::drawGL(const Surface& surface, const Color3& colour, doub
     glLineWidth(2.0f);
     glColor3f(float(colour.r), float(colour.g), float(colour.b));
     AABBox box;
-    if (const auto* plane = dynamic_cast<const Plane*>(&surface))
-        drawPlaneGL(*plane, extent);
-    else if (outlineBox(surface, box))
-        drawBoxGL(box);
+    switch (surface.kind()) {
+    case SurfaceKind::Plane:
+    case SurfaceKind::Checkerboard:
+        drawPlaneGL(static_cast<const Plane&>(surface), extent);
+        break;
+    case SurfaceKind::Sphere:
+    case SurfaceKind::Triangle:
+    case SurfaceKind::Torus:
+    case SurfaceKind::SuperEllipsoid:
+    case SurfaceKind::SuperHyperboloid:
+    case SurfaceKind::SuperToroid:
+    case SurfaceKind::List:
+    case SurfaceKind::Custom:
+        if (outlineBox(surface, box))
+            drawBoxGL(box);
+        break;
+    }
     glPopAttrib();
 }
 

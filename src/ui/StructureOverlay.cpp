@@ -1,5 +1,6 @@
 #include "ui/StructureOverlay.h"
 
+#include "accel/AcceleratorFactory.h"
 #include "render/ColourScale.h"
 #include "render/Raytracer.h"
 #include "scene/SurfaceList.h"
@@ -13,19 +14,8 @@ namespace {
 
 /// The accelerator's name as the window's choice calls it.
 QString label(AcceleratorType type) {
-    switch (type) {
-    case NO_ACCELERATION:
-        return QStringLiteral("No Acceleration");
-    case AABB_TREE:
-        return QStringLiteral("AABB-Tree");
-    case KD_TREE:
-        return QStringLiteral("KD-Tree");
-    case UNIFORM_GRID:
-        return QStringLiteral("Grid");
-    case LIGHT_BUFFER:
-        return QStringLiteral("Lightbuffer");
-    }
-    return QString();
+    const AcceleratorFactory::Entry* e = AcceleratorFactory::of(type);
+    return e ? QString(QLatin1String(e->label)) : QString();
 }
 
 /// The colour of a level's lines: the light colours of the views' palette,

@@ -1,3 +1,4 @@
+#include "accel/AcceleratorFactory.h"
 #include "app/RtrenderFixture.h"
 
 #include <QImage>
@@ -55,8 +56,8 @@ bool samePoint(const double* a, const double* b) {
 using BundledScenes = RtrenderFixture;
 
 // Every scene renders without a warning, from a working directory other than
-// its own, and gives the same bytes with every accelerator and thread count.
-TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThreadCount) {
+// its own.
+TEST_F(BundledScenes, RenderWithoutWarnings) {
     const std::vector<std::filesystem::path> scenes = bundledScenes();
     for (const char* name : {"demo.xml", "mesh.xml", "torus.xml", "refraction.xml"})
         EXPECT_NE(std::find(scenes.begin(), scenes.end(),
@@ -67,44 +68,43 @@ TEST_F(BundledScenes, RenderWithoutWarningsAndAlikeWithEveryAcceleratorAndThread
     // these messages.
     for (const std::filesystem::path& scene : scenes) {
         SCOPED_TRACE(scene.filename().string());
-        const Result plain = rtrender(
-            {"-s", "24x16", "-a", "none", "-j", "1", "-o", "reference.png", scene.string()});
+        const Result plain =
+            rtrender({"-s", "24x16", "-a", "none", "-j", "1", "-o", "plain.png", scene.string()});
         ASSERT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(plain.out, "");
         std::istringstream lines(plain.err);
         for (std::string line; std::getline(lines, line);)
             EXPECT_TRUE(std::regex_match(line, kAllowed)) << line;
-        const std::string reference = readFile(dir / "reference.png");
-        ASSERT_FALSE(reference.empty());
-
-        for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
-            SCOPED_TRACE(accel);
-            const Result r = rtrender(
-                {"-q", "-s", "24x16", "-a", accel, "-j", "3", "-o", "accel.png", scene.string()});
-            ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
-        }
+        EXPECT_FALSE(readFile(dir / "plain.png").empty());
     }
 }
 
-// Supersampled, every scene still gives the same bytes with every accelerator
-// and thread count: each pixel adds its samples in one order, whoever traces it.
-TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
-    for (const std::filesystem::path& scene : bundledScenes()) {
-        SCOPED_TRACE(scene.filename().string());
-        ASSERT_EQ(rtrender({"-q", "-s", "16x12", "-S", "3", "-a", "none", "-j", "1", "-o",
-                            "reference.png", scene.string()})
-                      .status,
-                  0);
-        const std::string reference = readFile(dir / "reference.png");
-        for (const char* accel : {"aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
-            SCOPED_TRACE(accel);
-            const Result r = rtrender({"-q", "-s", "16x12", "-S", "3", "-a", accel, "-j", "5", "-o",
-                                       "accel.png", scene.string()});
-            ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+// Every scene gives the same bytes with every accelerator and thread count,
+// supersampled too: each pixel adds its samples in one order, whoever traces
+// it.
+TEST_F(BundledScenes, AlikeWithEveryAcceleratorAndThreadCount) {
+    const struct Setting {
+        const char* size;
+        const char* samples;
+        const char* threads;
+    } settings[] = {{"24x16", "1", "3"}, {"16x12", "3", "5"}};
+    for (const std::filesystem::path& scene : bundledScenes())
+        for (const Setting& s : settings) {
+            SCOPED_TRACE(scene.filename().string() + " -S " + s.samples);
+            ASSERT_EQ(rtrender({"-q", "-s", s.size, "-S", s.samples, "-a", "none", "-j", "1", "-o",
+                                "reference.png", scene.string()})
+                          .status,
+                      0);
+            const std::string reference = readFile(dir / "reference.png");
+            ASSERT_FALSE(reference.empty());
+            for (const AcceleratorFactory::Entry& accel : AcceleratorFactory::entries()) {
+                SCOPED_TRACE(accel.name);
+                const Result r = rtrender({"-q", "-s", s.size, "-S", s.samples, "-a", accel.name,
+                                           "-j", s.threads, "-o", "accel.png", scene.string()});
+                ASSERT_EQ(r.status, 0) << r.err;
+                EXPECT_TRUE(readFile(dir / "accel.png") == reference) << "image differs";
+            }
         }
-    }
 }
 
 // Every bundled scene explains its pixels, in both formats, with every
@@ -112,7 +112,8 @@ TEST_F(BundledScenes, SupersampledAlikeWithEveryAcceleratorAndThreadCount) {
 TEST_F(BundledScenes, ExplainPixelsWithEveryAccelerator) {
     for (const std::filesystem::path& scene : bundledScenes()) {
         SCOPED_TRACE(scene.filename().string());
-        for (const char* accel : {"none", "aabb-tree", "kd-tree", "grid", "lightbuffer"}) {
+        for (const AcceleratorFactory::Entry& entry : AcceleratorFactory::entries()) {
+            const char* accel = entry.name;
             SCOPED_TRACE(accel);
             for (const char* pixel : {"12,8", "5,11", "20,3"}) {
                 SCOPED_TRACE(pixel);

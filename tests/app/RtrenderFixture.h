@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,18 +27,8 @@ protected:
         std::string err;
     };
 
-    std::filesystem::path dir;
-
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtrenderXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    TempFolder temp;
+    const std::filesystem::path dir = temp.path();
 
     static std::string quoted(const std::string& s) {
         std::string q = "'";
@@ -51,9 +43,7 @@ protected:
     }
 
     std::string write(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return temp.write(name, text);
     }
 
     /// Runs `program args...` with the temp folder as working directory.

@@ -10,6 +10,7 @@
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+#include "support/TempFolder.h"
 
 #include <QImage>
 #include <cmath>
@@ -39,13 +40,11 @@ std::vector<fs::path> fixtures(const char* kind) {
 /// working directory for one test.
 class FuzzRegression : public testing::Test {
 protected:
-    fs::path dir;
+    TempFolder temp;
+    const fs::path dir = temp.path();
     fs::path previous;
 
     void SetUp() override {
-        std::string tmpl = (fs::path(testing::TempDir()) / "rtfuzzXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         fs::copy(kSource / "scenes", dir, fs::copy_options::recursive);
         for (const char* kind : {"obj", "mtl"})
             for (const auto& entry : fs::directory_iterator(kSource / "fuzz" / "corpus" / kind))
@@ -54,11 +53,7 @@ protected:
         previous = fs::current_path();
         fs::current_path(dir);
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { fs::current_path(previous); }
 };
 
 /// Keeps the readers' messages off the console.

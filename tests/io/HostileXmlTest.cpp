@@ -4,8 +4,10 @@
 // either the failure report or a loaded scene, with warnings where the loader
 // gives them, and no crash, hang or allocation out of proportion to the file.
 
+#include "accel/AcceleratorFactory.h"
 #include "io/MessageLog.h"
 #include "io/NumberReader.h"
+#include "io/SceneFixture.h"
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/PhongShader.h"
@@ -30,43 +32,17 @@ const char* const kMaterial =
     " refractiveIndex='1' diffuse='0.5 0.5 0.5' shininess='10'/>";
 
 /// A scene file in a private temp folder, loaded with what it says kept.
-class HostileXml : public testing::Test {
+class HostileXml : public SceneFixture {
 protected:
-    std::filesystem::path dir;
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
-    std::string out, err;
-
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtxmlXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+    /// Writes `bytes` as the file scene.xml and loads that file.
+    const SceneLoadStatus& loadBytes(const std::string& bytes) {
+        return load(write("scene.xml", bytes));
     }
-    void TearDown() override {
-        releaseMaterials(shaders);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    SceneLoadStatus load(const std::string& path) {
-        MessageLog messages;
-        SceneLoadStatus status = loadScene(path.c_str(), tracer, scene, shaders, &messages);
-        out = messages.output();
-        err = messages.errors();
-        return status;
-    }
-    SceneLoadStatus loadText(const std::string& bytes) { return load(write("scene.xml", bytes)); }
 
     /// Renders a small image with every accelerator; each pixel must be traced.
     void renderEveryWay() {
-        for (AcceleratorType type :
-             {NO_ACCELERATION, AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+        for (const AcceleratorFactory::Entry& accelerator : AcceleratorFactory::entries()) {
+            const AcceleratorType type = accelerator.type;
             const QRgb untouched = qRgb(1, 2, 3);
             QImage image(6, 4, QImage::Format_RGB32);
             image.fill(untouched);
@@ -96,11 +72,11 @@ TEST_F(HostileXml, NestingOneHundredThousandDeepLoads) {
         text += "<deep>";
     for (int k = 0; k < kDepth; ++k)
         text += "</deep>";
-    ASSERT_TRUE(loadText(text + "</scene>").ok);
+    ASSERT_TRUE(loadBytes(text + "</scene>").ok);
     EXPECT_EQ(tracer.camera.position, Vec3(1, 2, 3));
 
     // The scene left open: the report points at its start tag.
-    const SceneLoadStatus broken = loadText(text);
+    const SceneLoadStatus broken = loadBytes(text);
     ASSERT_FALSE(broken.ok);
     EXPECT_NE(broken.report.find("Error: Unmatched end tag\nAt line 1, column 1.\n"),
               std::string::npos)
@@ -119,7 +95,7 @@ TEST_F(HostileXml, TenMillionAttributesLoadInLinearTimeAndMemory) {
         text += " a='' b";
     text += " pos='1 2 3' focallength='2.5'/>\n<lights><light type='pointLight' position='0 0 0'"
             " colour/></lights>\n</scene>\n";
-    ASSERT_TRUE(loadText(text).ok);
+    ASSERT_TRUE(loadBytes(text).ok);
     EXPECT_EQ(tracer.camera.position, Vec3(1, 2, 3));
     EXPECT_EQ(tracer.camera.focalLength, 2.5);
     // Positions still point at the right place past millions of valueless marks.
@@ -136,7 +112,7 @@ TEST_F(HostileXml, DoctypeEntitiesAreNeverExpanded) {
                                " <!ENTITY file SYSTEM '/etc/passwd'>\n"
                                "]>\n";
     // Declared but unused: skipped whole, the scene loads.
-    ASSERT_TRUE(loadText(laughs + "<scene><camera pos='1 2 3'/></scene>").ok);
+    ASSERT_TRUE(loadBytes(laughs + "<scene><camera pos='1 2 3'/></scene>").ok);
     EXPECT_EQ(tracer.camera.position, Vec3(1, 2, 3));
     // Used: an entity the reader does not know, wherever it stands.
     const struct {
@@ -146,7 +122,7 @@ TEST_F(HostileXml, DoctypeEntitiesAreNeverExpanded) {
                 {"<scene>&file;</scene>", 8},
                 {"<scene><camera pos='&lol;'/></scene>", 21}};
     for (const auto& use : uses) {
-        const SceneLoadStatus status = loadText(laughs + use.body);
+        const SceneLoadStatus status = loadBytes(laughs + use.body);
         ASSERT_FALSE(status.ok) << use.body;
         EXPECT_NE(status.report.find("\nError: Unknown character entity\nAt line 7, column " +
                                      std::to_string(use.column) + ".\n"),
@@ -163,7 +139,7 @@ TEST_F(HostileXml, Utf16FilesWithByteOrderMarkLoadAndBrokenOnesAreReported) {
                              "<geometry><surface type='sphere'><sphere center='0 0 -3' "
                              "radius='1' materialId='0'/></surface></geometry></scene>\n";
     for (bool bigEndian : {false, true}) {
-        ASSERT_TRUE(loadText(utf16(text, bigEndian)).ok) << bigEndian;
+        ASSERT_TRUE(loadBytes(utf16(text, bigEndian)).ok) << bigEndian;
         EXPECT_EQ(tracer.camera.position, Vec3(1, 2, 3));
         EXPECT_EQ(scene.surfaces.size(), 1u);
         EXPECT_EQ(tracer.backgroundColor, Color3(0, 0, 1));
@@ -172,7 +148,7 @@ TEST_F(HostileXml, Utf16FilesWithByteOrderMarkLoadAndBrokenOnesAreReported) {
     for (const std::string& bytes :
          {utf16(text, false) + "x", utf16("<scene>", false) + std::string("\x00\xD8", 2) +
                                         utf16("</scene>", false).substr(2)}) {
-        const SceneLoadStatus status = loadText(bytes);
+        const SceneLoadStatus status = loadBytes(bytes);
         ASSERT_FALSE(status.ok);
         EXPECT_NE(
             status.report.find("\nError: unable to convert between UNICODE and MultiByte chars\n"),
@@ -218,38 +194,38 @@ TEST_F(HostileXml, MeshFilesThatAreNoRegularFileAreReportedNotRead) {
         text += "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0'"
                 " unitize='1' filename='" +
                 name + "'/></surface>";
-    ASSERT_TRUE(loadText(text + "</geometry></scene>").ok);
+    ASSERT_TRUE(loadBytes(text + "</geometry></scene>").ok);
     EXPECT_EQ(scene.triangleSoups.size(), 3u);
     for (const std::string& name : {fifo, std::string("/dev/zero"), dir.string()})
         EXPECT_NE(err.find("could not read " + name + "\n"), std::string::npos) << err;
 }
 
 TEST_F(HostileXml, NumbersBeyondFloatNanAndNegativeZeroAreTakenAsWrittenAndTraced) {
-    ASSERT_TRUE(loadText(std::string("<scene><camera pos='0 0 5' dir='-0 -0 -0' up='0 1 0'"
-                                     " focallength='-0' window='-1 -1 1 1'/><materials>") +
-                         kMaterial +
-                         "<background color='nan 1e999 -0'/></materials><geometry>"
-                         "<surface type='sphere'><sphere center='0 0 0' radius='1e999'"
-                         " materialId='0'/></surface>"
-                         "<surface type='sphere'><sphere center='nan 0 0' radius='1'"
-                         " materialId='0'/></surface>"
-                         "<surface type='sphere'><sphere center='0 0 -1e39' radius='-0'"
-                         " materialId='0'/></surface>"
-                         "<surface type='plane'><plane pos='0 -1 0' normal='nan nan nan'"
-                         " materialId='0'/></surface>"
-                         "<surface type='torus'><torus position='0 0 0' c='nan' a='1e999'"
-                         " materialId='0'/></surface>"
-                         "<surface type='superEllipsoid'><superEllipsoid position='0 0 0' a='inf'"
-                         " b='1' c='-0' p='nan' q='2' r='-0' materialId='0'/></surface>"
-                         "<surface type='superToroid'><superToroid position='0 0 0' a='1' b='nan'"
-                         " c='1' p='2' q='-0' r='2' m='inf' n='1' d='1' e='1e999'"
-                         " materialId='0'/></surface>"
-                         "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='nan 0 0'"
-                         " pos2='0 0 1e999' materialId1='0' materialId2='0' xRaster='1'"
-                         " yRaster='1'/></surface>"
-                         "</geometry><lights><light type='pointLight' position='inf 0 0'"
-                         " color='1e999 1 1'/><light type='directionalLight' direction='-0 -0 -0'"
-                         " color='nan 1 1'/></lights></scene>")
+    ASSERT_TRUE(loadBytes(std::string("<scene><camera pos='0 0 5' dir='-0 -0 -0' up='0 1 0'"
+                                      " focallength='-0' window='-1 -1 1 1'/><materials>") +
+                          kMaterial +
+                          "<background color='nan 1e999 -0'/></materials><geometry>"
+                          "<surface type='sphere'><sphere center='0 0 0' radius='1e999'"
+                          " materialId='0'/></surface>"
+                          "<surface type='sphere'><sphere center='nan 0 0' radius='1'"
+                          " materialId='0'/></surface>"
+                          "<surface type='sphere'><sphere center='0 0 -1e39' radius='-0'"
+                          " materialId='0'/></surface>"
+                          "<surface type='plane'><plane pos='0 -1 0' normal='nan nan nan'"
+                          " materialId='0'/></surface>"
+                          "<surface type='torus'><torus position='0 0 0' c='nan' a='1e999'"
+                          " materialId='0'/></surface>"
+                          "<surface type='superEllipsoid'><superEllipsoid position='0 0 0' a='inf'"
+                          " b='1' c='-0' p='nan' q='2' r='-0' materialId='0'/></surface>"
+                          "<surface type='superToroid'><superToroid position='0 0 0' a='1' b='nan'"
+                          " c='1' p='2' q='-0' r='2' m='inf' n='1' d='1' e='1e999'"
+                          " materialId='0'/></surface>"
+                          "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='nan 0 0'"
+                          " pos2='0 0 1e999' materialId1='0' materialId2='0' xRaster='1'"
+                          " yRaster='1'/></surface>"
+                          "</geometry><lights><light type='pointLight' position='inf 0 0'"
+                          " color='1e999 1 1'/><light type='directionalLight' direction='-0 -0 -0'"
+                          " color='nan 1 1'/></lights></scene>")
                     .ok);
     ASSERT_EQ(scene.surfaces.size(), 8u);
     const auto* huge = static_cast<const Sphere*>(scene.surfaces[0].get());
@@ -264,20 +240,20 @@ TEST_F(HostileXml, NumbersBeyondFloatNanAndNegativeZeroAreTakenAsWrittenAndTrace
 }
 
 TEST_F(HostileXml, HugeIdsAreSkippedWithAWarningAndAllocateNothing) {
-    ASSERT_TRUE(loadText(std::string("<scene><materials>") + kMaterial +
-                         "<material id='2147483647' type='phong'/>"
-                         "<material id='2147483648' type='phong'/>"
-                         "<material id='-2147483648' type='phong'/>"
-                         "</materials><geometry>"
-                         "<surface type='sphere'><sphere center='0 0 0' radius='1'"
-                         " materialId='2147483647'/></surface>"
-                         "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1'"
-                         " pos2='1 -1 0' materialId1='0' materialId2='-2147483648'"
-                         " xRaster='1' yRaster='1'/></surface>"
-                         "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1'"
-                         " pos2='1 -1 0' materialId1='0' materialId2='0'"
-                         " xRaster='2147483647' yRaster='-2147483648'/></surface>"
-                         "</geometry></scene>")
+    ASSERT_TRUE(loadBytes(std::string("<scene><materials>") + kMaterial +
+                          "<material id='2147483647' type='phong'/>"
+                          "<material id='2147483648' type='phong'/>"
+                          "<material id='-2147483648' type='phong'/>"
+                          "</materials><geometry>"
+                          "<surface type='sphere'><sphere center='0 0 0' radius='1'"
+                          " materialId='2147483647'/></surface>"
+                          "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1'"
+                          " pos2='1 -1 0' materialId1='0' materialId2='-2147483648'"
+                          " xRaster='1' yRaster='1'/></surface>"
+                          "<surface type='checkerboard'><checkerboard pos='0 -1 0' pos1='0 -1 1'"
+                          " pos2='1 -1 0' materialId1='0' materialId2='0'"
+                          " xRaster='2147483647' yRaster='-2147483648'/></surface>"
+                          "</geometry></scene>")
                     .ok);
     // One entry per material element, not 2^31 of them.
     EXPECT_EQ(shaders.size(), 4u);
@@ -307,7 +283,7 @@ TEST_F(HostileXml, OneHundredThousandSurfacesLoad) {
                 " 0 0' radius='0.5' materialId='" + (k == kSurfaces - 1 ? "7" : "0") +
                 "'/></surface>\n";
     text += "</geometry></scene>\n";
-    ASSERT_TRUE(loadText(text).ok);
+    ASSERT_TRUE(loadBytes(text).ok);
     ASSERT_EQ(scene.surfaces.size(), std::size_t(kSurfaces - 1));
     EXPECT_EQ(static_cast<const Sphere*>(scene.surfaces.back().get())->center,
               Vec3(kSurfaces - 2, 0, 0));

@@ -3,10 +3,9 @@
 #include "io/MessageLog.h"
 #include "scene/Shader.h"
 #include "scene/TriangleSoup.h"
+#include "support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -18,30 +17,21 @@
 /// the material table emptied (its shaders deleted) afterwards.
 class ReaderFixture : public testing::Test {
 protected:
-    std::filesystem::path dir;
+    TempFolder temp;
+    const std::filesystem::path dir = temp.path();
     std::vector<Shader*> shaders;
     std::string out;     ///< what the last read printed on standard output
     std::string err;     ///< what it printed on the error stream
     MessageLog messages; ///< every message of the last read
 
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtreaderXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-
     void TearDown() override {
         for (Shader* s : shaders)
             delete s;
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     /// Writes `text` byte for byte to `name` in the temp folder; returns its path.
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return temp.write(name, text);
     }
 
     MeshReadOptions options() {

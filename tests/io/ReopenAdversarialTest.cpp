@@ -6,10 +6,13 @@
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
+#include "support/TempFolder.h"
 
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,8 +20,21 @@
 
 namespace {
 
-/// Bytes glibc has handed out (0 under a sanitizer's allocator).
+/// Bytes glibc has handed out (0 under a sanitizer's allocator). glibc counts
+/// the small blocks its per-thread cache keeps for reuse as handed out, and
+/// what that cache holds at a given moment follows the sizes allocated last,
+/// not what is still in use: so the cache is filled to its limit (7 blocks of
+/// each of its sizes up to 1032 bytes) before every count, which makes its
+/// part of the count the same each time.
 std::size_t heapInUse() {
+    constexpr std::size_t kCachedPerSize = 7, kLargestCached = 1032;
+    for (std::size_t size = 8; size <= kLargestCached; size += 16) {
+        void* blocks[kCachedPerSize];
+        for (void*& b : blocks)
+            b = std::malloc(size);
+        for (void* b : blocks)
+            std::free(b);
+    }
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }
@@ -80,18 +96,17 @@ bool openAndRenderAll(const std::vector<std::string>& paths, Raytracer& tracer, 
 } // namespace
 
 TEST(Reopen, OpeningAndRenderingAgainAndAgainLeavesNothingBehind) {
-    std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtreopenXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::filesystem::path dir = tmpl;
-    std::vector<std::string> paths = {writeScene(dir)};
+    const TempFolder temp;
+    std::vector<std::string> paths = {writeScene(temp.path())};
     // The bundled scenes too (their meshes are found beside them).
     for (const auto& entry : std::filesystem::directory_iterator(RT_SOURCE_DIR "/scenes"))
         if (entry.path().extension() == ".xml")
             paths.push_back(entry.path().string());
 
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
+    SceneDocument document;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    std::vector<Shader*>& shaders = document.materials();
     // One thread: worker threads bring per-thread allocator caches that come and
     // go with them and would blur the count (the sanitizer run covers them).
     tracer.setThreadCount(1);
@@ -112,8 +127,4 @@ TEST(Reopen, OpeningAndRenderingAgainAndAgainLeavesNothingBehind) {
     if (before != 0) {
         EXPECT_LT(after, before + 2048) << "heap grew by " << after - before << " bytes";
     }
-
-    releaseMaterials(shaders);
-    scene.removeAllSurfaces();
-    std::filesystem::remove_all(dir);
 }

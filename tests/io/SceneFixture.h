@@ -3,55 +3,43 @@
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+#include "support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 /// Fixture for the scene loader: a tracer, a scene container and a material
-/// table as the programs own them, mesh (and scene) files in a private temp
-/// folder, and what each load said kept as the console would have shown it.
+/// table as the programs own them (a scene document), mesh (and scene) files
+/// in a private temp folder, and what each load said kept as the console
+/// would have shown it.
 class SceneFixture : public testing::Test {
 protected:
-    std::filesystem::path dir;
-    Raytracer tracer;
-    SurfaceList scene;
-    std::vector<Shader*> shaders;
+    TempFolder temp;
+    const std::filesystem::path dir = temp.path();
+    SceneDocument document;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& scene = document.scene();
+    std::vector<Shader*>& shaders = document.materials();
     SceneLoadStatus status;
     std::string out;     ///< what the last load printed on standard output
     std::string err;     ///< what it printed on the error stream
     MessageLog messages; ///< every message of the last load
 
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtsceneXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-
-    void TearDown() override {
-        releaseMaterials(shaders);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
     /// Writes `text` byte for byte to `name` (folders created) in the temp folder.
     std::string write(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = dir / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
+        return temp.write(name, text);
     }
 
-    void load(const std::string& path) {
+    const SceneLoadStatus& load(const std::string& path) {
         messages.clear();
-        status = loadScene(path.c_str(), tracer, scene, shaders, &messages);
+        status = loadScene(path.c_str(), document, &messages);
         keepOutput();
+        return status;
     }
 
     /// Loads `text` as if it were the file scene.xml of the temp folder (so mesh
@@ -59,7 +47,7 @@ protected:
     std::string loadText(const std::string& text) {
         const std::string path = (dir / "scene.xml").string();
         messages.clear();
-        status = loadSceneText(text, path.c_str(), tracer, scene, shaders, &messages);
+        status = loadSceneText(text, path.c_str(), document, &messages);
         keepOutput();
         return path;
     }

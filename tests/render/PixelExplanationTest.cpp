@@ -4,8 +4,10 @@
 #include "io/SceneLoader.h"
 #include "render/ExplanationJson.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+#include "support/TempFolder.h"
 
 #include <QImage>
 #include <bit>
@@ -100,29 +102,23 @@ std::string bundled(const char* name) {
 
 /// A scene loaded as the programs load it, with a temp folder for its meshes.
 class Loaded {
+    TempFolder temp_;
+
 public:
-    Raytracer tracer;
-    SurfaceList list;
-    std::vector<Shader*> shaders;
+    SceneDocument document;
+    Raytracer& tracer = document.tracer();
+    SurfaceList& list = document.scene();
+    std::vector<Shader*>& shaders = document.materials();
 
     /// `source` is a bundled scene's path, or scene text (starting with '<').
     explicit Loaded(const std::string& source) {
-        std::string tmpl = (std::filesystem::path(testing::TempDir()) / "rtexplainXXXXXX").string();
-        if (mkdtemp(tmpl.data()))
-            dir_ = tmpl;
-        std::ofstream(dir_ / "strip.obj") << kStrip;
-        std::ofstream(dir_ / "flat.obj") << kFlat;
+        temp_.write("strip.obj", kStrip);
+        temp_.write("flat.obj", kFlat);
         MessageLog log;
-        const std::string path = (dir_ / "scene.xml").string();
-        status = source.starts_with("<")
-                     ? loadSceneText(source, path.c_str(), tracer, list, shaders, &log)
-                     : loadScene(source.c_str(), tracer, list, shaders, &log);
+        const std::string path = (temp_.path() / "scene.xml").string();
+        status = source.starts_with("<") ? loadSceneText(source, path.c_str(), document, &log)
+                                         : loadScene(source.c_str(), document, &log);
         tracer.setThreadCount(3);
-    }
-    ~Loaded() {
-        releaseMaterials(shaders);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     QImage render(AcceleratorType accel, int width, int height, unsigned depth) {
@@ -133,9 +129,6 @@ public:
     }
 
     SceneLoadStatus status;
-
-private:
-    std::filesystem::path dir_;
 };
 
 /// One pixel of the table, and what its explanation must say beyond what

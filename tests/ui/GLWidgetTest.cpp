@@ -41,6 +41,7 @@ namespace {
 class RecordingSurface : public Surface {
 public:
     QStringList calls;
+    RecordingSurface() : Surface(SurfaceKind::Custom) {}
     AABBox getAABB() const override { return AABBox(Vec3(-1, -1, -1), Vec3(1, 1, 1)); }
     void renderGL() const override {}
     void translate(float x, float y, float z) override {

@@ -4,6 +4,7 @@
 #include "TestScenes.h"
 #include "UiTestSupport.h"
 #include "io/SceneLoader.h"
+#include "io/SurfaceKindTable.h"
 #include "render/Raytracer.h"
 #include "scene/Shader.h"
 #include "scene/Sphere.h"
@@ -13,11 +14,13 @@
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SurfaceKindName.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -42,7 +45,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <map>
 #include <memory>
+#include <string>
 #ifdef RT_HAVE_XCB
 #include <QGuiApplication>
 #include <cstring>
@@ -208,17 +213,30 @@ private slots:
     void menusAndActions() {
         MainWindow window;
         const QList<QAction*> bar = window.menuBar()->actions();
-        QCOMPARE(bar.size(), 4);
+        QCOMPARE(bar.size(), 5);
         QCOMPARE(bar[0]->text(), QStringLiteral("&Load/Save File"));
         QCOMPARE(bar[1]->text(), QStringLiteral("&Action"));
-        QVERIFY(bar[2]->isSeparator());
-        QCOMPARE(bar[3]->text(), QStringLiteral("&Help"));
+        // The window's own addition, between the specified menus.
+        QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
+        QVERIFY(bar[3]->isSeparator());
+        QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
         // Reload and the recent scenes join the file menu after "&Open Scene".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
                               "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
-        QCOMPARE(entryTexts(bar[3]->menu()), (QStringList{"&About", "About &Qt"}));
+        QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
+        // The View menu lists the panels first; each entry shows and hides its panel.
+        const QStringList view = entryTexts(bar[2]->menu());
+        QVERIFY(view.size() >= 3);
+        QCOMPARE(view.mid(0, 3), (QStringList{"Pixel explanation", "Messages", "--"}));
+        auto* explanation = window.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
+        QVERIFY(explanation);
+        QVERIFY(explanation->isHidden());
+        bar[2]->menu()->actions()[0]->trigger();
+        QVERIFY(!explanation->isHidden());
+        bar[2]->menu()->actions()[0]->trigger();
+        QVERIFY(explanation->isHidden());
 
         struct Expected {
             const char* name;
@@ -968,6 +986,11 @@ private slots:
             << testscenes::superquadric("superEllipsoid", "0 0 0", 0) << "Super-ellipsoid";
         QTest::newRow("super-hyperboloid")
             << testscenes::superquadric("superHyperboloid", "0 0 0", 0) << "Super-hyperboloid";
+        QTest::newRow("super-toroid")
+            << QStringLiteral("<surface type=\"superToroid\"><superToroid position=\"0 0 0\" "
+                              "a=\"1\" b=\"1\" c=\"1\" p=\"2\" q=\"2\" r=\"2\" m=\"1\" "
+                              "n=\"1\" d=\"1\" e=\"1\" materialId=\"0\"/></surface>")
+            << "Super-toroid";
         QTest::newRow("mesh") << testscenes::meshFile("tetra.obj", "0 0 0", 0) << "Triangle mesh";
     }
     void kindsOfSurface() {
@@ -985,6 +1008,31 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Selected: %1 (object 1 of 2)").arg(kind));
         window.preview()->selectNextObject();
         QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 2)"));
+    }
+
+    // Every kind a scene file can name has its own name in the window, the
+    // one the selection above shows: the kinds of the table and the window's
+    // names agree.
+    void everyKindOfTheTableHasItsName() {
+        const std::map<std::string, QString> expected = {
+            {"sphere", "Sphere"},
+            {"plane", "Plane"},
+            {"checkerboard", "Checkerboard"},
+            {"torus", "Torus"},
+            {"superEllipsoid", "Super-ellipsoid"},
+            {"superHyperboloid", "Super-hyperboloid"},
+            {"superToroid", "Super-toroid"},
+            {"meshfile", "Triangle mesh"},
+        };
+        QCOMPARE(SurfaceKindTable::rows().size(), expected.size());
+        for (const SurfaceKindTable::Row& row : SurfaceKindTable::rows()) {
+            const auto name = expected.find(row.xmlName);
+            QVERIFY2(name != expected.end(), row.xmlName);
+            QCOMPARE(SurfaceKindName::of(row.kind), name->second);
+        }
+        // The container and surfaces of no named kind are just surfaces.
+        QCOMPARE(SurfaceKindName::of(SurfaceKind::List), QStringLiteral("Surface"));
+        QCOMPARE(SurfaceKindName::of(SurfaceKind::Custom), QStringLiteral("Surface"));
     }
 
     // After every open the panel lists what the loader said, each finding with

@@ -4,6 +4,7 @@
 #include "TestScenes.h"
 #include "UiTestSupport.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 #include "support/ScratchMount.h"
 #include "ui/TraceClock.h"
@@ -392,17 +393,28 @@ private slots:
         QCOMPARE(tracedColumnPrefix(view.currentImage(), &restWhite), 6);
     }
 
+    // The scene goes into the view's document, whose tracer, container and
+    // table stay the same objects from one open to the next.
     void openScene() {
         RaytracingArea view;
+        Raytracer* tracer = &view.document().tracer();
+        SurfaceList* scene = &view.document().scene();
+        const std::vector<Shader*>* materials = &view.document().materials();
+        QCOMPARE(view.tracer(), tracer);
+        QCOMPARE(view.scene(), scene);
+        QCOMPARE(&view.materials(), materials);
         QSignalSpy opened(&view, &RaytracingArea::setGLScene);
-        view.openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
-        QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).value<Raytracer*>(), view.tracer());
-        QCOMPARE(opened.at(0).at(1).value<SurfaceList*>(), view.scene());
-        QCOMPARE(view.scene()->surfaces.size(), size_t(1));
-        QCOMPARE(view.tracer()->lights.size(), size_t(1));
-        QCOMPARE(view.materials().size(), size_t(1));
-        QCOMPARE(view.tracer()->camera.position[2], 5.0);
+        for (int round = 1; round <= 2; ++round) {
+            view.openScene(testscenes::write(dir_, "sphere.xml", testscenes::sphereScene()));
+            QCOMPARE(opened.count(), round);
+            QCOMPARE(opened.last().at(0).value<Raytracer*>(), tracer);
+            QCOMPARE(opened.last().at(1).value<SurfaceList*>(), scene);
+            QCOMPARE(view.scene()->surfaces.size(), size_t(1));
+            QCOMPARE(view.tracer()->lights.size(), size_t(1));
+            QCOMPARE(view.materials().size(), size_t(1));
+            QCOMPARE(&view.materials(), materials);
+            QCOMPARE(view.tracer()->camera.position[2], 5.0);
+        }
     }
 
     void failedOrCancelledOpenLeavesAnEmptyScene_data() {

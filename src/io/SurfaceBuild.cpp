@@ -1,0 +1,107 @@
+#include "io/SurfaceBuild.h"
+
+#include "io/AttributeReader.h"
+#include "io/InputFile.h"
+#include "io/MessageSink.h"
+#include "scene/SurfaceList.h"
+#include "scene/TriangleSoup.h"
+
+#include <cassert>
+#include <cstring>
+#include <filesystem>
+
+using ValueType = SurfaceKindTable::ValueType;
+
+SurfaceBuild::SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element,
+                           const ElementPlace& place, const Target& target)
+    : row_(row), element_(element), place_(place), target_(target) {
+    assert(row.attributes.size() <= kMaxAttributes);
+}
+
+bool SurfaceBuild::read(std::string& problem) {
+    AttributeReader reader(element_);
+    for (std::size_t k = 0; k < row_.attributes.size(); ++k) {
+        const SurfaceKindTable::Attribute& a = row_.attributes[k];
+        if (a.optional)
+            continue;
+        Value& v = values_[k];
+        switch (a.type) {
+        case ValueType::Vector:
+        case ValueType::Colour: {
+            const Vec3 xyz = reader.vector(a.name);
+            for (int c = 0; c < 3; ++c)
+                v.xyz[c] = xyz[c];
+            break;
+        }
+        case ValueType::Number:
+            v.xyz[0] = reader.number(a.name);
+            break;
+        case ValueType::Integer:
+        case ValueType::Material:
+            v.integer = reader.integer(a.name);
+            break;
+        case ValueType::Text:
+        case ValueType::FileName:
+            v.text = reader.text(a.name);
+            break;
+        }
+        if (reader.failed()) {
+            problem = reader.problem();
+            return false;
+        }
+    }
+    return true;
+}
+
+Shader* SurfaceBuild::materialAt(int id) const {
+    const std::vector<Shader*>& table = target_.materials;
+    if (id < 0 || static_cast<std::size_t>(id) >= table.size())
+        return nullptr;
+    return table[static_cast<std::size_t>(id)];
+}
+
+std::string SurfaceBuild::noMaterial(const char* attribute, int id) const {
+    const std::size_t size = target_.materials.size();
+    return std::string("attribute '") + attribute + "' = " + std::to_string(id) +
+           " names no material (" +
+           (size == 0 ? std::string("the material table is empty")
+                      : "the table has ids 0 to " + std::to_string(size - 1)) +
+           ")";
+}
+
+Shader* SurfaceBuild::material(const char* name) {
+    const int id = integer(name);
+    Shader* shader = materialAt(id);
+    if (!shader)
+        warn(noMaterial(name, id), "the surface is skipped");
+    return shader;
+}
+
+std::string SurfaceBuild::filePath(const char* name) const {
+    if (InputFile::canOpen(name))
+        return name;
+    const std::filesystem::path written(name);
+    if (written.is_relative()) {
+        const std::filesystem::path near =
+            std::filesystem::path(target_.scenePath).parent_path() / written;
+        if (!near.empty() && InputFile::canOpen(near.c_str()))
+            return near.string();
+    }
+    return name;
+}
+
+void SurfaceBuild::add(Surface* surface) {
+    target_.scene.addSurface(surface, row_.xmlName);
+}
+
+void SurfaceBuild::add(TriangleSoup* mesh) {
+    target_.scene.addSurface(mesh, row_.xmlName);
+}
+
+void SurfaceBuild::warn(const std::string& problem, const char* consequence) {
+    target_.sink.send(place_.warning(problem, consequence));
+}
+
+void SurfaceBuild::note(const std::string& body) {
+    target_.sink.send(place_.note(body));
+}

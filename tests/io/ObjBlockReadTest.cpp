@@ -6,16 +6,16 @@
 // elements that are not finite, libraries and materials between the faces,
 // over-long lines, Windows line ends and a missing final line end.
 
-#include "io/MessageLog.h"
 #include "io/LineReader.h"
+#include "io/MessageLog.h"
 #include "io/ObjReader.h"
 #include "render/PhongShader.h"
 #include "scene/Shader.h"
 #include "scene/Triangle.h"
 #include "support/SharedData.h"
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -68,7 +68,8 @@ std::string difference(const Read& a, const Read& b) {
     for (std::size_t k = 0; k < a.mesh.triangles.size(); ++k) {
         const Triangle &s = *a.mesh.triangles[k], &t = *b.mesh.triangles[k];
         for (int j = 0; j < 3; ++j)
-            if (s.vertexIndices[j] != t.vertexIndices[j] || s.normalIndices[j] != t.normalIndices[j])
+            if (s.vertexIndices[j] != t.vertexIndices[j] ||
+                s.normalIndices[j] != t.normalIndices[j])
                 return "triangle " + std::to_string(k);
         if (s.triangleIndex != t.triangleIndex || t.mesh != &b.mesh)
             return "triangle " + std::to_string(k) + "'s place";
@@ -104,8 +105,8 @@ void expectSameReads(const std::string& text, const std::string& what) {
             Read blocks;
             readByBlocks(text, "mesh.obj", threads, block, blocks);
             const std::string d = difference(lines, blocks);
-            EXPECT_TRUE(d.empty()) << what << ", blocks of " << block << " bytes on " << threads
-                                   << " threads: " << d;
+            EXPECT_TRUE(d.empty())
+                << what << ", blocks of " << block << " bytes on " << threads << " threads: " << d;
         }
 }
 
@@ -162,7 +163,8 @@ TEST(ObjBlockRead, ALargeRandomMeshTriangleForTriangle) {
             const int corners = 3 + int(rng() % 3);
             text << 'f';
             for (int k = 0; k < corners; ++k) {
-                const int v = rng() % 5 == 0 ? -1 - int(rng() % 3) : 1 + int(rng() % (vertices + 2));
+                const int v =
+                    rng() % 5 == 0 ? -1 - int(rng() % 3) : 1 + int(rng() % (vertices + 2));
                 text << ' ' << v;
                 if (normals && rng() % 2)
                     text << "//" << 1 + int(rng() % (normals + 1));
@@ -184,7 +186,8 @@ TEST(ObjBlockRead, ThePublicTestFilesAsTheLineReaderReadsThem) {
             entry.file_size() > (std::uintmax_t(1) << 22))
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         Read lines, blocks;
         readByLines(text, "mesh.obj", lines);
         readByBlocks(text, "mesh.obj", 4, 512, blocks);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <new>
 #include <sstream>
 #include <sys/stat.h>
@@ -227,24 +228,27 @@ void ObjReader::readingPass(std::istream& in) {
 /// the elements it reads, its faces' corners, and in line order what the
 /// taking of the block must do (the messages, the faces, the other lines).
 struct ObjReader::Block {
-    enum class Kind : std::uint8_t { NonFiniteVertex, NonFiniteNormal, Face, Other, TooLong };
+    /// What a line other than a face asks of the taking, in line order.
+    enum class Kind : std::uint8_t { NonFiniteVertex, NonFiniteNormal, Other, TooLong };
     struct Item {
         Kind kind;
-        long line;        ///< in the block, from 1
-        std::uint32_t at; ///< the element, face or other line it is about, in the block
+        std::uint32_t line;        ///< in the block, from 1
+        std::uint32_t at;          ///< the element or other line it is about, in the block
+        std::uint32_t facesBefore; ///< faces of the block on earlier lines
     };
+    /// 16 bytes: a million faces are held at once.
+    /// 20 bytes: a million faces are held at once.
     struct Face {
         std::uint32_t cornersEnd; ///< its corners end here, the last face's end before
         int verticesBefore;       ///< elements the block read before the face
         int normalsBefore;
+        std::uint32_t line;             ///< in the block, from 1
         std::uint32_t trianglesEnd = 0; ///< resolved: its triangles end here
-        bool twoNumbers = false;        ///< kept, and counted as "normals created"
-        std::string problem;            ///< resolved: its message, if any
     };
 
     char* begin = nullptr;
     char* end = nullptr;
-    long lines = 0;
+    std::uint32_t lines = 0;
     std::vector<Item> items;
     std::vector<Vec3> vertices, normals;
     std::vector<Corner> corners;
@@ -252,7 +256,9 @@ struct ObjReader::Block {
     std::vector<std::pair<const char*, const char*>> others;
     std::vector<int> nonFiniteVertices, nonFiniteNormals; ///< in the block
     std::vector<Triangle*> triangles;                     ///< resolved, not yet the mesh's
-    long normalsCreated = 0;
+    /// Resolved: the faces' messages, by face, in order.
+    std::vector<std::pair<std::uint32_t, std::string>> problems;
+    long normalsCreated = 0; ///< resolved: kept faces counted as "normals created"
 };
 
 void ObjReader::parseBlock(Block& block) const {
@@ -266,8 +272,9 @@ void ObjReader::parseBlock(Block& block) const {
             --e;
         const char* const b = p;
         p = nl ? nl + 1 : block.end;
+        const auto faces = std::uint32_t(block.faces.size());
         if (std::size_t(e - b) > LineReader::kDefaultMaxLineLength) {
-            block.items.push_back({Block::Kind::TooLong, block.lines, 0});
+            block.items.push_back({Block::Kind::TooLong, block.lines, 0, faces});
             continue;
         }
         *e = '\0'; // as LineReader hands out its lines
@@ -275,7 +282,7 @@ void ObjReader::parseBlock(Block& block) const {
             continue;
         if (LineReader::isKeyword(b, e, "mtllib", 6) || LineReader::isKeyword(b, e, "usemtl", 6)) {
             block.items.push_back(
-                {Block::Kind::Other, block.lines, std::uint32_t(block.others.size())});
+                {Block::Kind::Other, block.lines, std::uint32_t(block.others.size()), faces});
             block.others.emplace_back(b, e);
         } else if (LineReader::isKeyword(b, e, "v", 1) || LineReader::isKeyword(b, e, "vn", 2)) {
             const bool normal = b[1] == 'n';
@@ -287,7 +294,7 @@ void ObjReader::parseBlock(Block& block) const {
                     .push_back(int(to.size()));
                 block.items.push_back(
                     {normal ? Block::Kind::NonFiniteNormal : Block::Kind::NonFiniteVertex,
-                     block.lines, std::uint32_t(to.size())});
+                     block.lines, std::uint32_t(to.size()), faces});
             }
             to.push_back(v);
         } else if (LineReader::isKeyword(b, e, "f", 1)) {
@@ -295,27 +302,28 @@ void ObjReader::parseBlock(Block& block) const {
             bool last = false;
             while (!last && readCorner(q, e, corner, last))
                 block.corners.push_back(corner);
-            block.items.push_back(
-                {Block::Kind::Face, block.lines, std::uint32_t(block.faces.size())});
             Block::Face face;
             face.cornersEnd = std::uint32_t(block.corners.size());
             face.verticesBefore = int(block.vertices.size());
             face.normalsBefore = int(block.normals.size());
-            block.faces.push_back(std::move(face));
+            face.line = block.lines;
+            block.faces.push_back(face);
         }
     }
 }
 
 void ObjReader::resolveBlock(Block& block, int vertexStart, int normalStart) const {
     std::vector<Corner> corners;
+    std::string problem;
     std::uint32_t from = 0;
     for (Block::Face& face : block.faces) {
         corners.assign(block.corners.begin() + from, block.corners.begin() + face.cornersEnd);
         from = face.cornersEnd;
+        problem.clear();
         if (corners.size() < 3) {
-            face.problem = "face skipped: no known face form";
-        } else if (resolveVertices(corners, vertexStart + face.verticesBefore, face.problem)) {
-            resolveNormals(corners, normalStart + face.normalsBefore, face.problem);
+            problem = "face skipped: no known face form";
+        } else if (resolveVertices(corners, vertexStart + face.verticesBefore, problem)) {
+            resolveNormals(corners, normalStart + face.normalsBefore, problem);
             // As readFace: the fan from the first corner, normals where all
             // three corners keep one; the triangle's place is set when taken.
             for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
@@ -328,17 +336,31 @@ void ObjReader::resolveBlock(Block& block, int vertexStart, int normalStart) con
                 }
                 block.triangles.push_back(new Triangle(&mesh_, vi, ni, 0));
             }
-            face.twoNumbers = corners[0].twoNumbers;
+            block.normalsCreated += corners[0].twoNumbers ? 1 : 0;
         }
         face.trianglesEnd = std::uint32_t(block.triangles.size());
+        if (!problem.empty())
+            block.problems.emplace_back(std::uint32_t(&face - block.faces.data()), problem);
     }
     std::vector<Corner>().swap(block.corners);
 }
 
 void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, int normalStart,
                           std::size_t triangleStart) {
+    // The faces' messages and the other lines' work, merged in line order.
+    auto problem = block.problems.begin();
+    const auto problemsBefore = [&](std::uint32_t line) {
+        for (; problem != block.problems.end() && block.faces[problem->first].line < line;
+             ++problem) {
+            line_ = firstLine + block.faces[problem->first].line;
+            lineWarning(problem->second);
+        }
+    };
     for (const Block::Item& item : block.items) {
+        problemsBefore(item.line);
         line_ = firstLine + item.line;
+        taken_ =
+            triangleStart + (item.facesBefore ? block.faces[item.facesBefore - 1].trianglesEnd : 0);
         switch (item.kind) {
         case Block::Kind::NonFiniteVertex:
             lineWarning("vertex " + std::to_string(vertexStart + int(item.at) + 1) +
@@ -348,15 +370,6 @@ void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, i
             lineWarning("normal " + std::to_string(normalStart + int(item.at) + 1) +
                         " is not finite; faces using it are skipped");
             break;
-        case Block::Kind::Face: {
-            const Block::Face& face = block.faces[item.at];
-            if (!face.problem.empty())
-                lineWarning(face.problem);
-            taken_ = triangleStart + face.trianglesEnd;
-            if (face.twoNumbers)
-                ++normalsCreated_;
-            break;
-        }
         case Block::Kind::Other:
             readLine(block.others[item.at].first, block.others[item.at].second);
             break;
@@ -365,7 +378,9 @@ void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, i
             break;
         }
     }
+    problemsBefore(block.lines + 1);
     taken_ = triangleStart + block.triangles.size();
+    normalsCreated_ += block.normalsCreated;
 }
 
 void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t blockBytes) {
@@ -448,6 +463,11 @@ void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t 
     line_ = 0;
     closeRun();
     textMode_ = false;
+    // The blocks' scratch, freed on the threads that made it, would stay in
+    // their arenas and add to the peak of what follows (the structure's
+    // build): it goes back to the system.
+    blocks = {};
+    malloc_trim(0);
     printSummary();
 }
 

@@ -14,23 +14,50 @@ public:
     Ray() = default;
     Ray(const Vec3& o, const Vec3& d) : origin(o), direction(d) {}
 
+    /// What a mirror ray is made of: the unit direction d and d·N.
+    struct Mirror {
+        Vec3 d;
+        double dDotN;
+    };
+    Mirror mirror(const Vec3& normal) const {
+        const Vec3 d = normalize(direction);
+        return {d, dot(d, normal)};
+    }
+
     /// Mirror ray leaving `point`; the normal must be of unit length (either side).
     Ray reflectedRay(const Vec3& point, const Vec3& normal) const {
+        const Mirror m = mirror(normal);
+        return Ray(point, m.d - 2.0 * m.dDotN * normal);
+    }
+
+    /// What a refracted ray is made of, in Snell's law for a unit direction d
+    /// and a normal N that faces it: the relative index eta, the cosine of
+    /// incidence cosI = -d·N, and k = 1 - eta^2 (1 - cosI^2), the squared
+    /// cosine of the transmitted ray, which is negative when the ray is
+    /// totally reflected.
+    struct Refraction {
+        Vec3 d;
+        double eta;
+        double cosI;
+        double k;
+        /// The cosine of the transmitted ray, sqrt(k); not a number when k < 0.
+        double cosT() const { return std::sqrt(k); }
+    };
+    Refraction refraction(const Vec3& normal, double index) const {
         const Vec3 d = normalize(direction);
-        return Ray(point, d - 2.0 * dot(d, normal) * normal);
+        const double eta = 1.0 / index;
+        const double cosI = -dot(d, normal);
+        return {d, eta, cosI, 1.0 - eta * eta * (1.0 - cosI * cosI)};
     }
 
     /// Refraction into a medium of relative index `index`; `normal` faces the
     /// incoming ray. Returns false on total internal reflection and leaves `out` alone.
     bool refractedRay(const Vec3& point, const Vec3& normal, double index, Ray& out) const {
-        const Vec3 d = normalize(direction);
-        const double eta = 1.0 / index;
-        const double cosI = -dot(d, normal);
-        const double k = 1.0 - eta * eta * (1.0 - cosI * cosI);
-        if (k < 0.0)
+        const Refraction f = refraction(normal, index);
+        if (f.k < 0.0)
             return false;
         out.origin = point;
-        out.direction = eta * d + (eta * cosI - std::sqrt(k)) * normal;
+        out.direction = f.eta * f.d + (f.eta * f.cosI - f.cosT()) * normal;
         return true;
     }
 };

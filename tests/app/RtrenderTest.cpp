@@ -795,8 +795,8 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     const QJsonObject ray = top["ray"].toObject();
     EXPECT_EQ(sortedKeys(ray),
               sorted({"kind", "depth", "origin", "direction", "tmin", "tmax", "hit", "background",
-                      "ambient", "lights", "reflectWeight", "refractWeight",
-                      "totalInternalReflection", "color", "children"}));
+                      "ambient", "lights", "reflectWeight", "NdotD", "refractWeight",
+                      "totalInternalReflection", "refraction", "color", "children"}));
     EXPECT_EQ(ray["kind"], "primary");
     EXPECT_EQ(ray["depth"], 3);
     EXPECT_EQ(sortedKeys(ray["hit"].toObject()), sorted({"t", "point", "normal", "surface", "type",
@@ -808,7 +808,9 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     ASSERT_EQ(ray["lights"].toArray().size(), 2);
     EXPECT_EQ(sortedKeys(ray["lights"][0].toObject()),
               sorted({"light", "origin", "direction", "maxT", "blocked", "blocker", "blockerT",
-                      "diffuse", "specular"}));
+                      "diffuse", "specular", "lightColor", "NdotL", "NdotH", "power"}));
+    EXPECT_EQ(sortedKeys(ray["refraction"].toObject()),
+              sorted({"eta", "cosIncident", "k", "cosTransmitted"}));
     const QJsonArray children = ray["children"].toArray();
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[0]["kind"], "reflected");

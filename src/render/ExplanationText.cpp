@@ -37,11 +37,21 @@ public:
               const ExplainedRay* ray = nullptr, int light = -1) {
         lines.push_back({indent, std::move(label), std::move(value), ray, light});
     }
+    void head(int indent, std::string label, std::string value, const ExplainedRay* ray,
+              int light) {
+        line(indent, std::move(label), std::move(value), ray, light);
+        lines.back().head = true;
+    }
+    void formula(int indent, std::string label, std::string value, const ExplainedRay* ray,
+                 int light = -1) {
+        line(indent, std::move(label), std::move(value), ray, light);
+        lines.back().formula = true;
+    }
 
     void ray(const ExplainedRay& r, int indent) {
-        line(indent,
+        head(indent,
              std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")", {},
-             &r);
+             &r, -1);
         const int in = indent + 1;
         line(in, "origin", kStyle.vec(r.origin), &r);
         line(in, "direction", kStyle.vec(r.direction), &r);
@@ -56,17 +66,17 @@ public:
                 light(r, int(k), in);
             spawned(r, in, "reflected", r.reflectWeight, r.reflectCutOff, false);
             if (r.nDotD)
-                line(in, "reflection",
-                     "N.D " + kStyle.number(*r.nDotD) +
-                         ", so the mirror ray leaves along D - 2 (N.D) N",
-                     &r);
+                formula(in, "reflection",
+                        "N.D " + kStyle.number(*r.nDotD) +
+                            ", so the mirror ray leaves along D - 2 (N.D) N",
+                        &r);
             spawned(r, in, "refracted", r.refractWeight, r.refractCutOff,
                     r.totalInternalReflection);
             if (r.refraction)
-                line(in, "refraction", refraction(*r.refraction), &r);
+                formula(in, "refraction", refraction(*r.refraction), &r);
         }
-        line(in, "colour", colourSum(r) + kStyle.colour(r.color) + " before clamping" + clamped(r),
-             &r);
+        formula(in, "colour",
+                colourSum(r) + kStyle.colour(r.color) + " before clamping" + clamped(r), &r);
         for (const ExplainedRay& child : r.children)
             ray(child, in);
         if (r.omittedRays > 0)
@@ -99,34 +109,36 @@ private:
             state = "blocked by " + surface(l.blocker) + " at t " + kStyle.number(l.blockerT);
         else if (!l.facing)
             state = "not blocked, but behind the surface (N.L < 0), so it adds nothing";
-        line(in, "light " + std::to_string(l.light), state, &r, k);
+        head(in, "light " + std::to_string(l.light), state, &r, k);
         line(in + 1, "shadow ray",
              "from " + kStyle.vec(l.origin) + " towards " + kStyle.vec(l.direction) + ", t in (" +
                  kStyle.number(l.tmin) + ", " + kStyle.number(l.maxT) + ")",
              &r, k);
-        line(in + 1, "light colour", kStyle.colour(l.lightColor) + " at the point", &r, k);
+        formula(in + 1, "light colour", kStyle.colour(l.lightColor) + " at the point", &r, k);
         if (l.blocked || !l.nDotL)
             return;
         const std::string nDotL = "N.L " + kStyle.number(*l.nDotL);
         if (!l.facing) {
-            line(in + 1, "N.L", kStyle.number(*l.nDotL) + " < 0: no diffuse, no specular", &r, k);
+            formula(in + 1, "N.L", kStyle.number(*l.nDotL) + " < 0: no diffuse, no specular", &r,
+                    k);
             return;
         }
         const ExplainedRay::Hit& h = *r.hit;
         const std::string light = "light " + kStyle.colour(l.lightColor);
         const std::string power = kStyle.number(l.power.value_or(0.0));
-        line(in + 1, "diffuse",
-             "kd " + kStyle.colour(h.diffuseColour) + " x " + nDotL + " x " + light + " = " +
-                 kStyle.colour(l.diffuse),
-             &r, k);
-        line(in + 1, "specular",
-             "ks " + kStyle.colour(h.specularColour) + " x (N.H " +
-                 kStyle.number(l.nDotH.value_or(0.0)) + " ^ " + kStyle.number(h.shininess) + " = " +
-                 power + ") x " + light + " = " + kStyle.colour(l.specular),
-             &r, k);
-        line(in + 1, "term",
-             "(power " + power + " x ks + " + nDotL + " x kd) x light = " + kStyle.colour(l.term),
-             &r, k);
+        formula(in + 1, "diffuse",
+                "kd " + kStyle.colour(h.diffuseColour) + " x " + nDotL + " x " + light + " = " +
+                    kStyle.colour(l.diffuse),
+                &r, k);
+        formula(in + 1, "specular",
+                "ks " + kStyle.colour(h.specularColour) + " x (N.H " +
+                    kStyle.number(l.nDotH.value_or(0.0)) + " ^ " + kStyle.number(h.shininess) +
+                    " = " + power + ") x " + light + " = " + kStyle.colour(l.specular),
+                &r, k);
+        formula(in + 1, "term",
+                "(power " + power + " x ks + " + nDotL +
+                    " x kd) x light = " + kStyle.colour(l.term),
+                &r, k);
     }
 
     /// The terms the tracer added up, in its order: ambient, the lights that

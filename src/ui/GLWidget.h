@@ -77,6 +77,9 @@ public slots:
     /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
     /// `light`; null picks out none.
     void highlightRay(const ExplainedRay* ray, int light);
+    /// Draws only the first `steps` steps of the tree shown (ExplanationSteps);
+    /// the view stays where it is.
+    void revealSteps(std::size_t steps);
 
 signals:
     void xTranslationChanged(int value);

@@ -2,7 +2,9 @@
 
 #include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
+#include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
+#include "ui/ExplanationStepper.h"
 #include "ui/GLWidget.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
@@ -396,6 +398,13 @@ void MainWindow::connectAdditions() {
 }
 
 void MainWindow::connectExplanations() {
+    // The lecture's keys, listed after the display options.
+    stepper = new ExplanationStepper(this, explanationPanel, glWidget);
+    viewMenu_->addSeparator();
+    viewMenu_->addActions(stepper->actions());
+    auto* exporter = new ExplanationExport(raytracingArea, glWidget, this);
+    connect(explanationPanel, &ExplanationPanel::exportRequested, exporter,
+            &ExplanationExport::ask);
     connect(raytracingArea, &RaytracingArea::pixelExplained, this,
             [this](const PixelExplanation* e) {
                 const bool wasHidden = explanationPanel->isHidden();
@@ -404,9 +413,12 @@ void MainWindow::connectExplanations() {
                 if (wasHidden)
                     resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
                 glWidget->showExplanation(e);
+                stepper->explanationShown(e);
             });
     connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
             &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, stepper,
+            &ExplanationStepper::explanationCleared);
     connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
             &GLWidget::clearExplanation);
     connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);

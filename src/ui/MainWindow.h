@@ -17,6 +17,7 @@ class QMimeData;
 class QPushButton;
 class QSlider;
 class ExplanationPanel;
+class ExplanationStepper;
 class GLWidget;
 class MessagesPanel;
 class RecentScenes;
@@ -147,6 +148,7 @@ private:
     MessagesPanel* messagesPanel = nullptr;
     ViewControls* viewControls = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
+    ExplanationStepper* stepper = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
     const std::unique_ptr<SettingsStore> settings;

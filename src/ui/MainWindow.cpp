@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "accel/AcceleratorFactory.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 #include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
@@ -9,6 +10,7 @@
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SceneSourcePanel.h"
 #include "ui/SettingsStore.h"
 #include "ui/ViewControls.h"
 
@@ -234,6 +236,11 @@ void MainWindow::createMainFrame() {
     explanationPanel = new ExplanationPanel(this);
     addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
     explanationPanel->hide();
+
+    // On the other side, out of view until the View menu shows it.
+    sourcePanel = new SceneSourcePanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, sourcePanel);
+    sourcePanel->hide();
 }
 
 QGroupBox* MainWindow::createSamplesBox() {
@@ -341,6 +348,7 @@ void MainWindow::createMenus() {
     viewPanelsEnd = viewMenu_->addSeparator();
     addPanelToViewMenu(explanationPanel);
     addPanelToViewMenu(messagesPanel);
+    addPanelToViewMenu(sourcePanel);
 
     menuBar()->addSeparator();
 
@@ -419,6 +427,16 @@ void MainWindow::connectExplanations() {
             &ExplanationPanel::clear);
     connect(raytracingArea, &RaytracingArea::explanationCleared, stepper,
             &ExplanationStepper::explanationCleared);
+    // The scene's source follows the scene opened and the pixel explained.
+    connect(raytracingArea, &RaytracingArea::sceneFileRead, sourcePanel,
+            [this](const QString& path) {
+                sourcePanel->showScene(path, &raytracingArea->document().places());
+            });
+    connect(raytracingArea, &RaytracingArea::pixelExplained, sourcePanel,
+            [this](const PixelExplanation* e) { sourcePanel->showPixel(*e); });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, sourcePanel,
+            &SceneSourcePanel::clearPixel);
+    connect(messagesPanel, &MessagesPanel::placeChosen, sourcePanel, &SceneSourcePanel::showPlace);
     connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
             &GLWidget::clearExplanation);
     connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);

@@ -22,6 +22,7 @@ class GLWidget;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
+class SceneSourcePanel;
 class SettingsStore;
 class ViewControls;
 
@@ -149,6 +150,7 @@ private:
     ViewControls* viewControls = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
     ExplanationStepper* stepper = nullptr;
+    SceneSourcePanel* sourcePanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
     const std::unique_ptr<SettingsStore> settings;

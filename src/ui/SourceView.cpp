@@ -43,6 +43,14 @@ int SourceView::gutterWidth() const {
     return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
 }
 
+QSize SourceView::sizeHint() const {
+    // Seventy characters, the gutter and the frame: most lines of a scene file.
+    constexpr int kColumns = 70;
+    return QSize(gutterWidth() + kColumns * fontMetrics().horizontalAdvance(QLatin1Char('M')) +
+                     2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+                 QPlainTextEdit::sizeHint().height());
+}
+
 void SourceView::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     const QRect r = contentsRect();

@@ -33,6 +33,8 @@ public:
 
     /// The gutter's width for the text's number of lines.
     int gutterWidth() const;
+    /// Wide enough for the usual line of a scene file.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

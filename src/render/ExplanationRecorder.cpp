@@ -140,7 +140,9 @@ void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflec
         r.totalInternalReflection = true;
     else
         r.refractWeight = weight;
-    ExplainedRay::Refraction& f = r.refraction.emplace();
+    // Assigned rather than emplaced, as the hit is (clang before 16).
+    r.refraction = ExplainedRay::Refraction();
+    ExplainedRay::Refraction& f = *r.refraction;
     f.eta = refraction.eta;
     f.cosIncident = refraction.cosI;
     f.k = refraction.k;

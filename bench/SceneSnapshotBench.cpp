@@ -17,8 +17,8 @@ namespace {
 /// One mesh, with its material in the table, as a loaded scene has it.
 std::unique_ptr<SceneDocument> meshDocument(int rings) {
     auto document = std::make_unique<SceneDocument>();
-    auto* material = new PhongShader(Color3(0.1, 0.1, 0.1), Color3(), Color3(), 1.0,
-                                     Color3(0.8, 0.8, 0.8), 1.0);
+    auto* material =
+        new PhongShader(Color3(0.1, 0.1, 0.1), Color3(), Color3(), 1.0, Color3(0.8, 0.8, 0.8), 1.0);
     document->materials().push_back(material);
     TriangleSoup* mesh = bumpySphere(rings, 2 * rings);
     mesh->defaultShader = material;

@@ -36,6 +36,11 @@ public:
     void chooseView(const QString& label);
     /// Ticks "Show structure" and picks the depth drawn.
     void showStructure(int depth);
+    /// Types into the "Cost scale" field ("auto" or a number) and presses Return.
+    void setCostScale(const QString& text);
+    /// Triggers the View menu's entry named `action` (an object name:
+    /// "presentationAct", "keepAspectRatioAct", ...), as a click on it does.
+    void triggerViewEntry(const char* action);
     /// Presses Raytrace and returns when the trace is done.
     void trace();
     /// Clicks the middle of pixel (column, row) of the traced image.
@@ -49,6 +54,11 @@ public:
     /// Turns the mouse wheel over the preview by `notches` (towards the scene
     /// when positive).
     void zoom(int notches);
+    /// Presses `key` as a presenter's remote sends it, to whatever has the
+    /// focus in the window, made the active one so that its shortcuts answer.
+    void pressKey(Qt::Key key);
+    /// Shows the panel named (an object name) through its View menu entry.
+    void showPanel(const QString& name);
 
     /// The window as it stands, once everything asked has been drawn.
     QImage picture();

@@ -32,7 +32,17 @@ SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shad
     : tracer_(tracer), scene_(scene), shaders_(shaders), sink_(MessageSink::orConsole(sink)) {}
 
 SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
-    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {}
+    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {
+    places_ = document.places().recording() ? &document.places() : nullptr;
+    // Places recorded by an earlier load go either way.
+    document.places().clear();
+}
+
+ScenePlaces::Place SceneLoader::placeOf(const XmlNode& node) {
+    ScenePlaces::Place p;
+    node.sourcePosition(&p.line, &p.column);
+    return p;
+}
 
 void SceneLoader::warn(const ElementPlace& where, const std::string& problem,
                        const char* consequence) {
@@ -43,6 +53,8 @@ void SceneLoader::clear() {
     tracer_.removeAllLights();
     scene_.removeAllSurfaces();
     releaseMaterials(shaders_);
+    if (places_)
+        places_->clear();
 }
 
 SceneLoadStatus SceneLoader::loadFile(const char* path) {
@@ -67,6 +79,8 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
         return SceneLoadStatus{false, document.report(), path, f.line, f.column};
     }
     path_ = path;
+    if (places_)
+        places_->file = path;
     if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
         readCamera(camera);
     if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
@@ -160,6 +174,8 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         Shader*& entry = shaders_[static_cast<std::size_t>(id)];
         delete entry; // the table owns its materials; a later id replaces an earlier
         entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
+        if (places_)
+            places_->setMaterial(std::size_t(id), placeOf(m));
     }
 
     // The background comes with the materials: black when it is not given.
@@ -197,9 +213,13 @@ void SceneLoader::readGeometry(const XmlNode& geometry) {
         }
         SurfaceBuild build(*row, child, where, target);
         std::string problem;
-        if (build.read(problem))
+        if (build.read(problem)) {
             row->build(build);
-        else
+            // The element made a surface (or a mesh): it is the next element.
+            if (places_)
+                while (places_->surfaceCount() < scene_.elements.size())
+                    places_->addSurface(placeOf(s));
+        } else
             warn(where, problem, "the surface is skipped");
     }
 }
@@ -225,6 +245,8 @@ void SceneLoader::readLights(const XmlNode& lights) {
             tracer_.lights.emplace_back(new DirectionalLight(v, c));
         else
             tracer_.lights.emplace_back(new PointLight(v, c));
+        if (places_)
+            places_->addLight(placeOf(l));
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 // Secondary rays start this far along their direction so they do not find the
@@ -100,10 +101,11 @@ struct Unobserved {
     void miss(const Color3&) {}
     void hit(const TracingContext&) {}
     void ambient(const Color3&) {}
-    void shadow(std::size_t, const Ray&, double, double, bool, const TracingContext&) {}
+    void shadow(std::size_t, const Ray&, double, double, const Color3&, bool,
+                const TracingContext&) {}
     void lit(std::size_t, const TracingContext&, const Color3&) {}
-    void reflect(const Color3&) {}
-    void refract(const Color3&, bool) {}
+    void reflect(const Color3&, const Ray&, const Vec3&) {}
+    void refract(const Color3&, bool, const Ray&, const Vec3&, double) {}
     void endRay(const Color3&) {}
 };
 
@@ -118,15 +120,22 @@ struct Observed {
     void miss(const Color3& background) { observer.miss(background); }
     void hit(const TracingContext& ctx) { observer.hit(ctx, arrivesOnNormalSide(ctx)); }
     void ambient(const Color3& colour) { observer.ambient(colour); }
-    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT, bool blocked,
-                const TracingContext& blocker) {
-        observer.shadow(light, ray, tmin, maxT, blocked, blocker);
+    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
+                const Color3& lightColour, bool blocked, const TracingContext& blocker) {
+        observer.shadow(light, ray, tmin, maxT, lightColour, blocked, blocker);
     }
     void lit(std::size_t light, const TracingContext& ctx, const Color3& term) {
         observer.lit(light, ctx, term);
     }
-    void reflect(const Color3& weight) { observer.reflect(weight); }
-    void refract(const Color3& weight, bool total) { observer.refract(weight, total); }
+    // The numbers the mirror and the refracted ray were made of, by the very
+    // functions that made them, worked out only here.
+    void reflect(const Color3& weight, const Ray& ray, const Vec3& normal) {
+        observer.reflect(weight, ray.mirror(normal));
+    }
+    void refract(const Color3& weight, bool total, const Ray& ray, const Vec3& normal,
+                 double index) {
+        observer.refract(weight, total, ray.refraction(normal, index));
+    }
     void endRay(const Color3& colour) { observer.endRay(colour); }
 };
 } // namespace
@@ -211,7 +220,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
     if (!hit) {
         if (rays)
-            rays->add({ray.origin, ray.origin + kMissLength * ray.direction}, depth);
+            rays->add({ray.origin, ray.origin + kMissLength * ray.direction, kind, true}, depth);
         watch.miss(backgroundColor);
         watch.endRay(backgroundColor);
         return backgroundColor;
@@ -229,20 +238,26 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         if (cancel_->cancelled() && material->reflects() && material->refracts())
             return colour;
         const Color3& ks = material->specular;
+        // The ray's normalised direction, to the bit: viewDir is its negation,
+        // and negating a product negates it exactly.
+        const Vec3 unit = -ctx.viewDir;
         if (material->reflects()) {
-            const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
+            const Ray r = Ray::reflected(ctx.hitPoint, unit, ctx.normal);
             ++counters.secondary;
-            watch.reflect(ks);
+            watch.reflect(ks, ray, ctx.normal);
             colour +=
                 trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Reflected, watch) * ks;
         }
         const double n = material->refractiveIndex;
         if (material->refracts()) {
+            // Entering, the normal faces the ray; leaving, it is turned and
+            // the index inverted.
+            const bool entering = arrivesOnNormalSide(ctx);
+            const Vec3 facing = entering ? ctx.normal : -ctx.normal;
+            const double index = entering ? n : 1.0 / n;
             Ray r;
-            const bool refracted = arrivesOnNormalSide(ctx)
-                                       ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
-                                       : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
-            watch.refract(material->refractive, !refracted);
+            const bool refracted = Ray::refracted(ctx.hitPoint, unit, facing, index, r);
+            watch.refract(material->refractive, !refracted, ray, facing, index);
             if (refracted) {
                 ++counters.secondary;
                 colour +=
@@ -252,7 +267,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         }
     }
     if (rays)
-        rays->add({ray.origin, ctx.hitPoint}, depth);
+        rays->add({ray.origin, ctx.hitPoint, kind, false}, depth);
     watch.endRay(colour);
     return colour;
 }
@@ -270,11 +285,29 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
         Color3 c;
         light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
+        if constexpr (std::is_same_v<Watch, Unobserved>) {
+            if (!counting) {
+                // Nobody watches: a light behind the surface adds black
+                // (PhongShader, every material, tests N·L < 0 first), so its
+                // shadow ray is not traced. The colour then lacks a + 0,
+                // which can only turn a -0 into +0: the same byte.
+                const Vec3 lightDir = normalize(s.direction);
+                if (dot(ctx.normal, lightDir) < 0.0)
+                    continue;
+                // Only the answer counts: the first blocker found will do.
+                if (scene->occluded(s, kRayEpsilon, maxT))
+                    continue;
+                ctx.lightDir = lightDir;
+                ctx.lightColor = c;
+                colour += ctx.shader->shade(ctx);
+                continue;
+            }
+        }
         const bool blocked =
             counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
                      : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx);
         const std::size_t k = std::size_t(&light - lights.data()); // only an observer asks
-        watch.shadow(k, s, kRayEpsilon, maxT, blocked, shadowCtx);
+        watch.shadow(k, s, kRayEpsilon, maxT, c, blocked, shadowCtx);
         if (blocked)
             continue;
         ctx.lightDir = normalize(s.direction);

@@ -1,12 +1,20 @@
 #include "ui/MainWindow.h"
 
 #include "accel/AcceleratorFactory.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
+#include "ui/ControlsScrollArea.h"
+#include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
+#include "ui/ExplanationStepper.h"
 #include "ui/GLWidget.h"
+#include "ui/LegendStrip.h"
 #include "ui/MessagesPanel.h"
+#include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SceneSourcePanel.h"
+#include "ui/SettingsStore.h"
 #include "ui/ViewControls.h"
 
 #include <QAction>
@@ -28,7 +36,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -39,10 +46,6 @@
 #include <algorithm>
 
 namespace {
-// The store the window's settings live in, named as it always was.
-const char* const kOrganisation = "Raytracing";
-const char* const kApplication = "Application Example";
-
 /// A line edit at least wide enough to show five digits, by the measure the
 /// line edit itself uses for its size hint.
 void fitFiveDigits(QLineEdit* edit) {
@@ -75,7 +78,9 @@ QLineEdit* makeLineEdit(const char* name) {
 }
 } // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : MainWindow(std::make_unique<SettingsStore>()) {}
+
+MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::move(store)) {
     createStatusBar();
     createSliders();
     createMainFrame();
@@ -84,8 +89,12 @@ MainWindow::MainWindow() {
     readsettings();
     connectAdditions();
     connectExplanations();
+    // Once every field reaches its view.
+    restoreTraceSettings();
     setAcceptDrops(true);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createStatusBar() {
     statusBar()->showMessage(tr("Ready"));
@@ -220,7 +229,11 @@ void MainWindow::createMainFrame() {
     auto* frame = new QFrame;
     auto* frameLayout = new QVBoxLayout;
     frameLayout->addWidget(viewsBox, 2);
-    frameLayout->addWidget(interactionBox, 1);
+    // Under the pictures, out of view until there is a legend to show.
+    legendStrip = new LegendStrip;
+    frameLayout->addWidget(legendStrip);
+    controlsArea = new ControlsScrollArea(interactionBox);
+    frameLayout->addWidget(controlsArea, 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
 
@@ -233,6 +246,11 @@ void MainWindow::createMainFrame() {
     explanationPanel = new ExplanationPanel(this);
     addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
     explanationPanel->hide();
+
+    // On the other side, out of view until the View menu shows it.
+    sourcePanel = new SceneSourcePanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, sourcePanel);
+    sourcePanel->hide();
 }
 
 QGroupBox* MainWindow::createSamplesBox() {
@@ -275,7 +293,7 @@ void MainWindow::createActions() {
         action(tr("&Reload Scene"), tr("Open the scene file opened last again"), "reloadAct");
     reloadAct->setShortcut(QKeySequence(tr("F5")));
     reloadAct->setEnabled(false);
-    recent = new RecentScenes(QLatin1String(kOrganisation), QLatin1String(kApplication), this);
+    recent = new RecentScenes(*settings, this);
 
     // The complete wiring, in this order; all direct. The two slots with a
     // default path are reached through lambdas, which call the form without a
@@ -340,6 +358,8 @@ void MainWindow::createMenus() {
     viewPanelsEnd = viewMenu_->addSeparator();
     addPanelToViewMenu(explanationPanel);
     addPanelToViewMenu(messagesPanel);
+    addPanelToViewMenu(sourcePanel);
+    createViewOptions();
 
     menuBar()->addSeparator();
 
@@ -349,24 +369,112 @@ void MainWindow::createMenus() {
     helpMenu->addAction(aboutQtAct);
 }
 
+QAction* MainWindow::addViewOption(const QString& text, const QString& tip, const char* name,
+                                   bool on) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setStatusTip(tip);
+    a->setCheckable(true);
+    a->setChecked(on);
+    viewMenu_->addAction(a);
+    return a;
+}
+
+void MainWindow::createViewOptions() {
+    timingInStatusBarAct = addViewOption(
+        tr("Timing in the status bar"),
+        tr("A timed trace tells its times in the status bar instead of a box to close"),
+        "timingInStatusBarAct", settings->timingInStatusBar());
+    raytracingArea->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    connect(timingInStatusBarAct, &QAction::toggled, raytracingArea,
+            &RaytracingArea::setTimingInStatusBar);
+    keepAspectRatioAct = addViewOption(
+        tr("&Keep aspect ratio"),
+        tr("The traced image and the preview in their own proportions, with bars beside them"),
+        "keepAspectRatioAct", settings->keepAspectRatio());
+    const auto keepAspect = [this](bool on) {
+        raytracingArea->setKeepAspectRatio(on);
+        glWidget->setKeepAspectRatio(on);
+    };
+    keepAspect(keepAspectRatioAct->isChecked());
+    connect(keepAspectRatioAct, &QAction::toggled, this, keepAspect);
+    rayColoursAct = addViewOption(
+        tr("&Ray display colours"),
+        tr("Show rays: each ray in the explanation's colour and width for its kind, not white"),
+        "rayColoursAct", settings->rayDisplayColours());
+    glWidget->setRayColours(rayColoursAct->isChecked());
+    connect(rayColoursAct, &QAction::toggled, glWidget, &GLWidget::setRayColours);
+
+    viewMenu_->addSeparator();
+    presentation = new PresentationMode(this, controlsArea, glWidget, {legendStrip},
+                                        settings->presentationTextScale());
+    // In the controls' place, seen only while they are collapsed.
+    if (auto* frameLayout = qobject_cast<QBoxLayout*>(centralWidget()->layout()))
+        frameLayout->addWidget(presentation->strip());
+    connect(presentation, &PresentationMode::raytraceRequested, raytracingArea,
+            &RaytracingArea::render);
+    viewMenu_->addAction(presentation->action());
+    viewMenu_->addMenu(presentation->textSizeMenu());
+}
+
 void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
     viewMenu_->insertAction(viewPanelsEnd, panel->toggleViewAction());
 }
 
 void MainWindow::readsettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    const QPoint pos = settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint();
-    const QSize size = settings.value(QStringLiteral("size"), QSize(800, 800)).toSize();
-    resize(size);
-    move(pos);
-    raytracingArea->setDialogFolder(settings.value(QStringLiteral("lastFolder")).toString());
+    resize(settings->windowSize());
+    move(settings->windowPos());
+    raytracingArea->setDialogFolder(settings->lastFolder());
+    // The panels where and as large as they were left; none without a layout.
+    restoreState(settings->panelLayout());
+}
+
+void MainWindow::restoreTraceSettings() {
+    // Each remembered value goes through its field and button as if typed, so
+    // a value out of bounds is refused as a typed one would be.
+    const auto apply = [](QLineEdit* edit, std::optional<int> value, auto set) {
+        if (!value)
+            return;
+        edit->setText(QString::number(*value));
+        set();
+    };
+    apply(imageSizeEdit, settings->imageSize(), [this] { setImageSize(); });
+    apply(recursionDepthEdit, settings->recursionDepth(), [this] { setRecursionDepth(); });
+    apply(samplesEdit, settings->samples(), [this] { setSamples(); });
+    if (const std::optional<QString> label = settings->accelerator()) {
+        const int index = acceleratorComboBox->findText(*label);
+        if (index >= 0) {
+            acceleratorComboBox->setCurrentIndex(index);
+            raytracingArea->setAccelerator(*label);
+            glWidget->setStructureAccelerator(raytracingArea->accelerator());
+        }
+    }
+    if (const std::optional<QString> scale = settings->costScale())
+        viewControls->setCostScaleText(*scale);
+    if (const std::optional<QString> name = settings->view())
+        if (const std::optional<RenderView> v = renderViewNamed(name->toStdString())) {
+            viewControls->setView(*v);
+            raytracingArea->setRenderView(*v);
+        }
 }
 
 void MainWindow::writeSettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    settings.setValue(QStringLiteral("pos"), pos());
-    settings.setValue(QStringLiteral("size"), size());
-    settings.setValue(QStringLiteral("lastFolder"), raytracingArea->dialogFolder());
+    settings->setWindowGeometry(pos(), size());
+    settings->setPanelLayout(saveState());
+    settings->setLastFolder(raytracingArea->dialogFolder());
+    // What the next trace would use, however it was set.
+    settings->setImageSize(raytracingArea->currentImage().width());
+    settings->setRecursionDepth(raytracingArea->depth());
+    settings->setSamples(raytracingArea->samples());
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::of(raytracingArea->accelerator()))
+        settings->setAccelerator(QLatin1String(e->label));
+    settings->setView(QLatin1String(renderViewName(raytracingArea->renderView())));
+    settings->setCostScale(viewControls->costScaleText());
+    settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    settings->setKeepAspectRatio(keepAspectRatioAct->isChecked());
+    settings->setRayDisplayColours(rayColoursAct->isChecked());
+    settings->setPresentationTextScale(presentation->textScale());
+    settings->sync();
 }
 
 void MainWindow::connectAdditions() {
@@ -396,6 +504,14 @@ void MainWindow::connectAdditions() {
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
     connect(glWidget, &GLWidget::rayDisplayNote, this,
             [this](const QString& text) { statusBar()->showMessage(text, 5000); });
+    connect(glWidget, &GLWidget::structureDescribed, legendStrip,
+            [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
+    connect(raytracingArea, &RaytracingArea::legendChanged, legendStrip,
+            &LegendStrip::showImageLegend);
+    connect(viewControls, &ViewControls::costScaleChosen, raytracingArea,
+            &RaytracingArea::setCostScale);
+    connect(viewControls, &ViewControls::refused, statusBar(),
+            [this](const QString& why) { statusBar()->showMessage(why, 5000); });
     // After the view's own connection (createActions), so the view has taken
     // the choice when the preview asks for it.
     connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,
@@ -405,6 +521,13 @@ void MainWindow::connectAdditions() {
 }
 
 void MainWindow::connectExplanations() {
+    // The lecture's keys, listed after the display options.
+    stepper = new ExplanationStepper(this, explanationPanel, glWidget);
+    viewMenu_->addSeparator();
+    viewMenu_->addActions(stepper->actions());
+    auto* exporter = new ExplanationExport(raytracingArea, glWidget, this);
+    connect(explanationPanel, &ExplanationPanel::exportRequested, exporter,
+            &ExplanationExport::ask);
     connect(raytracingArea, &RaytracingArea::pixelExplained, this,
             [this](const PixelExplanation* e) {
                 const bool wasHidden = explanationPanel->isHidden();
@@ -413,9 +536,22 @@ void MainWindow::connectExplanations() {
                 if (wasHidden)
                     resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
                 glWidget->showExplanation(e);
+                stepper->explanationShown(e);
             });
     connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
             &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, stepper,
+            &ExplanationStepper::explanationCleared);
+    // The scene's source follows the scene opened and the pixel explained.
+    connect(raytracingArea, &RaytracingArea::sceneFileRead, sourcePanel,
+            [this](const QString& path) {
+                sourcePanel->showScene(path, &raytracingArea->document().places());
+            });
+    connect(raytracingArea, &RaytracingArea::pixelExplained, sourcePanel,
+            [this](const PixelExplanation* e) { sourcePanel->showPixel(*e); });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, sourcePanel,
+            &SceneSourcePanel::clearPixel);
+    connect(messagesPanel, &MessagesPanel::placeChosen, sourcePanel, &SceneSourcePanel::showPlace);
     connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
             &GLWidget::clearExplanation);
     connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);
@@ -518,20 +654,25 @@ void MainWindow::about() {
     QMessageBox::about(this, tr("About Application"), tr("Small self-explaining Raytracer"));
 }
 
-int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what) {
+int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what,
+                             bool refuseAloud) {
     const QString text = edit->text();
     // Whole numbers as Qt's base-10 conversion reads them (blanks around, an
     // optional plus sign); anything else converts to 0 or less and is ignored.
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*\\+?[0-9]+\\s*$"));
-    if (!wholeNumber.match(text).hasMatch())
-        return 0;
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value > maximum) {
+    const qlonglong value =
+        wholeNumber.match(text).hasMatch() ? text.trimmed().toLongLong(&ok, 10) : 0;
+    if (wholeNumber.match(text).hasMatch() && (!ok || value > maximum)) {
         statusBar()->showMessage(tr("%1 must be at most %2").arg(what).arg(maximum), 5000);
         return 0;
     }
-    return value > 0 ? int(value) : 0;
+    if (value > 0)
+        return int(value);
+    if (refuseAloud)
+        statusBar()->showMessage(
+            tr("%1 must be a whole number from 1 to %2").arg(what).arg(maximum), 5000);
+    return 0;
 }
 
 void MainWindow::setImageSize() {
@@ -549,7 +690,7 @@ void MainWindow::setRecursionDepth() {
 
 void MainWindow::setSamples() {
     const int value =
-        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"));
+        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"), true);
     if (value > 0)
         emit updateSamplesRT(value);
 }
@@ -557,6 +698,8 @@ void MainWindow::setSamples() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (raytracingArea->isTracing())
         raytracingArea->abortRender();
+    // The place and size remembered are the window's own, not the screen's.
+    presentation->setOn(false);
     writeSettings();
     QMainWindow::closeEvent(event);
 }

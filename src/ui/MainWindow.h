@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -16,10 +17,15 @@ class QMimeData;
 class QPushButton;
 class QSlider;
 class ExplanationPanel;
+class ExplanationStepper;
 class GLWidget;
+class LegendStrip;
 class MessagesPanel;
+class PresentationMode;
 class RecentScenes;
 class RaytracingArea;
+class SceneSourcePanel;
+class SettingsStore;
 class ViewControls;
 
 /// The main window: the preview and the image view side by side, the six
@@ -30,7 +36,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    /// Remembers its settings in the program's store.
     MainWindow();
+    /// Remembers its settings in `store` (a test's, say).
+    explicit MainWindow(std::unique_ptr<SettingsStore> store);
+    ~MainWindow() override;
 
     RaytracingArea* view() const { return raytracingArea; }
     GLWidget* preview() const { return glWidget; }
@@ -44,6 +54,7 @@ public:
     void addPanelToViewMenu(QDockWidget* panel);
     /// The View menu, whose entries after the panels are the display options.
     QMenu* viewMenu() const { return viewMenu_; }
+    PresentationMode* presentationMode() const { return presentation; }
 
 public slots:
     void about();
@@ -74,8 +85,14 @@ private:
     void createMainFrame();
     void createActions();
     void createMenus();
+    /// The View menu's options, after the panels, each as remembered.
+    void createViewOptions();
+    QAction* addViewOption(const QString& text, const QString& tip, const char* name, bool on);
     void readsettings();
     void writeSettings();
+    /// The image size, depth, samples, accelerator and view remembered, shown
+    /// in their fields and in force; what was never remembered stays as at start.
+    void restoreTraceSettings();
     /// The supersampling field, in a box of its own below the actions.
     QGroupBox* createSamplesBox();
     /// Wiring beyond the window's 31 connections: the samples field, Enter in
@@ -99,8 +116,10 @@ private:
     /// The scene file among dropped data: the first local file ending in .xml.
     static QString droppedScene(const QMimeData* data);
     /// The field's value when it is a whole number in 1..maximum; 0 when it is
-    /// to be ignored (silently below 1, with a status message above maximum).
-    int boundedValue(const QLineEdit* edit, int maximum, const QString& what);
+    /// to be ignored: with a status message above maximum, and below 1 or for
+    /// what is no whole number only when `refuseAloud` (else silently).
+    int boundedValue(const QLineEdit* edit, int maximum, const QString& what,
+                     bool refuseAloud = false);
 
     QSlider* xSlider = nullptr;
     QSlider* ySlider = nullptr;
@@ -135,12 +154,21 @@ private:
     QPushButton* setSamplesButton = nullptr;
 
     QAction* reloadAct = nullptr;
+    QAction* timingInStatusBarAct = nullptr;
+    QAction* keepAspectRatioAct = nullptr;
+    QAction* rayColoursAct = nullptr;
+    PresentationMode* presentation = nullptr;
+    QWidget* controlsArea = nullptr;
     RecentScenes* recent = nullptr;
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
     ViewControls* viewControls = nullptr;
+    LegendStrip* legendStrip = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
+    ExplanationStepper* stepper = nullptr;
+    SceneSourcePanel* sourcePanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
+    const std::unique_ptr<SettingsStore> settings;
 };

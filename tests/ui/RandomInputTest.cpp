@@ -83,11 +83,12 @@ std::string rootKept; ///< why the test runs as root, if it does
 /// The keys a hand may strike: letters, digits and what edits and moves, the
 /// window's shortcuts with their modifiers among them; never Delete.
 constexpr std::array<int, 30> kKeys = {
-    Qt::Key_A,     Qt::Key_C,      Qt::Key_N,    Qt::Key_Q,     Qt::Key_S,    Qt::Key_X,
-    Qt::Key_V,     Qt::Key_Z,      Qt::Key_0,    Qt::Key_1,     Qt::Key_2,    Qt::Key_3,
-    Qt::Key_5,     Qt::Key_9,      Qt::Key_Minus, Qt::Key_Plus, Qt::Key_Space, Qt::Key_Return,
-    Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Backspace, Qt::Key_Up,
-    Qt::Key_Down,  Qt::Key_Left,   Qt::Key_Right, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_F5,
+    Qt::Key_A,    Qt::Key_C,       Qt::Key_N,         Qt::Key_Q,     Qt::Key_S,
+    Qt::Key_X,    Qt::Key_V,       Qt::Key_Z,         Qt::Key_0,     Qt::Key_1,
+    Qt::Key_2,    Qt::Key_3,       Qt::Key_5,         Qt::Key_9,     Qt::Key_Minus,
+    Qt::Key_Plus, Qt::Key_Space,   Qt::Key_Return,    Qt::Key_Enter, Qt::Key_Escape,
+    Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Backspace, Qt::Key_Up,    Qt::Key_Down,
+    Qt::Key_Left, Qt::Key_Right,   Qt::Key_PageUp,    Qt::Key_Home,  Qt::Key_F5,
 };
 static_assert([] {
     for (int k : kKeys)
@@ -129,11 +130,20 @@ private slots:
 
         // Boxes and file dialogs go as they come; a trace that runs long ends.
         MessageBoxCloser boxes;
-        QElapsedTimer tracing;
+        QElapsedTimer tracing, popped;
         QTimer keeper;
         int dialogs = 0, ended = 0, traces = 0;
         connect(view, &RaytracingArea::tracingChanged, this, [&](bool on) { traces += on; });
         connect(&keeper, &QTimer::timeout, this, [&] {
+            // A menu that a button runs until a choice is made goes unchosen.
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                if (!popped.isValid())
+                    popped.start();
+                else if (popped.elapsed() > 200)
+                    popup->close();
+            } else {
+                popped.invalidate();
+            }
             // A file dialog, or any other that asks (boxes go by the closer).
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 dialog && !qobject_cast<QMessageBox*>(dialog)) {

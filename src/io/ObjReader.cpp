@@ -108,12 +108,16 @@ ObjReader::ObjReader(TriangleSoup& mesh, const char* fileName, std::vector<Shade
     : mesh_(mesh), fileName_(fileName), shaders_(shaders), options_(options),
       sink_(MessageSink::orConsole(options.sink)) {}
 
-void ObjReader::lineWarning(const std::string& body) {
-    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
+int ObjReader::columnOf(const char* at) const {
+    return at && line_ && at >= line_ ? int(at - line_) + 1 : 1;
 }
 
-void ObjReader::lineNote(const std::string& body) {
-    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body);
+void ObjReader::lineWarning(const std::string& body, const char* at) {
+    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, columnOf(at), body));
+}
+
+void ObjReader::lineNote(const std::string& body, const char* at) {
+    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, columnOf(at), body);
     m.kind = Message::Kind::Note;
     m.text.clear();
     sink_.send(m);
@@ -171,11 +175,16 @@ void ObjReader::readingPass(std::istream& in) {
     LineReader reader(in);
     lines_ = &reader;
     reader.readContent([this](const char* b, const char* e) { readLine(b, e); },
-                       [this](const std::string& why) { lineWarning(why); });
+                       [this](const std::string& why) {
+                           line_ = nullptr;
+                           lineWarning(why);
+                       });
     lines_ = nullptr;
+    line_ = nullptr;
 }
 
 void ObjReader::readLine(const char* b, const char* e) {
+    line_ = b;
     if (LineReader::isKeyword(b, e, "mtllib", 6))
         readLibraries(b + 7, e);
     else if (LineReader::isKeyword(b, e, "usemtl", 6))
@@ -195,6 +204,7 @@ void ObjReader::readLibraries(const char* p, const char* e) {
     while (NumberParser::parseWord(p, e, wb, we) && *wb != '#') {
         // A backslash before a space keeps the space in the name, as exporters
         // write names with spaces ("my\ lib.mtl").
+        const char* const named = wb;
         std::string name(wb, we);
         while (name.back() == '\\' && p != e && *p == ' ' && p + 1 != e &&
                !NumberParser::isSpace(p[1]) && NumberParser::parseWord(p, e, wb, we)) {
@@ -202,7 +212,8 @@ void ObjReader::readLibraries(const char* p, const char* e) {
             name.append(wb, we);
         }
         const std::string path = libraryPath(fileName_, name);
-        MtlReader(path.c_str(), shaders_, &names_, options_, fileName_, lines_->lineNumber())
+        MtlReader(path.c_str(), shaders_, &names_, options_, fileName_, lines_->lineNumber(),
+                  columnOf(named))
             .read();
     }
 }
@@ -219,6 +230,7 @@ void ObjReader::readUsemtl(const char* p, const char* e) {
         lineNote("usemtl names no material; the faces after it keep the material they had");
         return;
     }
+    const char* name = wb;
     // Stored names keep at most 1023 characters; compare as many.
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(we - wb), 1023);
     for (const TriangleSoup::MaterialNode& node : names_) {
@@ -229,8 +241,9 @@ void ObjReader::readUsemtl(const char* p, const char* e) {
         }
     }
     lineNote("usemtl '" + std::string(wb, we) +
-             "' names no material of the libraries read so far; the faces after it keep the "
-             "material they had");
+                 "' names no material of the libraries read so far; the faces after it keep "
+                 "the material they had",
+             name);
 }
 
 void ObjReader::readVertex(const char* p, const char* e) {
@@ -240,7 +253,8 @@ void ObjReader::readVertex(const char* p, const char* e) {
     // Kept, so that the indices of later vertices stay as written.
     if (!isFinite(v))
         lineWarning("vertex " + std::to_string(mesh_.vertices.size() + 1) +
-                    " is not finite; faces using it are skipped");
+                        " is not finite; faces using it are skipped",
+                    NumberParser::skipSpace(p, e));
     mesh_.vertices.push_back(v);
 }
 
@@ -250,7 +264,8 @@ void ObjReader::readNormal(const char* p, const char* e) {
         return;
     if (!isFinite(n))
         lineWarning("normal " + std::to_string(mesh_.normals.size() + 1) +
-                    " is not finite; faces using it are skipped");
+                        " is not finite; faces using it are skipped",
+                    NumberParser::skipSpace(p, e));
     mesh_.normals.push_back(n);
 }
 
@@ -275,6 +290,7 @@ bool slashes(const char* p, const char* e, std::size_t separator) {
 
 bool ObjReader::readCorner(const char*& p, const char* e, Corner& corner, bool& last) {
     const char* q = p;
+    corner.text = NumberParser::skipSpace(p, e);
     if (!NumberParser::parseInt(q, e, corner.vertex))
         return false;
     corner.hasNormal = false;
@@ -311,12 +327,13 @@ void ObjReader::readFace(const char* p, const char* e) {
     // Corners one after the other, each by its own form, until the text is no
     // corner any more; what follows the last one is ignored. A face needs three.
     corners_.clear();
+    const char* const face = NumberParser::skipSpace(p, e);
     Corner corner;
     bool last = false;
     while (!last && readCorner(p, e, corner, last))
         corners_.push_back(corner);
     if (corners_.size() < 3) {
-        lineWarning("face skipped: no known face form");
+        lineWarning("face skipped: no known face form", face);
         return;
     }
     if (!resolveVertices())
@@ -347,11 +364,13 @@ bool ObjReader::resolveVertices() {
     for (Corner& c : corners_) {
         const int written = c.vertex;
         if (!resolveIndex(written, readSoFar, sizes_.vertices, c.vertex)) {
-            lineWarning("face skipped: vertex index " + std::to_string(written) + " out of range");
+            lineWarning("face skipped: vertex index " + std::to_string(written) + " out of range",
+                        c.text);
             return false;
         }
         if (contains(sizes_.nonFiniteVertices, c.vertex)) {
-            lineWarning("face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite");
+            lineWarning("face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite",
+                        c.text);
             return false;
         }
     }
@@ -363,22 +382,27 @@ void ObjReader::resolveNormals() {
     // corner their vertex normals, not their geometry. One message a face.
     const int readSoFar = static_cast<int>(mesh_.normals.size());
     std::string problem;
+    const char* at = nullptr;
     for (Corner& c : corners_) {
         if (!c.hasNormal)
             continue;
         const int written = c.normal;
         if (!resolveIndex(written, readSoFar, sizes_.normals, c.normal)) {
-            if (problem.empty())
+            if (problem.empty()) {
                 problem = "normal index " + std::to_string(written) + " out of range";
+                at = c.text;
+            }
             c.hasNormal = false;
         } else if (contains(sizes_.nonFiniteNormals, c.normal)) {
-            if (problem.empty())
+            if (problem.empty()) {
                 problem = "normal " + std::to_string(c.normal + 1) + " is not finite";
+                at = c.text;
+            }
             c.hasNormal = false;
         }
     }
     if (!problem.empty())
-        lineWarning("face kept without vertex normals: " + problem);
+        lineWarning("face kept without vertex normals: " + problem, at);
 }
 
 void ObjReader::closeRun() {

@@ -42,8 +42,9 @@ public:
     struct Corner {
         int vertex = 0;
         int normal = -1;
-        bool hasNormal = false;  ///< v//n, v/t/n, v//t//n with the normal slot filled
-        bool twoNumbers = false; ///< v//n or v/t: counted as "normals created"
+        bool hasNormal = false;     ///< v//n, v/t/n, v//t//n with the normal slot filled
+        bool twoNumbers = false;    ///< v//n or v/t: counted as "normals created"
+        const char* text = nullptr; ///< where it begins in its line
     };
     /// Reads the corner at `p` (white space before it skipped): a vertex index,
     /// then "/t", "/t/n", "//n" or "//t//n" with each slot's index right after
@@ -73,10 +74,13 @@ private:
     void dropFacesIfChanged();
     void printSummary();
 
-    /// A message about the line being read: "FILE:LINE: BODY".
-    void lineWarning(const std::string& body);
+    /// A message about the line being read: "FILE:LINE:COLUMN: BODY", the
+    /// column that of `at` in the line (its first when null).
+    void lineWarning(const std::string& body, const char* at = nullptr);
     /// A doubt about the line being read that the console does not print.
-    void lineNote(const std::string& body);
+    void lineNote(const std::string& body, const char* at = nullptr);
+    /// The column in bytes, from 1, of `at` in the line being read.
+    int columnOf(const char* at) const;
 
     TriangleSoup& mesh_;
     const char* fileName_;
@@ -91,4 +95,5 @@ private:
     long normalsCreated_ = 0;
     std::vector<Corner> corners_;       ///< of the face being read, kept to save allocations
     const LineReader* lines_ = nullptr; ///< the reading pass's, for line numbers
+    const char* line_ = nullptr;        ///< the start of the line being read
 };

@@ -1,11 +1,15 @@
 #include "io/SceneCheck.h"
 
+#include "io/CameraCheck.h"
+#include "io/ElementPlace.h"
+#include "io/MaterialCheck.h"
 #include "io/MessageLog.h"
 #include "io/SurfaceKindTable.h"
 #include "io/XmlNode.h"
 #include "render/PinholeCamera.h"
 #include "render/Raytracer.h"
 #include "render/SceneDocument.h"
+#include "scene/SurfaceList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -147,7 +151,7 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadFile(path);
-    return finish(std::move(status), loader, log.findings(), tracer.camera, path);
+    return finish(std::move(status), loader, log.findings(), tracer, scene, path);
 }
 
 SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
@@ -161,24 +165,28 @@ SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Ray
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadText(std::move(text), name);
-    return finish(std::move(status), loader, log.findings(), tracer.camera, name);
+    return finish(std::move(status), loader, log.findings(), tracer, scene, name);
 }
 
 SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader& loader,
-                                      std::vector<Message> loaderFindings,
-                                      const PinholeCamera& camera, const char* path) {
+                                      std::vector<Message> loaderFindings, const Raytracer& tracer,
+                                      const SurfaceList& scene, const char* path) {
     Result result;
     result.status = std::move(status);
     if (!result.status.ok)
         return result;
-    SceneCheck check(path, camera);
+    SceneCheck check(path, tracer.camera, loader.made());
     const XmlNode& root = loader.root();
     check.checkElement(root, ruleFor("scene"), "scene");
     if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
         check.checkSurfaces(geometry);
+    if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
+        MaterialCheck::check(path, materials, loader.made(), check.findings_);
+    CameraCheck::check(root.getChildNode("camera"), tracer.camera, scene, check.findings_);
 
     result.findings = std::move(loaderFindings);
-    result.findings.insert(result.findings.end(), check.findings_.begin(), check.findings_.end());
+    std::vector<Message>& own = check.findings_.messages();
+    result.findings.insert(result.findings.end(), own.begin(), own.end());
     // The scene file's findings in its order, then each other file's (meshes,
     // libraries) in its own, the files in the order they first spoke.
     std::map<std::string, std::size_t> order;
@@ -195,21 +203,18 @@ SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader&
     return result;
 }
 
-void SceneCheck::find(int line, int column, const std::string& body) {
-    Message m;
-    m.kind = Message::Kind::Warning;
-    m.file = path_;
-    m.line = line;
-    m.column = column;
-    m.body = body + ".";
-    m.text = m.located() + "\n";
-    findings_.push_back(m);
-}
-
-void SceneCheck::find(const XmlNode& node, const std::string& body) {
-    int line, column;
-    node.sourcePosition(&line, &column);
-    find(line, column, body);
+std::string SceneCheck::nameOf(const XmlNode& child, const char* name, int index) const {
+    const std::vector<int>* numbers = nullptr;
+    if (std::strcmp(name, "surface") == 0)
+        numbers = &made_.surfaces;
+    else if (std::strcmp(name, "light") == 0)
+        numbers = &made_.lights;
+    else if (std::strcmp(name, "material") == 0)
+        numbers = &made_.materialIds;
+    const int number =
+        numbers && std::size_t(index) < numbers->size() ? (*numbers)[std::size_t(index)] : -1;
+    return ElementPlace(path_, child, name, child.getAttribute("type"), numbers != nullptr)
+        .element(number);
 }
 
 void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::string& what) {
@@ -247,48 +252,38 @@ void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::
             if (!known)
                 unknownElement(child, children, what);
             else
-                find(child, std::string("element '") + child.name() + "': only the first '" +
-                                childRule->name + "' in '" + node.name() +
-                                "' is read; this one is ignored");
+                findings_.at(child, std::string("element '") + child.name() +
+                                        "': only the first '" + childRule->name + "' in '" +
+                                        node.name() + "' is read; this one is ignored");
             return true;
         }
         // Named as the loader names it: "surface 2 (sphere)", also for the
         // surface's typed child.
-        const int n = ++index[key];
+        const int n = index[key]++;
         std::string childWhat = rule.types.empty() ? std::string(childRule->name) : what;
-        if (!childRule->types.empty()) {
-            childWhat += " " + std::to_string(n);
-            if (const char* t = child.getAttribute("type"))
-                childWhat += std::string(" (") + t + ")";
-        }
+        if (!childRule->types.empty())
+            childWhat = nameOf(child, childRule->name, n);
         checkElement(child, *childRule, childWhat);
         return true;
     });
     if (stray > kNamedPerElement)
-        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
-                       " more elements in it are not read");
+        findings_.at(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+                               " more elements in it are not read");
 }
 
 const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const std::string& what) {
     const char* type = node.getAttribute("type");
     if (!type) {
-        find(node, what + ": it has no 'type'; " + rule.unknownType);
+        findings_.at(node, what + ": it has no 'type'; " + rule.unknownType);
         return nullptr;
     }
     // Type values are compared byte for byte, case included.
     for (const char* t : rule.types)
         if (std::strcmp(type, t) == 0)
             return t;
-    int line = 0, column = 0;
-    node.forEachAttribute([&](const XmlNode::Attribute& a) {
-        if (!XmlNode::namesEqual(a.name, "type"))
-            return true;
-        node.attributePosition(a, &line, &column);
-        return false;
-    });
-    find(line, column,
-         what + ": type '" + type + "' names no " + rule.kind + suggestion(type, rule.types) +
-             "; " + rule.unknownType);
+    findings_.atAttribute(node, "type",
+                          what + ": type '" + type + "' names no " + rule.kind +
+                              suggestion(type, rule.types) + "; " + rule.unknownType);
     return nullptr;
 }
 
@@ -309,15 +304,15 @@ void SceneCheck::checkAttributes(const XmlNode& node, const std::vector<const ch
             return true;
         int line, column;
         node.attributePosition(a, &line, &column);
-        find(line, column,
-             what + ": attribute '" + a.name + "' " +
-                 (again ? "stands again; only the first is read"
-                        : "is not read" + suggestion(a.name, known)));
+        findings_.at(line, column,
+                     what + ": attribute '" + a.name + "' " +
+                         (again ? "stands again; only the first is read"
+                                : "is not read" + suggestion(a.name, known)));
         return true;
     });
     if (stray > kNamedPerElement)
-        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
-                       " more attributes of it are not read");
+        findings_.at(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+                               " more attributes of it are not read");
 }
 
 void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const char*>& here,
@@ -326,36 +321,41 @@ void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const ch
     std::string body = "element '" + name + "' is not read";
     // A surface reads only the child named like its type.
     if (parent.rfind("surface", 0) == 0 && !here.empty()) {
-        find(child, body + suggestion(name, here) + ": a '" + here.front() +
-                        "' surface reads only its '" + here.front() + "' element");
+        findings_.at(child, body + suggestion(name, here) + ": a '" + here.front() +
+                                "' surface reads only its '" + here.front() + "' element");
         return;
     }
     // Known elsewhere: say where it belongs.
     if (isOneOf(name.c_str(), surfaceTypes())) {
-        find(child, body + " here; it belongs inside a surface of type '" + name + "'");
+        findings_.at(child, body + " here; it belongs inside a surface of type '" + name + "'");
         return;
     }
     for (const Rule& r : rules())
         if (isOneOf(name.c_str(), r.children)) {
-            find(child, body + " here; it belongs inside '" + r.name + "'");
+            findings_.at(child, body + " here; it belongs inside '" + r.name + "'");
             return;
         }
-    find(child, body + suggestion(name, here) + "; it is ignored with everything in it");
+    findings_.at(child, body + suggestion(name, here) + "; it is ignored with everything in it");
 }
 
 void SceneCheck::checkSurfaces(const XmlNode& geometry) {
     const int n = geometry.nChildNode("surface");
-    std::vector<std::string> bodies;
+    std::vector<SurfaceKindTable::Finding> found;
     for (int i = 0; i < n; ++i) {
         const XmlNode s = geometry.getChildNode("surface", i);
         const char* type = s.getAttribute("type");
         const SurfaceKindTable::Row* row = SurfaceKindTable::find(type);
         if (!row)
             continue;
-        bodies.clear();
-        row->check(s.getChildNode(type), camera_.position, bodies);
-        const std::string what = "surface " + std::to_string(i + 1) + " (" + type + ")";
-        for (const std::string& body : bodies)
-            find(s, what + ": " + body);
+        found.clear();
+        const XmlNode element = s.getChildNode(type);
+        row->check(element, camera_.position, found);
+        const std::string what = nameOf(s, "surface", i);
+        for (const SurfaceKindTable::Finding& f : found) {
+            if (f.attribute)
+                findings_.atAttribute(element, f.attribute, what + ": " + f.body);
+            else
+                findings_.at(s, what + ": " + f.body);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/FindingList.h"
 #include "io/Message.h"
 #include "io/SceneLoader.h"
 
@@ -17,12 +18,16 @@ class XmlNode;
 /// The scene check behind `rtrender --check` and the window's messages panel.
 /// It loads a scene exactly as the loader does and gathers, each with its file,
 /// line and column, everything that does not come out as written: the loader's
-/// and the readers' warnings and notes (values they cannot use, references
-/// that resolve to nothing, mesh and library files that cannot be opened);
-/// element, attribute and type names the loader does not know, with the
-/// nearest known name when one is close; elements that are read once standing
-/// again; and planes and checkerboards whose lit side faces away from the
-/// camera. Loading itself is not changed by any of it.
+/// and the readers' warnings and notes (values they cannot use or read only in
+/// part, references that resolve to nothing, mesh and library files that cannot
+/// be opened); element, attribute and type names the loader does not know, with
+/// the nearest known name when one is close; elements that are read once
+/// standing again; material ids given twice; and what renders black or empty
+/// (planes and checkerboards whose lit side faces away from the camera, a
+/// refractive index of 0, cameras that cannot show the scene). Elements are
+/// named as the loader names them: surfaces and lights by their number from 0
+/// among those created, materials by their id, the skipped ones by their line.
+/// Loading itself is not changed by any of it.
 class SceneCheck {
 public:
     struct Result {
@@ -48,11 +53,16 @@ private:
     static const std::vector<Rule>& rules();
     static const Rule& ruleFor(const char* name);
 
-    SceneCheck(const char* path, const PinholeCamera& camera) : path_(path), camera_(camera) {}
+    SceneCheck(const char* path, const PinholeCamera& camera, const SceneLoader::Made& made)
+        : path_(path), camera_(camera), made_(made), findings_(path) {}
 
     static Result finish(SceneLoadStatus status, const SceneLoader& loader,
-                         std::vector<Message> loaderFindings, const PinholeCamera& camera,
-                         const char* path);
+                         std::vector<Message> loaderFindings, const Raytracer& tracer,
+                         const SurfaceList& scene, const char* path);
+
+    /// The name of the `index`-th child called `name` (from 0) of an element
+    /// the loader reads, as the loader's messages give it.
+    std::string nameOf(const XmlNode& child, const char* name, int index) const;
 
     /// One element the loader reads, with its rule: its attributes, its
     /// children and the types it names.
@@ -67,10 +77,8 @@ private:
     /// checkerboards lit from the far side, ...).
     void checkSurfaces(const XmlNode& geometry);
 
-    void find(const XmlNode& node, const std::string& body);
-    void find(int line, int column, const std::string& body);
-
     const char* path_;
     const PinholeCamera& camera_;
-    std::vector<Message> findings_;
+    const SceneLoader::Made& made_;
+    FindingList findings_;
 };

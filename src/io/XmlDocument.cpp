@@ -66,21 +66,25 @@ void XmlDocument::lineColumn(const std::string& text, std::ptrdiff_t offset, int
 }
 
 void XmlDocument::advancePosition(const std::string& text, std::size_t from, std::size_t to,
-                                  int* line, int* column) {
-    int l = *line, c = *column;
+                                  int* line, int* column, int* byteColumn) {
+    int l = *line, c = *column, b = byteColumn ? *byteColumn : 1;
     for (std::size_t i = from; i < to; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u == '\n') {
             ++l;
-            c = 1;
+            c = b = 1;
         } else if (u == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             // counted with its line feed
-        } else if ((u & 0xC0) != 0x80) { // not a UTF-8 continuation byte
-            ++c;
+        } else {
+            ++b;
+            if ((u & 0xC0) != 0x80) // not a UTF-8 continuation byte
+                ++c;
         }
     }
     *line = l;
     *column = c;
+    if (byteColumn)
+        *byteColumn = b;
 }
 
 bool XmlDocument::fail(const char* message, int line, int column, const char* missingTag,
@@ -195,8 +199,10 @@ bool XmlDocument::parse(std::string bytes, const char* path, const char* tag) {
                 found = c;
     }
     if (!found) {
+        // The report counts columns in characters, as it always has; findings
+        // about a parsed file count bytes.
         int line, column;
-        XmlNode(file, top).sourcePosition(&line, &column);
+        file->lineColumn(file->textOffset(top.offset_debug() - 1), &line, &column);
         return fail(kFirstTagNotFound, line, column, tag, path);
     }
     root_ = XmlNode(file, found);

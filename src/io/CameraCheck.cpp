@@ -99,7 +99,8 @@ public:
         for (const Field& f : fields)
             for (std::size_t k = 0; k < f.values.size(); ++k)
                 if (!std::isfinite(f.values[k])) {
-                    const std::string how = nonFinite(element_.getAttribute(f.name), f.positions[k]);
+                    const std::string how =
+                        nonFinite(element_.getAttribute(f.name), f.positions[k]);
                     find(f.name, std::string("'") + f.name + "' " + how +
                                      (raysAreNumbers() ? ""
                                                        : ", so every ray the camera makes is "
@@ -142,8 +143,8 @@ public:
         const std::string written = "(" + kStyle.number(left) + ", " + kStyle.number(bottom) +
                                     ", " + kStyle.number(right) + ", " + kStyle.number(top) + ")";
         if (right == left) {
-            find("window", "the window " + written + " has no width: right - left is 0" +
-                               sameRay());
+            find("window",
+                 "the window " + written + " has no width: right - left is 0" + sameRay());
             return false;
         }
         std::vector<std::string> lost;
@@ -171,8 +172,7 @@ public:
         const double halfWidth = 0.5 * std::fabs(camera_.window[2] - camera_.window[0]);
         if (f != 0.0 && std::fabs(f) * kFloatSteps < halfWidth)
             find("window", "the window is " + kStyle.number(2.0 * halfWidth) +
-                               " wide, more than 2^24 times the focal length " +
-                               kStyle.number(f) +
+                               " wide, more than 2^24 times the focal length " + kStyle.number(f) +
                                ": the image plane is all but at the eye, and the rays of all "
                                "but the middle pixels run within it, at right angles to the view");
         if (f == 0.0)
@@ -192,8 +192,8 @@ public:
         const AABBox box = CameraCheck::boundedBox(scene, &unbounded);
         if (!(box.min[0] <= box.max[0]) || !finite(box.min) || !finite(box.max))
             return; // no bounded surface
-        const std::string what = unbounded ? "all of the scene but its planes and checkerboards"
-                                           : "all of the scene";
+        const std::string what =
+            unbounded ? "all of the scene but its planes and checkerboards" : "all of the scene";
         const PinholeCamera& c = camera_;
         const Vec3 centre = (box.min + box.max) * 0.5;
         const double radius = length(box.max - box.min) * 0.5;

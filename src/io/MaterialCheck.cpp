@@ -7,8 +7,8 @@
 #include "render/NumberStyle.h"
 
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,10 +49,10 @@ void MaterialCheck::check(const char* path, const XmlNode& materials, const Scen
         for (std::size_t e = 1; e < elements.size(); ++e) {
             const std::size_t k = elements[e];
             const XmlNode& m = nodes[k];
-            const std::string keeps = kept == none ? "none is made with it"
-                                      : kept == k  ? "this one"
-                                                   : "the one at line " +
-                                                        std::to_string(lineOf(nodes[kept]));
+            const std::string keeps =
+                kept == none ? "none is made with it"
+                : kept == k  ? "this one"
+                             : "the one at line " + std::to_string(lineOf(nodes[kept]));
             findings.atAttribute(
                 m, "id",
                 ElementPlace(path, m, "material", m.getAttribute("type")).element(id) + ": id " +
@@ -74,8 +74,7 @@ void MaterialCheck::check(const char* path, const XmlNode& materials, const Scen
             continue; // nothing was to be seen through it
         findings.atAttribute(
             m, "refractiveIndex",
-            ElementPlace(path, m, "material", m.getAttribute("type"))
-                    .element(made.materialIds[k]) +
+            ElementPlace(path, m, "material", m.getAttribute("type")).element(made.materialIds[k]) +
                 ": refractiveIndex 0: the tracer bends a ray entering it by 1/n, so every one "
                 "is totally reflected and the refractive weight " +
                 kStyle.triple(weight[0], weight[1], weight[2]) +

@@ -60,8 +60,9 @@ bool AttributeReader::floats(const char* name, float* values, int count, const c
         fail(name, syntax);
         return false;
     }
-    if (std::string body = shortRead(name, text, floatsText(values, count), stop); !body.empty())
-        shortReads_.push_back({name, std::move(body)});
+    // Only what is left unread costs a message; nearly every value has none.
+    if (!NumberReader::rest(stop).empty())
+        shortReads_.push_back({name, shortRead(name, text, floatsText(values, count), stop)});
     return true;
 }
 
@@ -101,8 +102,8 @@ int AttributeReader::integer(const char* name) {
         fail(name, "an integer");
         return v;
     }
-    if (std::string body = shortRead(name, text, std::to_string(v), stop); !body.empty())
-        shortReads_.push_back({name, std::move(body)});
+    if (!NumberReader::rest(stop).empty())
+        shortReads_.push_back({name, shortRead(name, text, std::to_string(v), stop)});
     return v;
 }
 

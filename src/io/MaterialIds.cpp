@@ -1,14 +1,13 @@
 #include "io/MaterialIds.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <utility>
 
 namespace {
 
-// A table may hold thousands of library materials: the first runs say what
-// the ids look like, a count says how much more there is.
-constexpr std::size_t kRunsNamed = 8;
+// A table may hold thousands of library materials: the first few ids or
+// ranges say what the ids look like, a count says how many more there are.
+constexpr std::size_t kItemsNamed = 8;
 
 std::vector<std::pair<std::size_t, std::size_t>> runs(const std::vector<Shader*>& table) {
     std::vector<std::pair<std::size_t, std::size_t>> found;
@@ -23,27 +22,29 @@ std::vector<std::pair<std::size_t, std::size_t>> runs(const std::vector<Shader*>
     return found;
 }
 
-std::string run(const std::pair<std::size_t, std::size_t>& r) {
-    if (r.first == r.second)
-        return std::to_string(r.first);
-    return std::to_string(r.first) + (r.second == r.first + 1 ? ", " : " to ") +
-           std::to_string(r.second);
-}
-
 } // namespace
 
 std::string MaterialIds::list(const std::vector<Shader*>& table) {
-    const std::vector<std::pair<std::size_t, std::size_t>> all = runs(table);
-    const std::size_t named = std::min(all.size(), kRunsNamed);
-    std::string s;
-    for (std::size_t k = 0; k < named; ++k)
-        s += (k == 0 ? "" : (k + 1 == named && named == all.size() ? " and " : ", ")) + run(all[k]);
-    if (all.size() > named) {
-        std::size_t more = 0;
-        for (std::size_t k = named; k < all.size(); ++k)
-            more += all[k].second - all[k].first + 1;
-        s += " and " + std::to_string(more) + " more";
+    // Runs of three or more as ranges, shorter ones id by id.
+    std::vector<std::string> items;
+    std::size_t ids = 0, named = 0;
+    for (const auto& [first, last] : runs(table)) {
+        const std::size_t n = last - first + 1;
+        ids += n;
+        if (n >= 3 && items.size() < kItemsNamed) {
+            items.push_back(std::to_string(first) + " to " + std::to_string(last));
+            named += n;
+        }
+        for (std::size_t k = first; n < 3 && k <= last && items.size() < kItemsNamed; ++k) {
+            items.push_back(std::to_string(k));
+            ++named;
+        }
     }
+    std::string s;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        s += (k == 0 ? "" : k + 1 == items.size() && named == ids ? " and " : ", ") + items[k];
+    if (named < ids)
+        s += " and " + std::to_string(ids - named) + " more";
     return s;
 }
 

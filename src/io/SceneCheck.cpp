@@ -12,7 +12,10 @@
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -45,7 +48,7 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 
 /// " (did you mean 'NAME'?)" for the known name nearest to `written` when it
 /// is close (an edit for a short name, two for a longer one), else "".
-std::string suggestion(const std::string& written, const std::vector<const char*>& known) {
+std::string suggestion(const std::string& written, std::span<const char* const> known) {
     const char* best = nullptr;
     std::size_t bestDistance = 0;
     for (const char* k : known) {
@@ -59,7 +62,7 @@ std::string suggestion(const std::string& written, const std::vector<const char*
     return best ? std::string(" (did you mean '") + best + "'?)" : std::string();
 }
 
-bool isOneOf(const char* name, const std::vector<const char*>& names) {
+bool isOneOf(const char* name, std::span<const char* const> names) {
     for (const char* n : names)
         if (XmlNode::namesEqual(name, n))
             return true;
@@ -140,6 +143,11 @@ const std::vector<SceneCheck::Rule>& SceneCheck::rules() {
 }
 
 const SceneCheck::Rule& SceneCheck::ruleFor(const char* name) {
+    // Asked mostly with the very names the rules hold (a child list's entry,
+    // a kind's type from the table): the pointer finds those at once.
+    for (const Rule& r : rules())
+        if (r.name == name)
+            return r;
     for (const Rule& r : rules())
         if (XmlNode::namesEqual(r.name, name))
             return r;
@@ -177,9 +185,7 @@ SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader&
         return result;
     SceneCheck check(path, tracer.camera, loader.made());
     const XmlNode& root = loader.root();
-    check.checkElement(root, ruleFor("scene"), "scene");
-    if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
-        check.checkSurfaces(geometry);
+    check.checkElement(root, ruleFor("scene"), Name("scene"));
     if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
         MaterialCheck::check(path, materials, loader.made(), check.findings_);
     CameraCheck::check(root.getChildNode("camera"), tracer.camera, scene, check.findings_);
@@ -203,21 +209,27 @@ SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader&
     return result;
 }
 
-std::string SceneCheck::nameOf(const XmlNode& child, const char* name, int index) const {
+int SceneCheck::numberOf(const char* kind, int index) const {
     const std::vector<int>* numbers = nullptr;
-    if (std::strcmp(name, "surface") == 0)
+    if (std::strcmp(kind, "surface") == 0)
         numbers = &made_.surfaces;
-    else if (std::strcmp(name, "light") == 0)
+    else if (std::strcmp(kind, "light") == 0)
         numbers = &made_.lights;
-    else if (std::strcmp(name, "material") == 0)
+    else if (std::strcmp(kind, "material") == 0)
         numbers = &made_.materialIds;
-    const int number =
-        numbers && std::size_t(index) < numbers->size() ? (*numbers)[std::size_t(index)] : -1;
-    return ElementPlace(path_, child, name, child.getAttribute("type"), numbers != nullptr)
-        .element(number);
+    return numbers && index >= 0 && std::size_t(index) < numbers->size()
+               ? (*numbers)[std::size_t(index)]
+               : -1;
 }
 
-void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::string& what) {
+std::string SceneCheck::Name::text() const {
+    if (!node_)
+        return fixed_;
+    return ElementPlace(check_->path_, *node_, fixed_, node_->getAttribute("type"))
+        .element(check_->numberOf(fixed_, index_));
+}
+
+void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const Name& what) {
     const char* type = nullptr;
     if (!rule.types.empty()) {
         type = checkType(node, rule, what);
@@ -226,55 +238,84 @@ void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::
     }
     // What the element's type reads: a phong material's colours, a light's
     // point or direction and colour; a surface's values live in its child.
-    std::vector<const char*> attributes = rule.attributes;
-    std::vector<const char*> children = rule.children;
+    std::span<const char* const> attributes = rule.attributes;
+    std::span<const char* const> children = rule.children;
+    const bool surface = std::strcmp(rule.name, "surface") == 0;
+    const char* const light[] = {
+        "type", type && std::strcmp(type, "pointLight") == 0 ? "position" : "direction", "color"};
     if (std::strcmp(rule.name, "material") == 0)
         attributes = kPhongAttributes;
     else if (std::strcmp(rule.name, "light") == 0)
-        attributes = {"type", std::strcmp(type, "pointLight") == 0 ? "position" : "direction",
-                      "color"};
-    else if (std::strcmp(rule.name, "surface") == 0)
-        children = {type};
+        attributes = light;
+    else if (surface)
+        children = std::span<const char* const>(&type, 1);
     checkAttributes(node, attributes, what);
 
-    std::map<std::string, int> seen; // children read once, by name case aside
-    std::map<std::string, int> index;
+    // The children the element reads, their rules looked up once for all of
+    // them, with how many of each came so far (a scene may have millions).
+    struct Known {
+        const char* name = nullptr;
+        const Rule* rule = nullptr;
+        int count = 0;
+    };
+    constexpr std::size_t kMostChildren = 4;
+    assert(children.size() <= kMostChildren);
+    std::array<Known, kMostChildren> known;
+    for (std::size_t k = 0; k < children.size(); ++k)
+        known[k] = {children[k], &ruleFor(children[k])};
     std::size_t stray = 0; // children not read: named one by one up to a limit
     node.forEachChild([&](const XmlNode& child) {
-        const bool known = isOneOf(child.name(), children);
-        const Rule* childRule = known ? &ruleFor(child.name()) : nullptr;
-        std::string key;
-        for (const char* c = known ? childRule->name : ""; *c; ++c)
-            key += lower(*c);
-        if (!known || (childRule->once && seen[key]++)) {
+        Known* k = nullptr;
+        for (std::size_t c = 0; c < children.size() && !k; ++c)
+            if (XmlNode::namesEqual(child.name(), known[c].name))
+                k = &known[c];
+        const int n = k ? k->count++ : 0;
+        if (!k || (k->rule->once && n > 0)) {
             if (++stray > kNamedPerElement)
                 return true;
-            if (!known)
+            if (!k)
                 unknownElement(child, children, what);
             else
                 findings_.at(child, std::string("element '") + child.name() +
-                                        "': only the first '" + childRule->name + "' in '" +
+                                        "': only the first '" + k->rule->name + "' in '" +
                                         node.name() + "' is read; this one is ignored");
             return true;
         }
         // Named as the loader names it: "surface 2 (sphere)", also for the
-        // surface's typed child.
-        const int n = index[key]++;
-        std::string childWhat = rule.types.empty() ? std::string(childRule->name) : what;
-        if (!childRule->types.empty())
-            childWhat = nameOf(child, childRule->name, n);
-        checkElement(child, *childRule, childWhat);
+        // surface's typed child, whose kind then has its say of the values.
+        if (!k->rule->types.empty()) {
+            checkElement(child, *k->rule, Name(*this, child, k->rule->name, n));
+        } else if (rule.types.empty()) {
+            checkElement(child, *k->rule, Name(k->rule->name));
+        } else {
+            checkElement(child, *k->rule, what);
+            if (surface)
+                checkValues(*SurfaceKindTable::find(type), child, node, what);
+        }
         return true;
     });
     if (stray > kNamedPerElement)
-        findings_.at(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+        findings_.at(node, what.text() + ": " + std::to_string(stray - kNamedPerElement) +
                                " more elements in it are not read");
 }
 
-const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const std::string& what) {
+void SceneCheck::checkValues(const SurfaceKindTable::Row& row, const XmlNode& values,
+                             const XmlNode& surface, const Name& what) {
+    std::vector<SurfaceKindTable::Finding> found;
+    row.check(values, camera_.position, found);
+    for (const SurfaceKindTable::Finding& f : found) {
+        const std::string body = what.text() + ": " + f.body;
+        if (f.attribute)
+            findings_.atAttribute(values, f.attribute, body);
+        else
+            findings_.at(surface, body);
+    }
+}
+
+const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const Name& what) {
     const char* type = node.getAttribute("type");
     if (!type) {
-        findings_.at(node, what + ": it has no 'type'; " + rule.unknownType);
+        findings_.at(node, what.text() + ": it has no 'type'; " + rule.unknownType);
         return nullptr;
     }
     // Type values are compared byte for byte, case included.
@@ -282,22 +323,25 @@ const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const s
         if (std::strcmp(type, t) == 0)
             return t;
     findings_.atAttribute(node, "type",
-                          what + ": type '" + type + "' names no " + rule.kind +
+                          what.text() + ": type '" + type + "' names no " + rule.kind +
                               suggestion(type, rule.types) + "; " + rule.unknownType);
     return nullptr;
 }
 
-void SceneCheck::checkAttributes(const XmlNode& node, const std::vector<const char*>& known,
-                                 const std::string& what) {
-    std::vector<bool> written(known.size(), false);
+void SceneCheck::checkAttributes(const XmlNode& node, std::span<const char* const> known,
+                                 const Name& what) {
+    // Which of the known names were written already: they are few.
+    std::uint64_t written = 0;
+    assert(known.size() <= 64);
     std::size_t stray = 0; // attributes not read: named one by one up to a limit
     node.forEachAttribute([&](const XmlNode::Attribute& a) {
         std::size_t k = 0;
         while (k < known.size() && !XmlNode::namesEqual(a.name, known[k]))
             ++k;
-        const bool again = k < known.size() && written[k];
-        if (k < known.size() && !again) {
-            written[k] = true;
+        const std::uint64_t bit = k < known.size() ? std::uint64_t(1) << k : 0;
+        const bool again = (written & bit) != 0;
+        if (bit && !again) {
+            written |= bit;
             return true;
         }
         if (++stray > kNamedPerElement)
@@ -305,22 +349,22 @@ void SceneCheck::checkAttributes(const XmlNode& node, const std::vector<const ch
         int line, column;
         node.attributePosition(a, &line, &column);
         findings_.at(line, column,
-                     what + ": attribute '" + a.name + "' " +
+                     what.text() + ": attribute '" + a.name + "' " +
                          (again ? "stands again; only the first is read"
                                 : "is not read" + suggestion(a.name, known)));
         return true;
     });
     if (stray > kNamedPerElement)
-        findings_.at(node, what + ": " + std::to_string(stray - kNamedPerElement) +
+        findings_.at(node, what.text() + ": " + std::to_string(stray - kNamedPerElement) +
                                " more attributes of it are not read");
 }
 
-void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const char*>& here,
-                                const std::string& parent) {
+void SceneCheck::unknownElement(const XmlNode& child, std::span<const char* const> here,
+                                const Name& parent) {
     const std::string name = child.name();
     std::string body = "element '" + name + "' is not read";
     // A surface reads only the child named like its type.
-    if (parent.rfind("surface", 0) == 0 && !here.empty()) {
+    if (parent.isSurface() && !here.empty()) {
         findings_.at(child, body + suggestion(name, here) + ": a '" + here.front() +
                                 "' surface reads only its '" + here.front() + "' element");
         return;
@@ -336,26 +380,4 @@ void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const ch
             return;
         }
     findings_.at(child, body + suggestion(name, here) + "; it is ignored with everything in it");
-}
-
-void SceneCheck::checkSurfaces(const XmlNode& geometry) {
-    const int n = geometry.nChildNode("surface");
-    std::vector<SurfaceKindTable::Finding> found;
-    for (int i = 0; i < n; ++i) {
-        const XmlNode s = geometry.getChildNode("surface", i);
-        const char* type = s.getAttribute("type");
-        const SurfaceKindTable::Row* row = SurfaceKindTable::find(type);
-        if (!row)
-            continue;
-        found.clear();
-        const XmlNode element = s.getChildNode(type);
-        row->check(element, camera_.position, found);
-        const std::string what = nameOf(s, "surface", i);
-        for (const SurfaceKindTable::Finding& f : found) {
-            if (f.attribute)
-                findings_.atAttribute(element, f.attribute, what + ": " + f.body);
-            else
-                findings_.at(s, what + ": " + f.body);
-        }
-    }
 }

@@ -3,7 +3,10 @@
 #include "io/FindingList.h"
 #include "io/Message.h"
 #include "io/SceneLoader.h"
+#include "io/SurfaceKindTable.h"
 
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,22 +63,42 @@ private:
                          std::vector<Message> loaderFindings, const Raytracer& tracer,
                          const SurfaceList& scene, const char* path);
 
-    /// The name of the `index`-th child called `name` (from 0) of an element
-    /// the loader reads, as the loader's messages give it.
-    std::string nameOf(const XmlNode& child, const char* name, int index) const;
+    /// What findings call an element: "scene", "camera", "surface 2 (sphere)",
+    /// "surface at line 12 (shpere)". Worked out only when a finding is made:
+    /// most elements never need it.
+    class Name {
+    public:
+        /// An element read once, called by its name.
+        explicit Name(const char* fixed) : fixed_(fixed) {}
+        /// The `index`-th (from 0) `kind` child of an element the loader
+        /// reads, named as the loader names it.
+        Name(const SceneCheck& check, const XmlNode& node, const char* kind, int index)
+            : check_(&check), node_(&node), fixed_(kind), index_(index) {}
+        std::string text() const;
+        /// Whether it names a surface (whose values stand in its typed child).
+        bool isSurface() const { return node_ && std::strcmp(fixed_, "surface") == 0; }
+
+    private:
+        const SceneCheck* check_ = nullptr;
+        const XmlNode* node_ = nullptr;
+        const char* fixed_;
+        int index_ = 0;
+    };
+    /// The number the loader gave the `index`-th `kind` element, -1 for none.
+    int numberOf(const char* kind, int index) const;
 
     /// One element the loader reads, with its rule: its attributes, its
     /// children and the types it names.
-    void checkElement(const XmlNode& node, const Rule& rule, const std::string& what);
-    void checkAttributes(const XmlNode& node, const std::vector<const char*>& known,
-                         const std::string& what);
+    void checkElement(const XmlNode& node, const Rule& rule, const Name& what);
+    void checkAttributes(const XmlNode& node, std::span<const char* const> known, const Name& what);
     /// The `type` of a surface, light or material; null when it names no kind.
-    const char* checkType(const XmlNode& node, const Rule& rule, const std::string& what);
-    void unknownElement(const XmlNode& child, const std::vector<const char*>& here,
-                        const std::string& parent);
-    /// What each surface's kind has to say about its values (planes and
-    /// checkerboards lit from the far side, ...).
-    void checkSurfaces(const XmlNode& geometry);
+    const char* checkType(const XmlNode& node, const Rule& rule, const Name& what);
+    void unknownElement(const XmlNode& child, std::span<const char* const> here,
+                        const Name& parent);
+    /// What a surface's kind has to say about the values of its typed child
+    /// (planes and checkerboards lit from the far side, ...).
+    void checkValues(const SurfaceKindTable::Row& row, const XmlNode& values,
+                     const XmlNode& surface, const Name& what);
 
     const char* path_;
     const PinholeCamera& camera_;

@@ -3,13 +3,23 @@
 #include "io/XmlDocument.h"
 
 #include <algorithm>
+#include <array>
 
 bool XmlNode::namesEqual(const char* a, const char* b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    // Every lookup of an element or attribute compares names: a table folds
+    // the ASCII capitals without a branch per character.
+    static constexpr std::array<unsigned char, 256> kFolded = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[std::size_t(c)] =
+                static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        return t;
+    }();
     for (;; ++a, ++b) {
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+        const unsigned char x = kFolded[static_cast<unsigned char>(*a)];
+        if (x != kFolded[static_cast<unsigned char>(*b)])
             return false;
-        if (*a == '\0')
+        if (x == '\0')
             return true;
     }
 }

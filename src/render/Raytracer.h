@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class CancelToken;
 class ColumnScheduler;
 class QImage;
 class RenderProgress;
@@ -232,6 +233,9 @@ private:
     unsigned int threadCount_ = 0;
     int samplesPerSide_ = 1;
     bool countCosts_ = false;
+    /// The running render's progress token, which every ray asks; one that is
+    /// never set outside a render.
+    const CancelToken* cancel_;
     ViewSettings view_;
     ViewSummary viewSummary_;
     RenderStats stats_;

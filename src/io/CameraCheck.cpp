@@ -126,7 +126,7 @@ public:
             return true;
         if (isZero(c.up))
             find("up", "'up' is " + kStyle.vec(c.up) +
-                           ": the camera has no up direction, and so no image-right one" +
+                           ": without an up direction the camera has no image-right one either" +
                            sameRay());
         else
             find("up", "'up' " + kStyle.vec(c.up) + " is parallel to the viewing direction " +
@@ -161,8 +161,8 @@ public:
             find("window", "the window " + written + " is not used as written (" + why +
                                "): the tracer keeps only its width |right - left| = " +
                                kStyle.number(std::fabs(right - left)) +
-                               ", centred on the view, and takes the height from the image's "
-                               "width and height");
+                               ", centred on the view, and makes the height match the "
+                               "image's aspect ratio");
         }
         return true;
     }

@@ -23,8 +23,9 @@ TEST(MaterialIds, ListsTheIdsThatHoldAMaterial) {
         {{x, x}, "the table has materials at ids 0 and 1"},
         {{x, x, x}, "the table has materials at ids 0 to 2"},
         {{x, x, nullptr, x}, "the table has materials at ids 0, 1 and 3"},
-        {{x, x, x, nullptr, x, nullptr, nullptr, x, x}, "the table has materials at ids 0 to 2, 4, "
-                                                        "7 and 8"},
+        {{x, x, x, nullptr, x, nullptr, nullptr, x, x},
+         "the table has materials at ids 0 to 2, 4, "
+         "7 and 8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MaterialIds::describe(c.table), c.described);

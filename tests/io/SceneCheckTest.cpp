@@ -267,8 +267,8 @@ TEST_F(SceneCheckTest, CamerasThatCannotShowTheSceneAreFoundAtTheValueAtFault) {
          "camera has no image-right direction, so every pixel gets the same ray",
          true},
         {"up zero", "up", "0 0 0",
-         "'up' is (0, 0, 0): the camera has no up direction, and so no image-right one, so "
-         "every pixel gets the same ray",
+         "'up' is (0, 0, 0): without an up direction the camera has no image-right one either, "
+         "so every pixel gets the same ray",
          true},
         {"a window of no width", "window", "0.5 -1 0.5 1",
          "the window (0.5, -1, 0.5, 1) has no width: right - left is 0, so every pixel gets the "
@@ -277,12 +277,12 @@ TEST_F(SceneCheckTest, CamerasThatCannotShowTheSceneAreFoundAtTheValueAtFault) {
         {"a window written the wrong way round", "window", "1 1 -1 -1",
          "the window (1, 1, -1, -1) is not used as written (its right edge is left of its left "
          "one; its top is not above its bottom): the tracer keeps only its width |right - left| "
-         "= 2, centred on the view, and takes the height from the image's width and height",
+         "= 2, centred on the view, and makes the height match the image's aspect ratio",
          false},
         {"an off-centre window", "window", "0 -1 2 1",
          "the window (0, -1, 2, 1) is not used as written (it is off centre): the tracer keeps "
-         "only its width |right - left| = 2, centred on the view, and takes the height from the "
-         "image's width and height",
+         "only its width |right - left| = 2, centred on the view, and makes the height match the "
+         "image's aspect ratio",
          false},
         {"focal length 0", "focallength", "0",
          "a focal length of 0 puts the image plane at the eye: every ray runs within it, at "

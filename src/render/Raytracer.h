@@ -26,6 +26,10 @@ class SurfaceList;
 struct GLRay {
     Vec3 start;
     Vec3 end;
+    /// What the segment is, for a display that tells rays apart: the kind of
+    /// ray, and whether it left the scene (its end then only shows the way).
+    RayKind kind = RayKind::Primary;
+    bool miss = false;
 };
 
 /// The segments recorded for one pixel, deepest rays first (post-order).

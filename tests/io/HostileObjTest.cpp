@@ -113,7 +113,7 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
         const char* face;
         const char* message; ///< what the line's message must say
         bool kept = false;   ///< good vertices, bad normals: kept without normals
-        int column = 0;      ///< of the corner at fault, or of the face's text
+        int column = 0;      ///< of the corner at fault; 1 when the line is no face
     };
     const std::vector<Case> cases = {
         {"f 0 1 2", "vertex index 0 out of range", false, 3},
@@ -130,16 +130,16 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
         {"f 1//1 2//2147483648 3//1", "normal index 2147483647 out of range", true, 8},
         {"f 1//1 2//0 3//1", "normal index 0 out of range", true, 8},
         {"f 1//-2 2//1 3//1", "normal index -2 out of range", true, 3},
-        {"f 1", "no known face form", false, 3},
-        {"f 1 2", "no known face form", false, 3},
-        {"f 1//1 2//1", "no known face form", false, 3},
-        {"f ", "no known face form", false, 3},
-        {"f a b c", "no known face form", false, 3},
-        {"f 1 b 3", "no known face form", false, 3},
-        {"f 1/x 2/y 3/z", "no known face form", false, 3},
+        {"f 1", "no known face form", false, 1},
+        {"f 1 2", "no known face form", false, 1},
+        {"f 1//1 2//1", "no known face form", false, 1},
+        {"f ", "no known face form", false, 1},
+        {"f a b c", "no known face form", false, 1},
+        {"f 1 b 3", "no known face form", false, 1},
+        {"f 1/x 2/y 3/z", "no known face form", false, 1},
         // ("1// 2// 3//" is three vertex-only corners: empty slots name nothing.)
-        {"f 1/// 2/// 3///", "no known face form", false, 3},
-        {"f --1 2 3", "no known face form", false, 3},
+        {"f 1/// 2/// 3///", "no known face form", false, 1},
+        {"f --1 2 3", "no known face form", false, 1},
     };
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\n";
     for (const Case& c : cases)

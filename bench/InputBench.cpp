@@ -154,6 +154,27 @@ void BM_CheckMeshOnABoard(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckMeshOnABoard)->ArgsProduct({{300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The same into a scene document, as the programs load, with the places of
+// the elements recorded (ScenePlaces) as the window asks (argument 1) or not,
+// as rtrender loads (0).
+void BM_LoadSceneOfSpheresIntoADocument(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const bool places = state.range(1) != 0;
+    const std::string path = sceneOfSpheres(count);
+    SceneDocument document;
+    document.places().record(places);
+    for (auto _ : state) {
+        const SceneLoadStatus status = loadScene(path.c_str(), document);
+        if (!status.ok || document.places().surfaceCount() != (places ? std::size_t(count) : 0))
+            state.SkipWithError("scene did not load");
+        benchmark::DoNotOptimize(document.scene().surfaces.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadSceneOfSpheresIntoADocument)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // Checking and parsing one element with N attributes, half of them valueless.
 void BM_ParseManyAttributes(benchmark::State& state) {
     const int pairs = int(state.range(0)) / 2;

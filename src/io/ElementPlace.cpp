@@ -10,7 +10,7 @@ std::string ElementPlace::element(int number) const {
             e += " " + std::to_string(number);
         } else {
             int line = 0, column = 0;
-            node_.sourcePosition(&line, &column);
+            node_.sourceBytePosition(&line, &column);
             e += " at line " + std::to_string(line);
         }
     }
@@ -27,7 +27,7 @@ void ElementPlace::keep(Message::Kind kind, std::string body, const char* attrib
                               : values.attributePosition(attribute, &line, &column));
     // An absent attribute is missed where it belongs: at its element.
     if (!placed)
-        (attribute ? values : node_).sourcePosition(&line, &column);
+        (attribute ? values : node_).sourceBytePosition(&line, &column);
     kept_.push_back({kind, std::move(body), line, column});
 }
 

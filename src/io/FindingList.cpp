@@ -15,7 +15,7 @@ void FindingList::at(int line, int column, const std::string& body) {
 
 void FindingList::at(const XmlNode& element, const std::string& body) {
     int line, column;
-    element.sourcePosition(&line, &column);
+    element.sourceBytePosition(&line, &column);
     at(line, column, body);
 }
 

@@ -32,7 +32,17 @@ SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shad
     : tracer_(tracer), scene_(scene), shaders_(shaders), sink_(MessageSink::orConsole(sink)) {}
 
 SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
-    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {}
+    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {
+    places_ = document.places().recording() ? &document.places() : nullptr;
+    // Places recorded by an earlier load go either way.
+    document.places().clear();
+}
+
+ScenePlaces::Place SceneLoader::placeOf(const XmlNode& node) {
+    ScenePlaces::Place p;
+    node.sourcePosition(&p.line, &p.column);
+    return p;
+}
 
 void SceneLoader::noteShortReads(const AttributeReader& reader, ElementPlace& where) {
     for (const AttributeReader::ShortRead& r : reader.shortReads())
@@ -43,6 +53,8 @@ void SceneLoader::clear() {
     tracer_.removeAllLights();
     scene_.removeAllSurfaces();
     releaseMaterials(shaders_);
+    if (places_)
+        places_->clear();
 }
 
 SceneLoadStatus SceneLoader::loadFile(const char* path) {
@@ -68,6 +80,8 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
         return SceneLoadStatus{false, document.report(), path, f.line, f.column};
     }
     path_ = path;
+    if (places_)
+        places_->file = path;
     if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
         readCamera(camera);
     if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
@@ -166,6 +180,8 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
             delete entry; // the table owns its materials; a later id replaces an earlier
             entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
             made_.materialsMade[static_cast<std::size_t>(i)] = true;
+            if (places_)
+                places_->setMaterial(std::size_t(id), placeOf(m));
         }
         where.send(sink_, id);
     }
@@ -214,6 +230,10 @@ void SceneLoader::readGeometry(const XmlNode& geometry) {
             else
                 where.warn(problem, "the surface is skipped", build.failedAttribute());
         }
+        // The element made a surface (or a mesh): it is the next element.
+        if (places_)
+            while (places_->surfaceCount() < scene_.elements.size())
+                places_->addSurface(placeOf(s));
         // Named by the number it was created under, or by its line when skipped.
         const int number = scene_.elements.size() > before ? int(before) : -1;
         made_.surfaces[static_cast<std::size_t>(i)] = number;
@@ -246,6 +266,8 @@ void SceneLoader::readLights(const XmlNode& lights) {
                 tracer_.lights.emplace_back(new DirectionalLight(v, c));
             else
                 tracer_.lights.emplace_back(new PointLight(v, c));
+            if (places_)
+                places_->addLight(placeOf(l));
         }
         made_.lights[static_cast<std::size_t>(i)] = number;
         where.send(sink_, number);

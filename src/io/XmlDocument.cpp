@@ -199,10 +199,8 @@ bool XmlDocument::parse(std::string bytes, const char* path, const char* tag) {
                 found = c;
     }
     if (!found) {
-        // The report counts columns in characters, as it always has; findings
-        // about a parsed file count bytes.
         int line, column;
-        file->lineColumn(file->textOffset(top.offset_debug() - 1), &line, &column);
+        XmlNode(file, top).sourcePosition(&line, &column);
         return fail(kFirstTagNotFound, line, column, tag, path);
     }
     root_ = XmlNode(file, found);

@@ -70,6 +70,13 @@ void XmlNode::sourcePosition(int* line, int* column) const {
     // The tree was built from a copy with a mark inserted after each valueless
     // attribute; undo those shifts to get back to the text the user wrote.
     // pugixml places an element at its name; the user's view is its '<'.
+    file_->lineColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
+}
+
+void XmlNode::sourceBytePosition(int* line, int* column) const {
+    *line = *column = 0;
+    if (!node_ || !file_)
+        return;
     file_->lineByteColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
 }
 

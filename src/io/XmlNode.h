@@ -64,9 +64,11 @@ public:
     const char* getAttribute(const char* name) const;
 
     /// 1-based line and column of the element's start tag in the file (0, 0 for
-    /// an empty node); for messages that point the user at an element. Columns
-    /// here and below count bytes from the line's start, as compilers count them.
+    /// an empty node), the column in characters, as a text view counts them.
     void sourcePosition(int* line, int* column) const;
+    /// The same with the column in bytes from the line's start, as compilers
+    /// count it: where findings place an element. So do the positions below.
+    void sourceBytePosition(int* line, int* column) const;
 
     /// Calls `visit(child)` for every child element in document order, until it
     /// returns false.

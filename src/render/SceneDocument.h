@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/Raytracer.h"
+#include "render/ScenePlaces.h"
 #include "scene/SurfaceList.h"
 
 #include <vector>
@@ -26,10 +27,13 @@ public:
     /// Indexed by the scene file's material ids; the mesh readers append.
     std::vector<Shader*>& materials() { return materials_; }
     const std::vector<Shader*>& materials() const { return materials_; }
+    /// Where the surfaces, materials and lights stand in the scene file.
+    ScenePlaces& places() { return places_; }
+    const ScenePlaces& places() const { return places_; }
 
     /// Empties the lights, the surfaces and meshes and the material table
-    /// (destroying its materials): what every load does first. The camera and
-    /// the background colour stay as they are.
+    /// (destroying its materials) and forgets their places: what every load
+    /// does first. The camera and the background colour stay as they are.
     void clear();
 
 private:
@@ -38,4 +42,5 @@ private:
     Raytracer tracer_;
     SurfaceList scene_;
     std::vector<Shader*> materials_;
+    ScenePlaces places_;
 };

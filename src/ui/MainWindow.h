@@ -17,12 +17,14 @@ class QMimeData;
 class QPushButton;
 class QSlider;
 class ExplanationPanel;
+class ExplanationStepper;
 class GLWidget;
 class LegendStrip;
 class MessagesPanel;
 class PresentationMode;
 class RecentScenes;
 class RaytracingArea;
+class SceneSourcePanel;
 class SettingsStore;
 class ViewControls;
 
@@ -164,6 +166,8 @@ private:
     ViewControls* viewControls = nullptr;
     LegendStrip* legendStrip = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
+    ExplanationStepper* stepper = nullptr;
+    SceneSourcePanel* sourcePanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
     const std::unique_ptr<SettingsStore> settings;

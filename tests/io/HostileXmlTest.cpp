@@ -380,8 +380,8 @@ TEST(HostileXmlNodes, SourcePositionsAgreeWithCountingFromTheStart) {
     text += "</scene>";
     XmlDocument doc;
     ASSERT_TRUE(doc.parse(text, "p.xml", "scene")) << doc.report();
-    // Nodes place themselves in bytes from the line's start, as compilers
-    // count; the failure report's positions count characters.
+    // Nodes place themselves in characters for a text view and in bytes from
+    // the line's start, as compilers count, for findings.
     auto byteColumn = [&text](std::size_t at) {
         const std::size_t lineEnd = text.rfind('\n', at);
         return int(at - (lineEnd == std::string::npos ? 0 : lineEnd + 1)) + 1;
@@ -389,13 +389,16 @@ TEST(HostileXmlNodes, SourcePositionsAgreeWithCountingFromTheStart) {
     std::size_t from = 0;
     for (int k = 0; k < 400; ++k) {
         from = text.find("<e ", from);
-        int line, column, expectedLine, characters;
+        int line, column, expectedLine, expectedColumn;
         const XmlNode e = doc.root().getChildNode("e", k);
         e.sourcePosition(&line, &column);
-        XmlDocument::lineColumn(text, std::ptrdiff_t(from), &expectedLine, &characters);
+        XmlDocument::lineColumn(text, std::ptrdiff_t(from), &expectedLine, &expectedColumn);
+        ASSERT_EQ(line, expectedLine) << k;
+        ASSERT_EQ(column, expectedColumn) << k;
+        e.sourceBytePosition(&line, &column);
         ASSERT_EQ(line, expectedLine) << k;
         ASSERT_EQ(column, byteColumn(from)) << k;
-        ASSERT_LT(characters, column) << k << ": a multi-byte character stands before it";
+        ASSERT_LT(expectedColumn, column) << k << ": a multi-byte character stands before it";
         ASSERT_TRUE(e.attributePosition("n", &line, &column));
         ASSERT_EQ(column, byteColumn(from) + 8) << k;
         ASSERT_TRUE(e.valuePosition("n", &line, &column));

@@ -74,17 +74,22 @@ private slots:
     void cancelWithinASecondAtDepth1000_data() {
         QTest::addColumn<bool>("timing");
         QTest::addColumn<bool>("showRays");
-        QTest::newRow("timing on") << true << false;
-        QTest::newRow("timing off") << false << false;
-        QTest::newRow("timing off, rays shown") << false << true;
+        QTest::addColumn<bool>("waitForTheDialog");
+        QTest::newRow("timing on") << true << false << true;
+        QTest::newRow("timing off") << false << false << false;
+        QTest::newRow("timing off, rays shown") << false << true << false;
     }
     // The demo at depth 1000 traces for ever once a ray meets the glass
     // sphere. The progress dialog still comes up, the window stays alive, and
     // its Cancel button ends the trace within a second; the column the trace
-    // stopped in is as white as those it did not reach.
+    // stopped in is as white as those it did not reach. Once is enough to
+    // wait the dialog's own four seconds: elsewhere the test shows it as soon
+    // as the window has answered events for a while within one column (the
+    // endless one, or with rays shown a column of pauses, cancelled part-way).
     void cancelWithinASecondAtDepth1000() {
         QFETCH(bool, timing);
         QFETCH(bool, showRays);
+        QFETCH(bool, waitForTheDialog);
         if (!gl_)
             QSKIP("no OpenGL context on this platform");
         MainWindow window;
@@ -101,7 +106,8 @@ private slots:
             tick(window, "showRaysCheckBox");
 
         QElapsedTimer clock;
-        qint64 clickedAt = -1, endedAt = -1;
+        qint64 clickedAt = -1, endedAt = -1, columnSeenAt = 0;
+        int column = -1;
         connect(view, &RaytracingArea::tracingChanged, this, [&](bool on) {
             if (!on)
                 endedAt = clock.elapsed();
@@ -110,13 +116,25 @@ private slots:
         connect(&watcher, &QTimer::timeout, this, [&] {
             if (clickedAt >= 0)
                 return;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible())
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (!dialog)
+                    continue;
+                // Events answered for 200 ms within one column.
+                if (dialog->value() != column) {
+                    column = dialog->value();
+                    columnSeenAt = clock.elapsed();
+                } else if (!waitForTheDialog && !dialog->isVisible() &&
+                           clock.elapsed() - columnSeenAt > 200) {
+                    dialog->show();
+                }
+                if (dialog->isVisible())
                     if (auto* cancel = dialog->findChild<QPushButton*>()) {
                         QTest::mouseClick(cancel, Qt::LeftButton);
                         clickedAt = clock.elapsed();
                         return;
                     }
+            }
             // Only so that a failure ends: the dialog comes up after 4 s.
             if (clock.elapsed() > 20000)
                 view->abortRender();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -238,7 +239,7 @@ TEST_F(AtomicFileTest, AReadOnlyFileOrFolderIsRefusedNeverReplaced) {
     EXPECT_EQ(namesIn(dir / "closed"), std::set<std::string>{});
 }
 
-/// What AtomicFile::save(path, bytes) says, asked by a process that the
+/// What `ask` says (an AtomicFile call), asked by a process that the
 /// permission bits bind: this one, or as root a child that has become the
 /// unprivileged user `nobody` (root may write anywhere). Empty `skip` unless
 /// no such process could be had.
@@ -247,9 +248,9 @@ struct Unprivileged {
     std::string skip;
 };
 
-Unprivileged saveWithoutPrivileges(const fs::path& path, const std::string& bytes) {
+Unprivileged askWithoutPrivileges(const std::function<std::string()>& ask) {
     if (::geteuid() != 0)
-        return {AtomicFile::save(path.string(), bytes), {}};
+        return {ask(), {}};
     int fds[2];
     if (::pipe(fds) != 0)
         return {{}, std::strerror(errno)};
@@ -261,7 +262,7 @@ Unprivileged saveWithoutPrivileges(const fs::path& path, const std::string& byte
         constexpr uid_t kNobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(2);
-        const std::string why = AtomicFile::save(path.string(), bytes);
+        const std::string why = ask();
         (void)!::write(fds[1], why.data(), why.size());
         ::_exit(0);
     }
@@ -276,6 +277,10 @@ Unprivileged saveWithoutPrivileges(const fs::path& path, const std::string& byte
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {{}, "no unprivileged child process could be had"};
     return {why, {}};
+}
+
+Unprivileged saveWithoutPrivileges(const fs::path& path, const std::string& bytes) {
+    return askWithoutPrivileges([&] { return AtomicFile::save(path.string(), bytes); });
 }
 
 /// A folder that takes no new names, holding a file anyone may write, on the
@@ -296,6 +301,14 @@ fs::path closedFolderWithOpenFile(const fs::path& in, const std::string& old) {
 // with nothing left beside it.
 TEST_F(AtomicFileTest, AWritableFileInAClosedFolderIsWrittenInPlace) {
     const fs::path target = closedFolderWithOpenFile(dir, std::string(3000, 'o'));
+    // Asked first (as rtrender asks before a render), it is writable and
+    // stays as it was.
+    const Unprivileged asked =
+        askWithoutPrivileges([&] { return AtomicFile::whyUnwritable(target.string()); });
+    if (!asked.skip.empty())
+        GTEST_SKIP() << asked.skip;
+    EXPECT_EQ(asked.result, "");
+    EXPECT_TRUE(readFile(target) == std::string(3000, 'o'));
     for (const std::string& bytes :
          {std::string("shorter"), std::string(9000, 'l'), std::string()}) {
         SCOPED_TRACE(bytes.size());

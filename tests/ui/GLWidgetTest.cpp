@@ -3,6 +3,7 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "accel/StructureOutline.h"
 #include "render/ColourScale.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
@@ -18,6 +19,7 @@
 #include "scene/Torus.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+#include "support/SharedData.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
 #include "ui/StructureOverlay.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -463,6 +466,65 @@ private slots:
         QCOMPARE(entered(), 2);
         std::lock_guard lock(gate->mutex);
         QVERIFY(!gate->timedOut);
+    }
+
+    // Nine ogres of the shared meshes, 1,116,072 triangles, with the
+    // kd-tree's structure shown: each build takes a second or more, and none
+    // of it on the window's thread. Showing it returns with the build still
+    // under way; after a slider step the window goes on answering while the
+    // outline it draws stays the one before; the outline that follows has
+    // the moved mesh in it.
+    void aMillionTrianglesStructureIsBuiltWhileTheWindowGoesOn() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        const std::filesystem::path ogre = sharedDataFile("meshes/ogre.obj");
+        if (ogre.empty())
+            QSKIP("the shared meshes are not here");
+        QString meshes;
+        for (int k = 0; k < 9; ++k)
+            meshes += QStringLiteral("<surface type=\"meshfile\"><meshfile filename=\"%1\" "
+                                     "unitize=\"1\" scale=\"1 1 1\" position=\"%2 %3 0\" "
+                                     "materialId=\"0\"/></surface>")
+                          .arg(QString::fromStdString(ogre.string()))
+                          .arg(2.5 * (k % 3 - 1))
+                          .arg(2.5 * (k / 3 - 1));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(testscenes::write(
+            dir_, "ogres.xml",
+            testscenes::scene("0 0 9", testscenes::diffuseMaterial(0, "0.7 0.6 0.5"), meshes,
+                              testscenes::pointLight("3 5 9", "1 1 1"))));
+        QCOMPARE(window.view()->scene()->surfaces.size(), std::size_t(9 * 124008));
+        GLWidget* preview = window.preview();
+        auto* accelerators = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* show = window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox"));
+        QVERIFY(accelerators && show);
+        accelerators->setCurrentIndex(accelerators->findText(QStringLiteral("KD-Tree")));
+        emit accelerators->textActivated(QStringLiteral("KD-Tree"));
+        const auto rootLeft = [&] {
+            const std::vector<StructureOutline::Box>& cells =
+                preview->structureOverlay().outline().cells;
+            return cells.empty() ? 99.0 : cells.front().lo[0];
+        };
+
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY(preview->buildingStructure());
+        QCOMPARE(rootLeft(), 99.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->buildingStructure(), 120000);
+        const double before = rootLeft();
+        QVERIFY2(before < -2.9 && before > -3.2, qPrintable(QString::number(before)));
+
+        preview->selectNextObject(); // the ogre at the left of the bottom row
+        slider(window, "xSlider")->setValue(-15);
+        QTRY_VERIFY(preview->buildingStructure());
+        // The window answers (this very wait runs on its events) and draws
+        // the structure it had.
+        QTest::qWait(100);
+        QVERIFY(preview->buildingStructure());
+        QCOMPARE(rootLeft(), before);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->buildingStructure(), 120000);
+        QVERIFY2(rootLeft() < before - 0.5, qPrintable(QString::number(rootLeft())));
     }
 
     // The light cube's legend counts its drawn borders in English ordinals.

@@ -9,7 +9,9 @@
 // "slider step with structure" moves a mesh of 1M triangles one step with the
 // kd-tree's structure shown and reports the longest the window went without
 // processing its events until the new structure was drawn: built on the
-// window's thread (0, as when the scene cannot be copied) or on the pool (1).
+// window's thread (0, as when the scene cannot be copied) or on the pool (1);
+// 2, the structure not shown, is what the step itself costs (the mesh moved
+// and drawn).
 #include "UiTestSupport.h"
 #include "geometry/NumericConstants.h"
 #include "render/Raytracer.h"
@@ -146,7 +148,8 @@ void BM_SliderStepWithStructure(benchmark::State& state) {
     preview->setDocument(state.range(0) == 0 ? nullptr : &view->document());
     preview->setStructureAccelerator(KD_TREE);
     QSignalSpy described(preview, &GLWidget::structureDescribed);
-    preview->setStructureShown(true);
+    const bool shown = state.range(0) != 2;
+    preview->setStructureShown(shown);
     while (preview->buildingStructure())
         described.wait(10000);
     auto* slider = window->findChild<QSlider*>(QStringLiteral("xSlider"));
@@ -166,8 +169,11 @@ void BM_SliderStepWithStructure(benchmark::State& state) {
         slider->setValue(++step % 2);
         longest = std::max(longest, clock.elapsed() - last);
         last = clock.elapsed();
-        while (described.isEmpty() || preview->buildingStructure())
+        while (shown && (described.isEmpty() || preview->buildingStructure()))
             described.wait(20000);
+        // Long enough for whatever the step left for the event loop.
+        if (!shown)
+            QTest::qWait(500);
         state.SetIterationTime(double(longest) / 1000.0);
     }
     preview->setStructureShown(false);
@@ -220,6 +226,7 @@ BENCHMARK(BM_PreviewFrame)
 BENCHMARK(BM_SliderStepWithStructure)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

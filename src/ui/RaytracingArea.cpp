@@ -37,7 +37,12 @@
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
-      clock(std::make_unique<TraceClock>()), offThread(std::make_unique<OffThread>(this)) {
+      clock(std::make_unique<TraceClock>()), offThread(std::make_unique<OffThread>(this)),
+      explanationWork([](SceneDocument& d, AcceleratorType accelerator, int column, int row,
+                         int width, int height, unsigned depth) {
+          return PixelExplanation::record(d.tracer(), d.scene(), d.materials(), accelerator, column,
+                                          row, width, height, depth);
+      }) {
     PinholeCamera& camera = sceneDocument->tracer().camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -86,6 +91,7 @@ void RaytracingArea::forgetTrace() {
     // An explanation on its way is of what is forgotten now.
     ++explainRequest;
     explaining_ = false;
+    explainNext.reset();
     if (explained) {
         // The receivers let go of it while it is still there.
         emit explanationCleared();
@@ -428,30 +434,43 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // A structure to build may take seconds: built on the pool, over a copy
     // of the scene as it was traced.
     const AcceleratorFactory::Entry* entry = AcceleratorFactory::of(accelerator);
-    std::shared_ptr<SceneSnapshot> copy(entry && entry->build ? SceneSnapshot::of(*sceneDocument)
-                                                              : nullptr);
+    const bool withStructure = entry && entry->build;
+    const auto sayBuilding = [&] {
+        explaining_ = true;
+        showStatus(tr("Building the %1 to explain pixel %2,%3")
+                       .arg(QLatin1String(entry->label))
+                       .arg(column)
+                       .arg(row));
+    };
+    if (withStructure && explainRunning) {
+        explainNext = QPoint(column, row);
+        sayBuilding();
+        return true;
+    }
+    std::shared_ptr<SceneSnapshot> copy(withStructure ? SceneSnapshot::of(*sceneDocument)
+                                                      : nullptr);
     if (copy) {
-        const auto work = [copy = std::move(copy), accelerator, column, row, width, height,
-                           depth]() mutable {
-            SceneDocument& d = copy->document();
+        const auto work = [copy = std::move(copy), make = explanationWork, accelerator, column, row,
+                           width, height, depth]() mutable {
             PixelExplanation e =
-                PixelExplanation::record(d.tracer(), d.scene(), d.materials(), accelerator, column,
-                                         row, width, height, depth);
+                make(copy->document(), accelerator, column, row, width, height, depth);
             copy.reset();
             return e;
         };
         const auto done = [this, request](PixelExplanation& e) {
-            if (request != explainRequest)
-                return;
-            explaining_ = false;
-            showExplanation(std::move(e));
+            explainRunning = false;
+            if (request == explainRequest) {
+                explaining_ = false;
+                showExplanation(std::move(e));
+            } else if (explainNext) {
+                const QPoint next = *explainNext;
+                explainNext.reset();
+                explainPixel(next.x(), next.y());
+            }
         };
         if (offThread->run<PixelExplanation>(work, done)) {
-            explaining_ = true;
-            showStatus(tr("Building the %1 to explain pixel %2,%3")
-                           .arg(QLatin1String(entry->label))
-                           .arg(column)
-                           .arg(row));
+            explainRunning = true;
+            sayBuilding();
             return true;
         }
     }
@@ -462,6 +481,10 @@ bool RaytracingArea::explainPixel(int column, int row) {
     QGuiApplication::restoreOverrideCursor();
     showExplanation(std::move(e));
     return true;
+}
+
+void RaytracingArea::setExplanationWork(ExplanationWork work) {
+    explanationWork = std::move(work);
 }
 
 void RaytracingArea::showExplanation(PixelExplanation explanation) {

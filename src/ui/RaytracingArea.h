@@ -8,9 +8,12 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OffThread;
@@ -89,13 +92,21 @@ public:
     /// when the trace's structure has to be built for it, once the program's
     /// pool has built it and traced the pixel on a copy of the scene (the
     /// window goes on meanwhile; an explanation that the scene, a trace or
-    /// another click has overtaken is dropped). Refused, with a status-bar
+    /// another click has overtaken is dropped; one is made at a time, and of
+    /// the clicks meanwhile the last follows it). Refused, with a status-bar
     /// message and false, during a trace, before any trace, for a column a
     /// cancelled trace did not reach, and once the scene, the image or the
     /// settings the trace used have changed.
     bool explainPixel(int column, int row);
     /// True while an explanation is being made off the window's thread.
     bool explaining() const { return explaining_; }
+    /// How an explanation through a structure is made on the pool, over a
+    /// copy of the document; by default as PixelExplanation::record makes
+    /// it. A test holds it with its own.
+    using ExplanationWork =
+        std::function<PixelExplanation(SceneDocument& copy, AcceleratorType accelerator, int column,
+                                       int row, int width, int height, unsigned depth)>;
+    void setExplanationWork(ExplanationWork work);
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
@@ -231,4 +242,10 @@ private:
     /// elsewhere is shown only if nothing came after it.
     unsigned explainRequest = 0;
     bool explaining_ = false;
+    ExplanationWork explanationWork;
+    /// One explanation at a time on the pool, each with its copy of the scene
+    /// and its structure: a click meanwhile waits, the last one only, and
+    /// follows once the one running is done.
+    bool explainRunning = false;
+    std::optional<QPoint> explainNext;
 };

@@ -3,6 +3,7 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "WorkGate.h"
 #include "accel/StructureOutline.h"
 #include "render/ColourScale.h"
 #include "render/PhongShader.h"
@@ -34,13 +35,10 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -409,35 +407,13 @@ private slots:
         QTRY_VERIFY(std::fabs(rootLeft() + 1.0) < 0.01);
 
         // Builds from here on wait until the test lets each go.
-        struct Gate {
-            std::mutex mutex;
-            std::condition_variable changed;
-            int entered = 0, released = 0;
-            bool timedOut = false;
-        };
-        auto gate = std::make_shared<Gate>();
+        auto gate = std::make_shared<WorkGate>();
         preview->setStructureBuild([gate](SceneDocument& copy, AcceleratorType type) {
-            {
-                std::unique_lock lock(gate->mutex);
-                const int mine = ++gate->entered;
-                gate->changed.notify_all();
-                // Bounded, so that a window that waited for the build fails
-                // instead of hanging.
-                if (!gate->changed.wait_for(lock, std::chrono::seconds(10),
-                                            [&] { return gate->released >= mine; }))
-                    gate->timedOut = true;
-            }
+            gate->pass();
             return StructureOverlay::outlineOf(copy.tracer(), copy.scene(), type);
         });
-        const auto entered = [&] {
-            std::lock_guard lock(gate->mutex);
-            return gate->entered;
-        };
-        const auto release = [&] {
-            std::lock_guard lock(gate->mutex);
-            ++gate->released;
-            gate->changed.notify_all();
-        };
+        const auto entered = [&] { return gate->entered(); };
+        const auto release = [&] { gate->release(); };
 
         preview->selectNextObject();
         slider(window, "xSlider")->setValue(10); // the sphere to x = 1
@@ -464,8 +440,7 @@ private slots:
         QTRY_VERIFY(!preview->buildingStructure());
         QVERIFY(std::fabs(rootLeft() - 2.0) < 0.01);
         QCOMPARE(entered(), 2);
-        std::lock_guard lock(gate->mutex);
-        QVERIFY(!gate->timedOut);
+        QVERIFY(!gate->timedOut());
     }
 
     // Nine ogres of the shared meshes, 1,116,072 triangles, with the

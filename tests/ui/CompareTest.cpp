@@ -78,9 +78,10 @@ QImage shown(RaytracingArea* view) {
     QImage out(size, QImage::Format_RGB32);
     for (int row = 0; row < size.height(); ++row)
         for (int column = 0; column < size.width(); ++column)
-            out.setPixel(column, row,
-                         grab.pixel(area.x() + (2 * column + 1) * area.width() / (2 * size.width()),
-                                    area.y() + (2 * row + 1) * area.height() / (2 * size.height())));
+            out.setPixel(
+                column, row,
+                grab.pixel(area.x() + (2 * column + 1) * area.width() / (2 * size.width()),
+                           area.y() + (2 * row + 1) * area.height() / (2 * size.height())));
     return out;
 }
 
@@ -395,19 +396,17 @@ private slots:
         for (const char* keys : {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4"}) {
             w.press(keys);
             for (const QPoint& p : {QPoint(12, 5), QPoint(0, 19), QPoint(4, 11)}) {
-                sendMouse(w.view, QEvent::MouseMove, onPixel(w.view, p.x(), p.y()),
-                          Qt::NoButton);
-                QCOMPARE(w.pixelLabel->text(), QStringLiteral("Pixel %1,%2: traced %3, reference %4")
-                                                   .arg(p.x())
-                                                   .arg(p.y())
-                                                   .arg(rgbText(image.pixel(p)),
-                                                        rgbText(student.pixel(p))));
+                sendMouse(w.view, QEvent::MouseMove, onPixel(w.view, p.x(), p.y()), Qt::NoButton);
+                QCOMPARE(w.pixelLabel->text(),
+                         QStringLiteral("Pixel %1,%2: traced %3, reference %4")
+                             .arg(p.x())
+                             .arg(p.y())
+                             .arg(rgbText(image.pixel(p)), rgbText(student.pixel(p))));
             }
         }
 
-        const Rtrender run = rtrender({QStringLiteral("-q"), QStringLiteral("--compare"),
-                                       reference, QStringLiteral("-s"), QStringLiteral("20x20"),
-                                       scenePath});
+        const Rtrender run = rtrender({QStringLiteral("-q"), QStringLiteral("--compare"), reference,
+                                       QStringLiteral("-s"), QStringLiteral("20x20"), scenePath});
         QCOMPARE(run.status, 6);
         const auto field = [&](const char* label) {
             const QRegularExpression line(QStringLiteral("^%1: (.*)$").arg(QLatin1String(label)),
@@ -449,10 +448,10 @@ private slots:
         QVERIFY(w.controls->compareWith(save(studentImage(image), QStringLiteral("s.png"))));
         // Taken while the pixel is listed: the header says it at once.
         const QRgb t = image.pixel(12, 5);
-        const int largest = std::max({std::abs(qRed(t) - 10), std::abs(qGreen(t) - 200),
-                                      std::abs(qBlue(t) - 30)});
-        QVERIFY2(header->text().endsWith(QStringLiteral("10 200 30, largest difference %1")
-                                             .arg(largest)),
+        const int largest =
+            std::max({std::abs(qRed(t) - 10), std::abs(qGreen(t) - 200), std::abs(qBlue(t) - 30)});
+        QVERIFY2(header->text().endsWith(
+                     QStringLiteral("10 200 30, largest difference %1").arg(largest)),
                  qPrintable(header->text()));
         QVERIFY(header->text().contains(rgbText(t) + QStringLiteral("; reference")));
 
@@ -465,8 +464,7 @@ private slots:
         const QRgb traced = image.pixel(2, 15);
         QCOMPARE(e->rgb8, (std::array<int, 3>{qRed(traced), qGreen(traced), qBlue(traced)}));
         const QRgb off = studentImage(image).pixel(2, 15);
-        QVERIFY2(header->text().endsWith(
-                     rgbText(off) + QStringLiteral(", largest difference 1")),
+        QVERIFY2(header->text().endsWith(rgbText(off) + QStringLiteral(", largest difference 1")),
                  qPrintable(header->text()));
     }
 
@@ -488,8 +486,8 @@ private slots:
         QCOMPARE(w.figures->text(), figures);
 
         // The opened scene leaves the image white: that is what is compared.
-        w.main.openSceneFile(testscenes::write(dir, QStringLiteral("sphere.xml"),
-                                               testscenes::sphereScene()));
+        w.main.openSceneFile(
+            testscenes::write(dir, QStringLiteral("sphere.xml"), testscenes::sphereScene()));
         QVERIFY(w.reference.hasReference());
         QImage white(kSide, kSide, QImage::Format_RGB32);
         white.fill(Qt::white);
@@ -498,7 +496,8 @@ private slots:
         QVERIFY(w.figures->text().contains(QStringLiteral("%1 of 400").arg(c.differing)));
         QCOMPARE(w.view->size(), viewSize);
 
-        w.main.findChild<QLineEdit*>(QStringLiteral("imageSizeEdit"))->setText(QStringLiteral("24"));
+        w.main.findChild<QLineEdit*>(QStringLiteral("imageSizeEdit"))
+            ->setText(QStringLiteral("24"));
         QTest::mouseClick(w.main.findChild<QPushButton*>(QStringLiteral("setImageSizeButton")),
                           Qt::LeftButton);
         QVERIFY(!w.reference.hasReference());

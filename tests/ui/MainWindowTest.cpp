@@ -222,10 +222,11 @@ private slots:
         QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
         QVERIFY(bar[3]->isSeparator());
         QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
-        // Reload and the recent scenes join the file menu after "&Open Scene".
+        // Reload and the recent scenes join the file menu after "&Open Scene",
+        // the comparison with a reference image after "&Save Image".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
-                              "--", "E&xit"}));
+                              "Compare With &Image...", "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
         QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
         // The View menu lists the panels first; each entry shows and hides its panel.
@@ -258,6 +259,8 @@ private slots:
             {"aboutAct", "&About", "", "Show the application's About box"},
             {"aboutQtAct", "About &Qt", "", "Show the Qt library's About box"},
             {"reloadAct", "&Reload Scene", "F5", "Open the scene file opened last again"},
+            {"compareAct", "Compare With &Image...", "",
+             "Load another tracer's image of the traced image's size to compare the two"},
         };
         for (const Expected& e : expected) {
             auto* a = window.findChild<QAction*>(QLatin1String(e.name));

@@ -584,9 +584,12 @@ void MainWindow::setTracing(bool tracing) {
 }
 
 void MainWindow::showSelection(const QString& kind, int index, int count) {
-    selectionLabel->setText(
-        index > 0 ? tr("Selected: %1 (object %2 of %3)").arg(kind).arg(index).arg(count)
-                  : QString());
+    selectionLabel->setText(index < 0    ? QString()
+                            : count == 1 ? tr("Selected: %1, surface 0 (the only one)").arg(kind)
+                                         : tr("Selected: %1, surface %2 (surfaces 0 to %3)")
+                                               .arg(kind)
+                                               .arg(index)
+                                               .arg(count - 1));
 }
 
 void MainWindow::openSceneFile(const QString& path) {

@@ -1097,9 +1097,10 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->text(), QString());
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Checkerboard (object 1 of 3)"));
+        QCOMPARE(label->text(),
+                 QStringLiteral("Selected: Checkerboard, surface 0 (surfaces 0 to 2)"));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 3)"));
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 1 (surfaces 0 to 2)"));
         slider(window, "xSlider")->setValue(40);
         slider(window, "yRotSlider")->setValue(90);
 
@@ -1112,6 +1113,8 @@ private slots:
         // The sphere of the new scene did not move when the sliders went back.
         auto* sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
         QCOMPARE(sphere->center[0], 0.0);
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 0 (the only one)"));
     }
 
     void kindsOfSurface_data() {
@@ -1145,9 +1148,10 @@ private slots:
                                                 surface + testscenes::sphere("3 0 0", 1, 0))));
         auto* label = window.findChild<QLabel*>(QStringLiteral("selectionLabel"));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: %1 (object 1 of 2)").arg(kind));
+        QCOMPARE(label->text(),
+                 QStringLiteral("Selected: %1, surface 0 (surfaces 0 to 1)").arg(kind));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 2)"));
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 1 (surfaces 0 to 1)"));
     }
 
     // Every kind a scene file can name has its own name in the window, the

@@ -26,6 +26,7 @@
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
 #include "rtrender/ReferenceComparison.h"
+#include "rtrender/SceneWriting.h"
 #include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
@@ -416,6 +417,17 @@ int merge(const Options& o) {
     return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
+/// --write-scene: the scene read as for a render and written back; nothing
+/// is rendered.
+int writeScene(const Options& o) {
+    if (!SceneWriting::writable(o))
+        return kExitImageNotWritten;
+    SceneDocument document;
+    if (const int status = loadForRender(o, document))
+        return status;
+    return SceneWriting::write(o, document) ? 0 : kExitImageNotWritten;
+}
+
 /// The --compare-accels table, alone on standard output.
 int compareAccelerators(const Options& o) {
     SceneDocument document;
@@ -488,6 +500,8 @@ static int run(int argc, char** argv) {
         return compareAccelerators(line.options);
     case Options::Action::Compare:
         return compare(line.options);
+    case Options::Action::WriteScene:
+        return writeScene(line.options);
     case Options::Action::Render:
         break;
     }

@@ -152,7 +152,10 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
 
 SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
                                          MessageSink* sink) {
-    return checkFile(path, document.tracer(), document.scene(), document.materials(), sink);
+    MessageLog log(&MessageSink::orConsole(sink));
+    SceneLoader loader(document, &log);
+    SceneLoadStatus status = loader.loadFile(path);
+    return finish(std::move(status), loader, log.findings(), document.tracer().camera, path);
 }
 
 SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Raytracer& tracer,

@@ -13,10 +13,12 @@
 #include "render/SceneDocument.h"
 #include "scene/DirectionalLight.h"
 #include "scene/PointLight.h"
+#include "scene/SceneSource.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -32,7 +34,22 @@ SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shad
     : tracer_(tracer), scene_(scene), shaders_(shaders), sink_(MessageSink::orConsole(sink)) {}
 
 SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
-    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {}
+    : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {
+    source_ = &document.source();
+}
+
+namespace {
+
+/// Records the attributes `names` of `node` that it has.
+void record(SourceAttributes& into, const XmlNode& node, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        into.add(name, node.getAttribute(name));
+}
+
+constexpr std::initializer_list<const char*> kPhongNames = {
+    "id", "type", "ambient", "specular", "refractive", "refractiveIndex", "diffuse", "shininess"};
+
+} // namespace
 
 void SceneLoader::warn(const ElementPlace& where, const std::string& problem,
                        const char* consequence) {
@@ -43,6 +60,8 @@ void SceneLoader::clear() {
     tracer_.removeAllLights();
     scene_.removeAllSurfaces();
     releaseMaterials(shaders_);
+    if (source_)
+        source_->clear();
 }
 
 SceneLoadStatus SceneLoader::loadFile(const char* path) {
@@ -69,8 +88,22 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
     path_ = path;
     if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
         readCamera(camera);
+    if (source_) {
+        SceneSource::Camera& c = source_->camera;
+        const PinholeCamera& cam = tracer_.camera;
+        source_->loaded = true;
+        c.position = cam.position;
+        c.lookAt = cam.lookAt;
+        c.up = cam.up;
+        c.focalLength = cam.focalLength;
+        std::copy(cam.window, cam.window + 4, c.window);
+    }
     if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
         readMaterials(materials);
+    if (source_) {
+        source_->tableEntries = int(shaders_.size());
+        source_->loadedBackground = tracer_.backgroundColor;
+    }
     if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
         readGeometry(geometry);
     if (const XmlNode lights = root.getChildNode("lights"); !lights.isEmpty())
@@ -82,6 +115,10 @@ void SceneLoader::readCamera(const XmlNode& camera) {
     PinholeCamera& cam = tracer_.camera;
     const ElementPlace where(path_, camera, "camera", -1, nullptr);
     const char* const keeps = "the camera keeps its current value";
+    if (source_) {
+        source_->camera.present = true;
+        record(source_->camera.attributes, camera, {"pos", "dir", "up", "focallength", "window"});
+    }
     // The basis is rebuilt after each of the three points, read or not.
     auto vecField = [&](const char* name, Vec3& target) {
         AttributeReader f(camera);
@@ -137,12 +174,18 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
             largest = id;
     }
     shaders_.assign(static_cast<std::size_t>(std::max(n, largest + 1)), nullptr);
+    // Which record stands for each table entry, while the entries fill.
+    std::vector<int> recordOf(shaders_.size(), -1);
 
     // Then the phong materials at their ids, in file order.
     for (int i = 0; i < n; ++i) {
         const int id = ids[static_cast<std::size_t>(i)];
         const XmlNode m = materials.getChildNode("material", i);
         const char* type = m.getAttribute("type");
+        if (source_) {
+            source_->materials.emplace_back();
+            record(source_->materials.back().attributes, m, kPhongNames);
+        }
         if (id < 0 || !type || std::strcmp(type, "phong") != 0)
             continue;
         AttributeReader f(m);
@@ -160,6 +203,13 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         Shader*& entry = shaders_[static_cast<std::size_t>(id)];
         delete entry; // the table owns its materials; a later id replaces an earlier
         entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
+        if (source_) {
+            int& standing = recordOf[static_cast<std::size_t>(id)];
+            if (standing >= 0)
+                source_->materials[static_cast<std::size_t>(standing)].entry = -1;
+            standing = int(source_->materials.size()) - 1;
+            source_->materials.back().entry = id;
+        }
     }
 
     // The background comes with the materials: black when it is not given.
@@ -167,6 +217,10 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
     if (background.isEmpty()) {
         tracer_.backgroundColor = Color3(0, 0, 0);
         return;
+    }
+    if (source_) {
+        source_->backgroundPresent = true;
+        record(source_->background, background, {"color"});
     }
     AttributeReader f(background);
     const Color3 c = f.colour("color");
@@ -178,7 +232,7 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
 }
 
 void SceneLoader::readGeometry(const XmlNode& geometry) {
-    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_};
+    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_, source_ != nullptr};
     const int n = geometry.nChildNode("surface");
     for (int i = 0; i < n; ++i) {
         const XmlNode s = geometry.getChildNode("surface", i);
@@ -225,6 +279,11 @@ void SceneLoader::readLights(const XmlNode& lights) {
             tracer_.lights.emplace_back(new DirectionalLight(v, c));
         else
             tracer_.lights.emplace_back(new PointLight(v, c));
+        if (source_) {
+            source_->lights.emplace_back();
+            record(source_->lights.back().attributes, l,
+                   {"type", directional ? "direction" : "position", "color"});
+        }
     }
 }
 

@@ -10,6 +10,7 @@ class MessageSink;
 class PinholeCamera;
 class Raytracer;
 class SceneDocument;
+struct SceneSource;
 class Shader;
 class SurfaceList;
 class XmlDocument;
@@ -36,7 +37,9 @@ class SceneLoader {
 public:
     SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
                 MessageSink* sink = nullptr);
-    /// Reads into the document's tracer, scene container and material table.
+    /// Reads into the document's tracer, scene container and material table,
+    /// recording what the file said in the document's source and its
+    /// surfaces' elements, for the scene to be written back.
     explicit SceneLoader(SceneDocument& document, MessageSink* sink = nullptr);
 
     /// Reads the scene file at `path`.
@@ -64,6 +67,7 @@ private:
     MessageSink& sink_;
     const char* path_ = "";
     XmlNode root_;
+    SceneSource* source_ = nullptr; ///< what to record, when the file may be written back
 };
 
 /// Loads the scene file at `path` (see SceneLoader).

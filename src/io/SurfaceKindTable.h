@@ -46,9 +46,9 @@ public:
     /// "surface N (TYPE): ". `eye` is the camera's position after loading.
     using Check = void (*)(const XmlNode& element, const Vec3& eye,
                            std::vector<std::string>& findings);
-    /// Writes the element that made `first` (the first of the element's
-    /// surfaces in the scene container: for a mesh its first triangle) back.
-    using Write = void (*)(const Surface& first, SurfaceWrite& write);
+    /// Writes the attributes of one element of the kind back, from its
+    /// surface as it stands (see SurfaceWrite).
+    using Write = void (*)(SurfaceWrite& write);
 
     struct Row {
         const char* xmlName;
@@ -58,7 +58,7 @@ public:
         std::span<const Attribute> attributes;
         Build build;
         Check check;
-        Write write; ///< null until the scene writer fills it
+        Write write;
     };
 
     /// The rows in the order the format lists the kinds.

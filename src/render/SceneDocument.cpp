@@ -13,4 +13,5 @@ void SceneDocument::clear() {
     for (Shader* s : materials_)
         delete s;
     materials_.clear();
+    source_.clear();
 }

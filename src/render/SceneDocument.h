@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/Raytracer.h"
+#include "scene/SceneSource.h"
 #include "scene/SurfaceList.h"
 
 #include <vector>
@@ -26,10 +27,14 @@ public:
     /// Indexed by the scene file's material ids; the mesh readers append.
     std::vector<Shader*>& materials() { return materials_; }
     const std::vector<Shader*>& materials() const { return materials_; }
+    /// What the last load read of the file besides the surfaces (which the
+    /// scene container's elements record): what a scene written back keeps.
+    SceneSource& source() { return source_; }
+    const SceneSource& source() const { return source_; }
 
     /// Empties the lights, the surfaces and meshes and the material table
-    /// (destroying its materials): what every load does first. The camera and
-    /// the background colour stay as they are.
+    /// (destroying its materials) and forgets the source: what every load does
+    /// first. The camera and the background colour stay as they are.
     void clear();
 
 private:
@@ -38,4 +43,5 @@ private:
     Raytracer tracer_;
     SurfaceList scene_;
     std::vector<Shader*> materials_;
+    SceneSource source_;
 };

@@ -850,8 +850,9 @@ std::string helpText() {
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written; with --compare, no channel differs by "
                             "more than --tolerance"},
-             std::pair{"1", "the image cannot be written (the file at its path is then as it "
-                            "was) or its memory cannot be had, or standard output could not "
+             std::pair{"1", "the image (or the --write-scene file) cannot be written (the file "
+                            "at its path is then as it was) or its memory cannot be had, or "
+                            "standard output could not "
                             "take what was printed there; a path that cannot be opened for "
                             "writing, or -o - to a terminal, is found before the scene is read; "
                             "--compare's images cannot be read or differ in size"},

@@ -141,11 +141,11 @@ private:
         if (source_.loaded && !read.present) {
             // No element: the file left the camera as it was, which it still
             // is unless it has changed since.
-            const bool unchanged =
-                ValueText::sameBits(cam.position, read.position) &&
-                ValueText::sameBits(cam.lookAt, read.lookAt) &&
-                ValueText::sameBits(cam.up, read.up) &&
-                sameDouble(cam.focalLength, read.focalLength) && sameWindow(read.window, cam.window);
+            const bool unchanged = ValueText::sameBits(cam.position, read.position) &&
+                                   ValueText::sameBits(cam.lookAt, read.lookAt) &&
+                                   ValueText::sameBits(cam.up, read.up) &&
+                                   sameDouble(cam.focalLength, read.focalLength) &&
+                                   sameWindow(read.window, cam.window);
             if (unchanged)
                 return;
         }
@@ -160,10 +160,9 @@ private:
             sameWindow(std::array<double, 4>{w[0], w[1], w[2], w[3]}.data(), cam.window))
             v.put("window", *text);
         else
-            v.put("window", ValueText::number(cam.window[0]) + " " +
-                                ValueText::number(cam.window[1]) + " " +
-                                ValueText::number(cam.window[2]) + " " +
-                                ValueText::number(cam.window[3]));
+            v.put("window",
+                  ValueText::number(cam.window[0]) + " " + ValueText::number(cam.window[1]) + " " +
+                      ValueText::number(cam.window[2]) + " " + ValueText::number(cam.window[3]));
         out_ += element(2, "camera", v.written());
     }
 

@@ -110,7 +110,8 @@ void SurfaceWrite::fileName(const char* name, const std::string& file) {
     // The loader tries a relative name from the working directory first.
     if (fs::path(written).is_relative() && InputFile::canOpen(written.c_str()) &&
         !sameFile(fs::path(written), target))
-        warn("'" + written + "' is written relative to the scene's folder, but from the working "
+        warn("'" + written +
+             "' is written relative to the scene's folder, but from the working "
              "directory " +
              fs::current_path().string() +
              " it names another file, which the loader reads instead when run from there");

@@ -7,6 +7,7 @@
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SettingsStore.h"
 #include "ui/ViewControls.h"
 
 #include <QAction>
@@ -28,7 +29,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -39,10 +39,6 @@
 #include <algorithm>
 
 namespace {
-// The store the window's settings live in, named as it always was.
-const char* const kOrganisation = "Raytracing";
-const char* const kApplication = "Application Example";
-
 /// A line edit at least wide enough to show five digits, by the measure the
 /// line edit itself uses for its size hint.
 void fitFiveDigits(QLineEdit* edit) {
@@ -75,7 +71,9 @@ QLineEdit* makeLineEdit(const char* name) {
 }
 } // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : MainWindow(std::make_unique<SettingsStore>()) {}
+
+MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::move(store)) {
     createStatusBar();
     createSliders();
     createMainFrame();
@@ -86,6 +84,8 @@ MainWindow::MainWindow() {
     connectExplanations();
     setAcceptDrops(true);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createStatusBar() {
     statusBar()->showMessage(tr("Ready"));
@@ -274,7 +274,7 @@ void MainWindow::createActions() {
         action(tr("&Reload Scene"), tr("Open the scene file opened last again"), "reloadAct");
     reloadAct->setShortcut(QKeySequence(tr("F5")));
     reloadAct->setEnabled(false);
-    recent = new RecentScenes(QLatin1String(kOrganisation), QLatin1String(kApplication), this);
+    recent = new RecentScenes(*settings, this);
 
     // The complete wiring, in this order; all direct. The two slots with a
     // default path are reached through lambdas, which call the form without a
@@ -353,19 +353,15 @@ void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
 }
 
 void MainWindow::readsettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    const QPoint pos = settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint();
-    const QSize size = settings.value(QStringLiteral("size"), QSize(800, 800)).toSize();
-    resize(size);
-    move(pos);
-    raytracingArea->setDialogFolder(settings.value(QStringLiteral("lastFolder")).toString());
+    resize(settings->windowSize());
+    move(settings->windowPos());
+    raytracingArea->setDialogFolder(settings->lastFolder());
 }
 
 void MainWindow::writeSettings() {
-    QSettings settings{QLatin1String(kOrganisation), QLatin1String(kApplication)};
-    settings.setValue(QStringLiteral("pos"), pos());
-    settings.setValue(QStringLiteral("size"), size());
-    settings.setValue(QStringLiteral("lastFolder"), raytracingArea->dialogFolder());
+    settings->setWindowGeometry(pos(), size());
+    settings->setLastFolder(raytracingArea->dialogFolder());
+    settings->sync();
 }
 
 void MainWindow::connectAdditions() {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +21,7 @@ class GLWidget;
 class MessagesPanel;
 class RecentScenes;
 class RaytracingArea;
+class SettingsStore;
 class ViewControls;
 
 /// The main window: the preview and the image view side by side, the six
@@ -30,7 +32,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    /// Remembers its settings in the program's store.
     MainWindow();
+    /// Remembers its settings in `store` (a test's, say).
+    explicit MainWindow(std::unique_ptr<SettingsStore> store);
+    ~MainWindow() override;
 
     RaytracingArea* view() const { return raytracingArea; }
     GLWidget* preview() const { return glWidget; }
@@ -143,4 +149,5 @@ private:
     ExplanationPanel* explanationPanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
+    const std::unique_ptr<SettingsStore> settings;
 };

@@ -1,16 +1,12 @@
 #include "ui/RecentScenes.h"
 
+#include "ui/SettingsStore.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
-namespace {
-const char* const kKey = "recentScenes";
-} // namespace
-
-RecentScenes::RecentScenes(const QString& org, const QString& app, QWidget* parent)
-    : QObject(parent), organisation(org), application(app) {
+RecentScenes::RecentScenes(SettingsStore& s, QWidget* parent) : QObject(parent), store(s) {
     entries = new QMenu(tr("Recent Scenes"), parent);
     entries->setObjectName(QStringLiteral("recentMenu"));
     for (int k = 0; k < kMaxEntries; ++k) {
@@ -20,8 +16,7 @@ RecentScenes::RecentScenes(const QString& org, const QString& app, QWidget* pare
         entries->addAction(a);
         actions.append(a);
     }
-    const QSettings settings(organisation, application);
-    paths = settings.value(QLatin1String(kKey)).toStringList().mid(0, kMaxEntries);
+    paths = store.recentScenes().mid(0, kMaxEntries);
     updateMenu();
 }
 
@@ -31,8 +26,8 @@ void RecentScenes::noteRead(const QString& path, bool ok) {
         paths.prepend(path);
     paths = paths.mid(0, kMaxEntries);
     // Written at once: the list is worth keeping even if the program ends badly.
-    QSettings settings(organisation, application);
-    settings.setValue(QLatin1String(kKey), paths);
+    store.setRecentScenes(paths);
+    store.sync();
     updateMenu();
 }
 

@@ -8,6 +8,7 @@
 class QAction;
 class QMenu;
 class QWidget;
+class SettingsStore;
 
 /// The "Recent Scenes" menu: the scene files read last, newest first, at most
 /// kMaxEntries, kept in the settings store so they outlive the program.
@@ -19,8 +20,8 @@ class RecentScenes : public QObject {
 public:
     static constexpr int kMaxEntries = 8;
 
-    /// Reads the list from the store of `organisation` and `application`.
-    RecentScenes(const QString& organisation, const QString& application, QWidget* parent);
+    /// Reads the list from `store`, which outlives this.
+    RecentScenes(SettingsStore& store, QWidget* parent);
 
     QMenu* menu() const { return entries; }
     QStringList files() const { return paths; }
@@ -33,8 +34,7 @@ signals:
 private:
     void updateMenu();
 
-    QString organisation;
-    QString application;
+    SettingsStore& store;
     QMenu* entries = nullptr;
     QList<QAction*> actions;
     QStringList paths;

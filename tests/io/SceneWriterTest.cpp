@@ -1,9 +1,10 @@
+#include "io/SceneWriter.h"
+
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
-#include "io/SceneLoader.h"
-#include "io/SceneWriter.h"
-#include "io/SurfaceKindTable.h"
 #include "io/SceneFixture.h"
+#include "io/SceneLoader.h"
+#include "io/SurfaceKindTable.h"
 #include "render/PhongShader.h"
 #include "render/SceneDocument.h"
 #include "scene/Checkerboard.h"
@@ -138,7 +139,6 @@ protected:
         ASSERT_TRUE(load(write("every.xml", kEveryKind)).ok);
         ASSERT_TRUE(messages.findings().empty()) << err;
     }
-
 };
 
 // Every bundled scene, written into another folder, renders to the same bytes
@@ -204,16 +204,14 @@ TEST_F(SceneWriterTest, ChangedObjectsComeBackAsTheyStand) {
         int differingPixels;
     };
     const Case cases[] = {
-        {"sphere moved",
-         [](SceneDocument& d) { element(d, 0).translate(-1.25f, 1.1f, 0.3f); }, 0},
+        {"sphere moved", [](SceneDocument& d) { element(d, 0).translate(-1.25f, 1.1f, 0.3f); }, 0},
         {"placeholders moved",
          [](SceneDocument& d) {
              for (std::size_t k : {3u, 4u, 5u, 6u})
                  element(d, k).translate(0.1f * float(k), 2.5f, -0.7f);
          },
          0},
-        {"plane turned",
-         [](SceneDocument& d) { element(d, 1).rotate(187.0f, 0.0f, 176.0f); }, 4},
+        {"plane turned", [](SceneDocument& d) { element(d, 1).rotate(187.0f, 0.0f, 176.0f); }, 4},
         {"board moved and turned",
          [](SceneDocument& d) {
              Surface& board = element(d, 2);
@@ -240,8 +238,7 @@ TEST_F(SceneWriterTest, ChangedObjectsComeBackAsTheyStand) {
              c.position = Vec3(0.5, 2.0, 6.5);
              c.MakeONB();
              static_cast<PointLight&>(*d.tracer().lights[0]).color = Color3(5, 4, 3);
-             static_cast<DirectionalLight&>(*d.tracer().lights[1]).direction =
-                 Vec3(1, 1, 1);
+             static_cast<DirectionalLight&>(*d.tracer().lights[1]).direction = Vec3(1, 1, 1);
              d.tracer().backgroundColor = Color3(0.1, 0.2, 0.3);
          },
          0},
@@ -301,8 +298,7 @@ TEST_F(SceneWriterTest, LoaderReadsBoardNormalAndMeshTranslation) {
                              "materialId=\"0\" translation=\"";
     const auto text = [&](const std::string& normal, const std::string& translation) {
         return "<scene><materials>" + phong(0) + "</materials><geometry>" + board + normal +
-               "\"/></surface>" + mesh + translation +
-               "\"/></surface></geometry></scene>";
+               "\"/></surface>" + mesh + translation + "\"/></surface></geometry></scene>";
     };
     ASSERT_TRUE(load(write("good.xml", text("0 2 0", "1 0 -0.5"))).ok);
     EXPECT_TRUE(messages.findings().empty()) << err;
@@ -330,9 +326,9 @@ TEST_F(SceneWriterTest, MeshReferencesFollowTheWrittenFile) {
 
     fs::create_directories(dir / "up");
     fs::rename(dir / "prism.obj", dir / "up" / "prism.obj");
-    ASSERT_TRUE(load(write("up.xml", std::string(kEveryKind).replace(
-                                         std::string(kEveryKind).find("prism.obj"), 9,
-                                         "up/prism.obj")))
+    ASSERT_TRUE(load(write("up.xml", std::string(kEveryKind)
+                                         .replace(std::string(kEveryKind).find("prism.obj"), 9,
+                                                  "up/prism.obj")))
                     .ok);
     text = readFile(save(document, "up/inside.xml"));
     EXPECT_NE(text.find("filename=\"prism.obj\""), std::string::npos) << text;

@@ -77,6 +77,12 @@ public slots:
     /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
     /// `light`; null picks out none.
     void highlightRay(const ExplainedRay* ray, int light);
+    /// The selection was moved or turned by other means than the sliders (an
+    /// editor, an undo): the sliders start from where it stands now, as after
+    /// "Select next Object" (their signals are the caller's to hold back).
+    void followSelection();
+    /// The camera has changed: the preview shows its view.
+    void cameraChanged();
 
 signals:
     void xTranslationChanged(int value);
@@ -93,6 +99,13 @@ signals:
     void structureDescribed(const QString& description);
     /// A slider has moved or turned a surface of the scene.
     void surfaceMoved();
+    /// A slider is about to move or turn the selection.
+    void surfaceAboutToMove();
+    /// The structure shown is about to be built from the scene.
+    void structureAboutToBuild();
+    /// "Use This View as Camera": the view turned with the mouse, as the
+    /// camera's position, look-at point and up.
+    void viewTakenAsCamera(const Vec3& eye, const Vec3& centre, const Vec3& up);
 
 protected:
     void initializeGL() override;
@@ -105,6 +118,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// "Use This View as Camera", for a view turned with the mouse.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     /// The projection and look-at of a view, copied from the camera when the
@@ -139,6 +154,8 @@ private:
     /// Slider slots act only on a live selection and never while a trace reads
     /// the scene.
     bool canMove() const;
+    /// Says a move is coming, then whether it may happen (canMove).
+    bool beginMove();
     void setTranslation(int axis, int trans);
     /// Tells selectionChanged what is selected now.
     void announceSelection();

@@ -2,8 +2,10 @@
 
 #include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
+#include "ui/EditorsPanel.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LiveEditing.h"
 #include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
@@ -82,7 +84,29 @@ MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::mov
     readsettings();
     connectAdditions();
     connectExplanations();
+    addLiveEditing();
     setAcceptDrops(true);
+}
+
+void MainWindow::addLiveEditing() {
+    liveEditing = std::make_unique<LiveEditing>(
+        LiveEditing::Parts{*this,
+                           *raytracingArea,
+                           *glWidget,
+                           *messagesPanel,
+                           *settings,
+                           {xSlider, ySlider, zSlider, xRotSlider, yRotSlider, zRotSlider}});
+    // "Save Scene As" after "Save Image"; Live Trace, undo and redo after "render".
+    const QList<QAction*> file = fileMenu->actions();
+    const qsizetype save = file.indexOf(saveAct);
+    fileMenu->insertAction(save + 1 < file.size() ? file[save + 1] : nullptr,
+                           liveEditing->saveSceneAction());
+    actionMenu->addSeparator();
+    actionMenu->addAction(liveEditing->liveTraceAction());
+    actionMenu->addSeparator();
+    actionMenu->addAction(liveEditing->undoAction());
+    actionMenu->addAction(liveEditing->redoAction());
+    addPanelToViewMenu(liveEditing->editors());
 }
 
 MainWindow::~MainWindow() = default;

@@ -5,6 +5,7 @@
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "io/SceneWriter.h"
 #include "render/PixelExplanation.h"
 #include "render/SceneDocument.h"
 #include "scene/Shader.h"
@@ -83,6 +84,79 @@ void RaytracingArea::sceneChanged() {
     forgetTrace();
 }
 
+QString RaytracingArea::outOfDateText() {
+    return tr("The image is out of date: trace again (Ctrl+X)");
+}
+
+void RaytracingArea::markOutOfDate(bool outOfDate) {
+    stale = outOfDate;
+    auto* mainWindow = qobject_cast<QMainWindow*>(window());
+    if (!mainWindow)
+        return;
+    QStatusBar* bar = mainWindow->statusBar();
+    if (outOfDate && !live)
+        bar->showMessage(outOfDateText());
+    else if (!outOfDate && bar->currentMessage() == outOfDateText())
+        bar->clearMessage();
+}
+
+void RaytracingArea::sceneEdited() {
+    forgetTrace();
+    markOutOfDate(true);
+}
+
+bool RaytracingArea::imageIsCurrent() const {
+    return traced.valid && traced.columns == image->width() &&
+           traced.depth == unsigned(recursionDepth) && traced.accelerator == acceleratorType &&
+           traced.view == view && traced.samples == samplesPerSide;
+}
+
+void RaytracingArea::liveTraceStarted() {
+    forgetTrace();
+}
+
+void RaytracingArea::showLivePass(const QImage& pass, bool final, const ViewSummary& summary) {
+    if (tracing || pass.size() != image->size() || pass.format() != image->format())
+        return;
+    *image = pass;
+    update();
+    if (!final)
+        return;
+    traced = {true, image->width(), static_cast<unsigned int>(recursionDepth), acceleratorType,
+              view, samplesPerSide};
+    markOutOfDate(false);
+    emit viewScaleChanged(QString::fromStdString(FalseColour::describe(summary)));
+}
+
+bool RaytracingArea::saveScene(const QString& path) {
+    if (refuseWhileTracing())
+        return false;
+    QString file = path;
+    if (file.isNull())
+        file = QFileDialog::getSaveFileName(this, tr("Save Scene As"), lastFolder,
+                                            QStringLiteral("Scene Files (*.xml)"));
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    lastFolder = info.absolutePath();
+    std::vector<std::string> warnings;
+    const std::string why =
+        SceneWriter::save(*sceneDocument, QFile::encodeName(file).toStdString(), &warnings);
+    if (!why.empty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Save Scene As"),
+                        tr("The scene file could not be saved."), QMessageBox::Cancel, this);
+        box.setInformativeText(QString::fromLocal8Bit(why));
+        box.exec();
+        return false;
+    }
+    scenePath = info.absoluteFilePath();
+    QStringList said;
+    for (const std::string& w : warnings)
+        said << QString::fromStdString(w);
+    emit sceneSaved(scenePath, said);
+    return true;
+}
+
 void RaytracingArea::emptyScene() {
     forgetTrace();
     sceneDocument->clear();
@@ -112,6 +186,8 @@ void RaytracingArea::setClock(std::unique_ptr<TraceClock> c) {
 void RaytracingArea::openScene(const QString& path) {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     // The scene is emptied before the dialog, so a cancelled dialog leaves it
     // empty; neither view may go on showing what is gone.
     emptyScene();
@@ -185,6 +261,8 @@ void RaytracingArea::saveImage(const QString& path) {
 void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     tracing = true;
     forgetTrace();
     fillWhite();
@@ -223,8 +301,12 @@ void RaytracingArea::render() {
     emit viewScaleChanged(
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
     // The columns handed on are complete: a cancelled trace explains those.
-    traced = {true, raytracer.lastStats().columns, static_cast<unsigned int>(recursionDepth),
-              acceleratorType, view};
+    traced = {true,
+              raytracer.lastStats().columns,
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -294,15 +376,21 @@ void RaytracingArea::updateImageSize(int size) {
     imageHeight = size;
     fillWhite();
     paintNow(this);
+    emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateRecursionDepth(int depth) {
+    const bool change = depth != recursionDepth;
     recursionDepth = depth;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateSamples(int samples) {
-    if (samples >= 1 && samples <= kMaxSamples)
+    if (samples >= 1 && samples <= kMaxSamples && samples != samplesPerSide) {
         samplesPerSide = samples;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setDisplayMode(int mode) {
@@ -314,12 +402,18 @@ void RaytracingArea::setDisplayMode(int mode) {
 
 void RaytracingArea::setAccelerator(const QString& text) {
     // Compared exactly, case included; other texts change nothing.
-    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString()))
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString());
+        e && e->type != acceleratorType) {
         acceleratorType = e->type;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setRenderView(RenderView next) {
+    const bool change = next != view;
     view = next;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::paintEvent(QPaintEvent*) {
@@ -353,7 +447,12 @@ bool RaytracingArea::explainPixel(int column, int row) {
     if (refuseWhileTracing())
         return false;
     if (!traced.valid) {
-        showStatus(tr("Trace the image to explain its pixels"));
+        if (!stale)
+            showStatus(tr("Trace the image to explain its pixels"));
+        else if (live)
+            showStatus(tr("The live trace has not finished the image yet"));
+        else
+            showStatus(outOfDateText());
         return false;
     }
     if (column < 0 || row < 0 || column >= image->width() || row >= image->height())
@@ -365,6 +464,7 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // The camera window is the one the trace fitted to this image, and the
     // pixel goes through the same tracer and structure, so the explanation is
     // of the very pixel on screen.
+    emit sceneAboutToChange();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     explained = std::make_unique<PixelExplanation>(PixelExplanation::record(
         sceneDocument->tracer(), sceneDocument->scene(), sceneDocument->materials(),

@@ -1,7 +1,8 @@
+#include "render/LivePasses.h"
+
 #include "accel/AcceleratorFactory.h"
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
-#include "render/LivePasses.h"
 #include "render/LiveTrace.h"
 #include "render/PhongShader.h"
 #include "render/SceneDocument.h"
@@ -21,8 +22,7 @@ namespace {
 struct Bundled {
     SceneDocument document;
     explicit Bundled(const char* name) {
-        const std::string path =
-            (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name).string();
+        const std::string path = (std::filesystem::path(RT_SOURCE_DIR) / "scenes" / name).string();
         MessageLog quiet;
         EXPECT_TRUE(loadScene(path.c_str(), document, &quiet).ok) << path;
     }
@@ -54,8 +54,7 @@ QImage rendered(Raytracer& tracer, SurfaceList& scene, const LivePasses::Request
 }
 
 /// Every pass of a live trace, on the calling thread; the image of each.
-std::vector<QImage> allPasses(Raytracer& tracer, SurfaceList& scene,
-                              const LivePasses::Request& r) {
+std::vector<QImage> allPasses(Raytracer& tracer, SurfaceList& scene, const LivePasses::Request& r) {
     tracer.camera.fitWindow(r.width, r.height);
     LivePasses passes(tracer, scene, tracer.primaryRays(r.width, r.height), r);
     passes.prepare();
@@ -111,8 +110,7 @@ TEST(LivePasses, FinalPassIsTheRenderOfViewsAndSamples) {
     Bundled b("demo.xml");
     for (RenderView view : kRenderViews) {
         SCOPED_TRACE(renderViewName(view));
-        const LivePasses::Request r =
-            request(33, 33, KD_TREE, 4, view, &b.document.materials());
+        const LivePasses::Request r = request(33, 33, KD_TREE, 4, view, &b.document.materials());
         const QImage render = rendered(b.tracer(), b.scene(), r);
         EXPECT_TRUE(allPasses(b.tracer(), b.scene(), r).back() == render);
     }
@@ -132,7 +130,8 @@ TEST(LivePasses, CoarsePassesShowBlocksOfTheRendersPixels) {
         const int side = LivePasses::kBlockSides[std::size_t(k)];
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x)
-                ASSERT_EQ(passes[std::size_t(k)].pixel(x, y), render.pixel(x - x % side, y - y % side))
+                ASSERT_EQ(passes[std::size_t(k)].pixel(x, y),
+                          render.pixel(x - x % side, y - y % side))
                     << "pass " << k << " at " << x << "," << y;
     }
 }
@@ -148,8 +147,7 @@ TEST(LivePasses, CancelledPassShowsNothingOfItself) {
 
     // The red sphere's material asks to cancel at its 40th shading: in the
     // middle of pass 2.
-    auto* stopper =
-        new CancellingShader(static_cast<const PhongShader&>(*table[4]), cancel, 40);
+    auto* stopper = new CancellingShader(static_cast<const PhongShader&>(*table[4]), cancel, 40);
     for (auto& s : b.scene().surfaces)
         if (s->getShader() == table[4])
             s->setShader(stopper);
@@ -189,7 +187,7 @@ TEST(LiveTrace, PassesComeInOrderFromThePool) {
     const std::uint64_t run =
         live.start(b.tracer(), b.scene(), b.tracer().primaryRays(r.width, r.height), r);
     live.start( // stops the first run, at whatever pass it is
-b.tracer(), b.scene(), b.tracer().primaryRays(r.width, r.height), r);
+        b.tracer(), b.scene(), b.tracer().primaryRays(r.width, r.height), r);
     while (live.running())
         std::this_thread::yield();
     live.stop();

@@ -220,16 +220,19 @@ private slots:
         QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
         QVERIFY(bar[3]->isSeparator());
         QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
-        // Reload and the recent scenes join the file menu after "&Open Scene".
+        // Reload and the recent scenes join the file menu after "&Open Scene",
+        // "Save Scene As" after "&Save Image"; Live Trace, undo and redo follow
+        // "render".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
-                              "--", "E&xit"}));
-        QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
+                              "Save Scene &As...", "--", "E&xit"}));
+        QCOMPARE(entryTexts(bar[1]->menu()),
+                 (QStringList{"render", "--", "&Live Trace", "--", "&Undo", "&Redo"}));
         QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
         // The View menu lists the panels first; each entry shows and hides its panel.
         const QStringList view = entryTexts(bar[2]->menu());
-        QVERIFY(view.size() >= 3);
-        QCOMPARE(view.mid(0, 3), (QStringList{"Pixel explanation", "Messages", "--"}));
+        QVERIFY(view.size() >= 4);
+        QCOMPARE(view.mid(0, 4), (QStringList{"Pixel explanation", "Messages", "Editors", "--"}));
         auto* explanation = window.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
         QVERIFY(explanation);
         QVERIFY(explanation->isHidden());

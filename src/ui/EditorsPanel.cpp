@@ -51,7 +51,10 @@ struct CameraValues {
     std::array<double, 4> window{};
 
     static CameraValues of(const PinholeCamera& c) {
-        return {c.position, c.lookAt, c.up, c.focalLength,
+        return {c.position,
+                c.lookAt,
+                c.up,
+                c.focalLength,
                 {c.window[0], c.window[1], c.window[2], c.window[3]}};
     }
     void applyTo(PinholeCamera& c) const {
@@ -161,6 +164,8 @@ void EditorsPanel::build() {
     auto* scroll = new QScrollArea;
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
+    // The labels stand above their fields, so the panel fits beside the views.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(scroll);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
@@ -184,6 +189,7 @@ NumberFields* EditorsPanel::addFields(QFormLayout* form, const QString& label, c
 QWidget* EditorsPanel::makeObjectPage() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     objectTitle_ = new QLabel;
     objectTitle_->setObjectName(QStringLiteral("objectTitle"));
     objectTitle_->setWordWrap(true);
@@ -205,9 +211,10 @@ QWidget* EditorsPanel::makeObjectPage() {
         const char* label;
         const char* name;
         bool colour;
-    } rows[] = {{"Ambient", "ambient", true},       {"Diffuse", "diffuse", true},
-                {"Specular", "specular", true},     {"Refractive", "refractive", true},
-                {"Shininess", "shininess", false},  {"Index of refraction", "refractiveIndex", false}};
+    } rows[] = {
+        {"Ambient", "ambient", true},      {"Diffuse", "diffuse", true},
+        {"Specular", "specular", true},    {"Refractive", "refractive", true},
+        {"Shininess", "shininess", false}, {"Index of refraction", "refractiveIndex", false}};
     for (int k = 0; k < 6; ++k) {
         NumberFields* f = addFields(form, tr(rows[k].label), rows[k].name, rows[k].colour ? 3 : 1,
                                     rows[k].colour);
@@ -229,6 +236,7 @@ QWidget* EditorsPanel::makeObjectPage() {
 QWidget* EditorsPanel::makeCameraPage() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     camera_.push_back(addFields(form, tr("Position"), "cameraPosition", 3));
     camera_.push_back(addFields(form, tr("Look-at point"), "cameraLookAt", 3));
     camera_.push_back(addFields(form, tr("Up"), "cameraUp", 3));
@@ -262,6 +270,7 @@ QWidget* EditorsPanel::makeCameraPage() {
 QWidget* EditorsPanel::makeLightPage() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     lightTitle_ = new QLabel;
     lightTitle_->setObjectName(QStringLiteral("lightTitle"));
     form->addRow(lightTitle_);
@@ -292,10 +301,9 @@ void EditorsPanel::fillList() {
     const int rows = 2 + int(lights.size());
     if (list_->count() == rows) {
         for (int k = 0; k < int(lights.size()); ++k)
-            list_->item(2 + k)->setText(
-                lights[std::size_t(k)]->kind() == LightKind::Point
-                    ? tr("Light %1: point light").arg(k + 1)
-                    : tr("Light %1: directional light").arg(k + 1));
+            list_->item(2 + k)->setText(lights[std::size_t(k)]->kind() == LightKind::Point
+                                            ? tr("Light %1: point light").arg(k + 1)
+                                            : tr("Light %1: directional light").arg(k + 1));
         return;
     }
     const QSignalBlocker quiet(list_);
@@ -471,10 +479,11 @@ void EditorsPanel::showMaterial() {
     }
     const int others = otherUsers(m);
     materialNote_->setText(
-        library ? tr("This material comes from a mesh's material library, which the scene "
-                     "file does not hold.")
-        : others > 0
-            ? tr("%n other surface(s) share this material: an edit changes them too.", "", others)
+        library       ? tr("This material comes from a mesh's material library, which the scene "
+                                 "file does not hold.")
+        : others == 1 ? tr("1 other surface shares this material: an edit changes it too.")
+        : others > 1
+            ? tr("%1 other surfaces share this material: an edit changes them too.").arg(others)
             : QString());
 }
 
@@ -585,7 +594,8 @@ void EditorsPanel::editCamera(int field, const std::vector<double>& v) {
     }
     history_.push(new ValueEdit(
         history_, EditHistory::Change::Camera, tr("Edit the camera"),
-        [&camera, before] { before.applyTo(camera); }, [&camera, after] { after.applyTo(camera); }));
+        [&camera, before] { before.applyTo(camera); },
+        [&camera, after] { after.applyTo(camera); }));
 }
 
 void EditorsPanel::takeCamera(const Vec3& eye, const Vec3& centre, const Vec3& up) {
@@ -597,7 +607,8 @@ void EditorsPanel::takeCamera(const Vec3& eye, const Vec3& centre, const Vec3& u
     after.up = up;
     history_.push(new ValueEdit(
         history_, EditHistory::Change::Camera, tr("Use the preview's view as camera"),
-        [&camera, before] { before.applyTo(camera); }, [&camera, after] { after.applyTo(camera); }));
+        [&camera, before] { before.applyTo(camera); },
+        [&camera, after] { after.applyTo(camera); }));
 }
 
 void EditorsPanel::editLight(int field, const std::vector<double>& v) {

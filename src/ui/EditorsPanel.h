@@ -94,8 +94,9 @@ private:
     NumberFields* rotation_ = nullptr;
     QComboBox* materialChoice_ = nullptr;
     QLabel* materialNote_ = nullptr;
-    std::vector<NumberFields*> material_; ///< ambient, diffuse, specular, refractive, shininess, index
-    std::vector<NumberFields*> camera_;   ///< position, look-at, up, focal length, window width
+    std::vector<NumberFields*>
+        material_; ///< ambient, diffuse, specular, refractive, shininess, index
+    std::vector<NumberFields*> camera_; ///< position, look-at, up, focal length, window width
     QLabel* lightTitle_ = nullptr;
     QLabel* lightPointLabel_ = nullptr;
     NumberFields* lightPoint_ = nullptr;

@@ -615,10 +615,11 @@ void GLWidget::contextMenuEvent(QContextMenuEvent* event) {
     if (!take->isEnabled())
         take->setToolTip(tr("Explain a pixel of the traced image, then drag the preview to turn "
                             "the view"));
-    if (menu.exec(event->globalPos()) != take)
-        return;
-    const Vec3 eye(currentView.eye[0], currentView.eye[1], currentView.eye[2]);
-    const Vec3 centre(currentView.centre[0], currentView.centre[1], currentView.centre[2]);
-    const Vec3 up(currentView.up[0], currentView.up[1], currentView.up[2]);
-    emit viewTakenAsCamera(eye, centre, up);
+    connect(take, &QAction::triggered, this, [this] {
+        const Vec3 eye(currentView.eye[0], currentView.eye[1], currentView.eye[2]);
+        const Vec3 centre(currentView.centre[0], currentView.centre[1], currentView.centre[2]);
+        const Vec3 up(currentView.up[0], currentView.up[1], currentView.up[2]);
+        emit viewTakenAsCamera(eye, centre, up);
+    });
+    menu.exec(event->globalPos());
 }

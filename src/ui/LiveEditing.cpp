@@ -21,9 +21,11 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 
 LiveEditing::LiveEditing(const Parts& p)
     : parts(p), history_(std::make_unique<EditHistory>()),
@@ -32,6 +34,25 @@ LiveEditing::LiveEditing(const Parts& p)
     editorsPanel = new EditorsPanel(p.view.document(), *history_, &p.window);
     p.window.addDockWidget(Qt::RightDockWidgetArea, editorsPanel);
     editorsPanel->hide();
+    // A third of the window wide when it first comes into view.
+    connect(editorsPanel, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible || sizedEditors)
+            return;
+        sizedEditors = true;
+        // Once it is laid out: a dock being shown takes no size yet.
+        QTimer::singleShot(0, this, [this] {
+            QMainWindow& w = parts.window;
+            // The views keep their room: the window grows for the panel
+            // where the screen has some to spare.
+            const int wanted = 22 * w.fontMetrics().averageCharWidth() * 2;
+            const int room = w.width() - w.centralWidget()->minimumSizeHint().width();
+            if (room < wanted && w.screen()) {
+                const QRect screen = w.screen()->availableGeometry();
+                w.resize(std::min(w.width() + wanted - room, screen.width()), w.height());
+            }
+            w.resizeDocks({editorsPanel}, {std::max(wanted, w.width() / 3)}, Qt::Horizontal);
+        });
+    });
     history_->setHold([this] { live->holdStill(); });
     createActions();
     connectPreview();

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<LiveTraceController> live;
     std::unique_ptr<SceneFileWatcher> watcher_;
     EditorsPanel* editorsPanel = nullptr;
+    bool sizedEditors = false;
     QAction* liveTraceAct = nullptr;
     QAction* saveSceneAct = nullptr;
     QAction* undoAct = nullptr;

@@ -63,6 +63,7 @@ void LiveTraceController::start() {
     // to open has nothing to trace.
     if (!on_ || view_.isTracing())
         return;
+    live_.stop();
     SceneDocument& document = view_.document();
     Raytracer& tracer = document.tracer();
     const QImage& image = view_.currentImage();

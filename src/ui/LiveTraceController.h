@@ -30,6 +30,8 @@ public:
     bool isOn() const { return on_; }
     /// Whether a pass is under way.
     bool isTracing() const { return live_.running(); }
+    /// Whether a pass is under way or about to start.
+    bool isWorking() const { return live_.running() || restart_.isActive(); }
 
 public slots:
     /// Live Trace on (the image is traced now, unless it is up to date) or off

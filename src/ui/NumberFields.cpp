@@ -2,24 +2,38 @@
 
 #include "io/ValueText.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 NumberFields::NumberFields(const QString& name, int count, bool colour, QWidget* parent)
     : QWidget(parent) {
     setObjectName(name);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* layout = new QHBoxLayout;
+    column->addLayout(layout);
     for (int k = 0; k < count; ++k) {
         auto* edit = new QLineEdit;
         edit->setObjectName(name + QString::number(k));
-        edit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0.0000000")));
-        connect(edit, &QLineEdit::editingFinished, this, &NumberFields::commit);
+        edit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0.000")));
+        // Return takes the row's values; so does leaving the row, but not a
+        // step from one of its fields to the next.
+        connect(edit, &QLineEdit::returnPressed, this, &NumberFields::commit);
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!isAncestorOf(QApplication::focusWidget()))
+                    commit();
+            });
+        });
         layout->addWidget(edit, 1);
         fields_.push_back(edit);
     }
@@ -35,7 +49,14 @@ NumberFields::NumberFields(const QString& name, int count, bool colour, QWidget*
     reason_->setObjectName(name + QStringLiteral("Reason"));
     reason_->setStyleSheet(QStringLiteral("color: #b00020"));
     reason_->setWordWrap(true);
-    layout->addWidget(reason_, 2);
+    reason_->hide();
+    // Under the fields, where a reason of any length has room.
+    column->addWidget(reason_);
+}
+
+void NumberFields::setReason(const QString& text) {
+    reason_->setText(text);
+    reason_->setVisible(!text.isEmpty());
 }
 
 bool NumberFields::parse(const QString& text, double& value, QString& why) {
@@ -63,7 +84,7 @@ void NumberFields::show(const std::vector<double>& values) {
         shownTexts_.push_back(fields_[k]->text());
     }
     if (!locked_)
-        reason_->clear();
+        setReason(QString());
 }
 
 void NumberFields::lock(const QString& why) {
@@ -73,7 +94,7 @@ void NumberFields::lock(const QString& why) {
     if (picker_)
         picker_->setEnabled(!locked_);
     reason_->setStyleSheet(locked_ ? QString() : QStringLiteral("color: #b00020"));
-    reason_->setText(why);
+    setReason(why);
 }
 
 QString NumberFields::reason() const {
@@ -89,19 +110,19 @@ void NumberFields::commit() {
     for (std::size_t k = 0; asShown && k < fields_.size(); ++k)
         asShown = fields_[k]->text() == shownTexts_[k];
     if (asShown) {
-        reason_->clear();
+        setReason(QString());
         return;
     }
     std::vector<double> values(fields_.size());
     QString why;
     for (std::size_t k = 0; k < fields_.size(); ++k)
         if (!parse(fields_[k]->text(), values[k], why)) {
-            reason_->setText(why);
+            setReason(why);
             return;
         }
     if (check_)
         why = check_(values);
-    reason_->setText(why);
+    setReason(why);
     if (!why.isEmpty())
         return;
     emit taken(values);
@@ -113,7 +134,9 @@ void NumberFields::pick() {
     // Light colours may exceed 1: the dialog shows the hue, and the intensity
     // stays as it was.
     const double top = std::max({shown_[0], shown_[1], shown_[2], 1.0});
-    const auto channel = [&](double v) { return std::clamp(int(std::lround(v / top * 255.0)), 0, 255); };
+    const auto channel = [&](double v) {
+        return std::clamp(int(std::lround(v / top * 255.0)), 0, 255);
+    };
     const QColor chosen =
         QColorDialog::getColor(QColor(channel(shown_[0]), channel(shown_[1]), channel(shown_[2])),
                                this, tr("Choose a Colour"));
@@ -121,7 +144,6 @@ void NumberFields::pick() {
         return;
     const double rgb[3] = {chosen.redF(), chosen.greenF(), chosen.blueF()};
     for (int k = 0; k < 3; ++k)
-        fields_[std::size_t(k)]->setText(
-            QString::fromStdString(ValueText::number(rgb[k] * top)));
+        fields_[std::size_t(k)]->setText(QString::fromStdString(ValueText::number(rgb[k] * top)));
     commit();
 }

@@ -47,6 +47,7 @@ signals:
     void taken(const std::vector<double>& values);
 
 private:
+    void setReason(const QString& text);
     void commit();
     void pick();
 

@@ -24,7 +24,7 @@ public:
     bool operator==(const SurfacePlacement& other) const;
 
 private:
-    Vec3 point;  ///< centre, point of the plane or position
-    Vec3 normal; ///< of a plane or board
+    Vec3 point;                                        ///< centre, point of the plane or position
+    Vec3 normal;                                       ///< of a plane or board
     std::shared_ptr<const std::vector<Vec3>> vertices; ///< of a mesh
 };

@@ -3,6 +3,7 @@
 #include "ui/GLWidget.h"
 #include "ui/RaytracingArea.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,6 +124,19 @@ void ShotWindow::showStructure(int depth) {
     settle();
 }
 
+void ShotWindow::setCostScale(const QString& text) {
+    auto& edit = child<QLineEdit>(window, "costScaleEdit");
+    edit.setFocus();
+    edit.setText(text);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    view().setFocus();
+}
+
+void ShotWindow::triggerViewEntry(const char* action) {
+    child<QAction>(window, action).trigger();
+    settle();
+}
+
 void ShotWindow::trace() {
     QTest::mouseClick(&child<QPushButton>(window, "raytraceButton"), Qt::LeftButton);
     view().setFocus();
@@ -131,8 +145,10 @@ void ShotWindow::trace() {
 
 void ShotWindow::clickPixel(int column, int row) {
     const QImage& image = view().currentImage();
-    const QPoint at((2 * column + 1) * view().width() / (2 * image.width()),
-                    (2 * row + 1) * view().height() / (2 * image.height()));
+    // Where the image is drawn: the whole view, or its letterbox.
+    const QRect area = view().imageRect();
+    const QPoint at(area.x() + (2 * column + 1) * area.width() / (2 * image.width()),
+                    area.y() + (2 * row + 1) * area.height() / (2 * image.height()));
     // As a hand does: the pointer comes to the pixel (the status bar names
     // it), presses and lets go.
     sendMouse(view(), QEvent::MouseMove, at, Qt::NoButton);

@@ -36,6 +36,11 @@ public:
     void chooseView(const QString& label);
     /// Ticks "Show structure" and picks the depth drawn.
     void showStructure(int depth);
+    /// Types into the "Cost scale" field ("auto" or a number) and presses Return.
+    void setCostScale(const QString& text);
+    /// Triggers the View menu's entry named `action` (an object name:
+    /// "presentationAct", "keepAspectRatioAct", ...), as a click on it does.
+    void triggerViewEntry(const char* action);
     /// Presses Raytrace and returns when the trace is done.
     void trace();
     /// Clicks the middle of pixel (column, row) of the traced image.

@@ -14,3 +14,9 @@ for accel in aabb-tree grid; do
 done
 shoot views-structure-aabb-tree
 shoot views-structure-kd-tree
+# The legends as the window shows them, and the mesh scene's cost of two
+# accelerators on the shared scale of the "Cost scale" field.
+for legend in depth surface material structure; do
+  shoot views-legend-$legend
+done
+shoot views-cost-shared-scale

@@ -56,6 +56,11 @@ public:
         std::unique_lock lock(mutex_);
         batchDone_.wait(lock, [&] { return done_[slot] != 0; });
     }
+    /// As waitFor, giving up at `deadline`: false then.
+    bool waitUntil(std::size_t slot, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return batchDone_.wait_until(lock, deadline, [&] { return done_[slot] != 0; });
+    }
     /// The hand-on is done with `slot`, which held `batch`: it takes the batch
     /// a ring's length later.
     void reuse(std::size_t slot, std::int64_t batch) {
@@ -89,12 +94,15 @@ private:
 } // namespace
 
 ColumnScheduler::ColumnScheduler(RenderProgress& progress, unsigned int threads)
-    : progress_(progress), threads_(threads) {}
+    : progress_(progress), threads_(threads), interval_(progress.pollInterval()) {}
 
 unsigned int ColumnScheduler::workerCount(const Walk& walk) const {
     // More workers than batches would only be started to find nothing to do.
-    const std::int64_t workers = std::min<std::int64_t>(threads_, batchCount(walk));
-    return workers <= 1 ? 0u : unsigned(workers);
+    const std::int64_t batches = batchCount(walk);
+    const std::int64_t workers = std::min<std::int64_t>(threads_, batches);
+    if (workers <= 1)
+        return batches > 0 && interval_.count() > 0 ? 1u : 0u;
+    return unsigned(workers);
 }
 
 std::size_t ColumnScheduler::slotCount(const Walk& walk) const {
@@ -106,11 +114,30 @@ std::size_t ColumnScheduler::slotCount(const Walk& walk) const {
 }
 
 bool ColumnScheduler::beginColumn(int column) {
+    CancelToken& token = progress_.cancelToken();
     progress_.setValue(column);
     if (progress_.wasCanceled())
+        token.cancel();
+    if (token.cancelled())
         return false;
     progress_.processEvents();
+    if (interval_.count() > 0)
+        nextPoll_ = Clock::now() + interval_;
     return true;
+}
+
+void ColumnScheduler::poll() {
+    progress_.processEvents();
+    if (progress_.wasCanceled())
+        progress_.cancelToken().cancel();
+    nextPoll_ = Clock::now() + interval_;
+}
+
+inline bool ColumnScheduler::carryOn() {
+    // The clock only for a polled progress: a headless walk asks the token alone.
+    if (interval_.count() > 0 && Clock::now() >= nextPoll_)
+        poll();
+    return !progress_.cancelToken().cancelled();
 }
 
 int ColumnScheduler::run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn,
@@ -134,7 +161,14 @@ int ColumnScheduler::runOnCallingThread(const Walk& walk, const PixelWork& trace
             return column - walk.firstColumn;
         }
         for (int row = 0; row < walk.height; ++row) {
+            // No poll interval here (a polled progress has a worker), so the
+            // token is all there is to ask: after the trace, which it may have
+            // cut short, and then the pixel is not handed on.
             trace(column, row, Cell{0, index});
+            if (progress_.cancelToken().cancelled()) {
+                release(0);
+                return column - walk.firstColumn;
+            }
             handOn(column, row, Cell{0, index});
             ++p;
             if (++index == walk.batch || p == pixels) {
@@ -153,15 +187,19 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
     const std::size_t ringSize = ring.size();
     const int height = walk.height;
 
-    // Each worker runs its own copy of this, so of `trace` and of the walk.
-    auto worker = [&ring, walk, pixels, ringSize, height, trace] {
+    // Each worker runs its own copy of this, so of `trace` and of the walk;
+    // the token has a cache line of its own.
+    const CancelToken* const token = &progress_.cancelToken();
+    auto worker = [&ring, walk, pixels, ringSize, height, trace, token] {
         for (std::int64_t batch; ring.take(batch);) {
             const std::size_t slot = std::size_t(batch % std::int64_t(ringSize));
             const std::int64_t first = batch * walk.batch;
             const int count = int(std::min<std::int64_t>(walk.batch, pixels - first));
             int column = walk.firstColumn + int(first / height);
             int row = int(first % height);
-            for (int index = 0; index < count; ++index) {
+            // A cancelled walk's batches are published untraced, so that the
+            // hand-on waiting for one finds it and stops.
+            for (int index = 0; index < count && !token->cancelled(); ++index) {
                 trace(column, row, Cell{slot, index});
                 if (++row == height) {
                     row = 0;
@@ -183,12 +221,29 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
         std::int64_t batch = 0; // its batch, in slot `slot` at place `index`
         std::size_t slot = 0;
         int index = 0;
+        // Waits for the batch in `slot`; a polled progress is asked while it
+        // takes long. False when the walk was cancelled meanwhile.
+        const auto batchReady = [&] {
+            if (interval_.count() == 0) {
+                ring.waitFor(slot);
+                return true;
+            }
+            while (!ring.waitUntil(slot, nextPoll_)) {
+                poll();
+                if (progress_.cancelToken().cancelled())
+                    return false;
+            }
+            return true;
+        };
+        bool stopped = false;
         for (; column < walk.endColumn; ++column) {
             if (!beginColumn(column))
                 break;
             for (int row = 0; row < height; ++row) {
-                if (index == 0)
-                    ring.waitFor(slot);
+                // The token is asked after the batch is taken: see the class comment.
+                stopped = (index == 0 && !batchReady()) || !carryOn();
+                if (stopped)
+                    break;
                 handOn(column, row, Cell{slot, index});
                 ++p;
                 if (++index == walk.batch || p == pixels) {
@@ -199,6 +254,8 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
                     index = 0;
                 }
             }
+            if (stopped)
+                break;
         }
         if (index != 0)
             release(slot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,16 @@ class RenderProgress;
 ///
 /// With one thread (or a walk of one batch) no worker is used: the calling
 /// thread does the column's progress work and then, pixel by pixel, traces it
-/// and at once hands it on, all in slot 0; the walk of a plain loop.
+/// and at once hands it on, all in slot 0; the walk of a plain loop. A
+/// progress with a poll interval (RenderProgress) has one worker even then,
+/// so that the calling thread is free to ask it while a pixel takes long.
+///
+/// The progress's cancel token stops the walk between two pixels: the workers
+/// trace no pixel once it is set, and the hand-on stops before the next pixel
+/// (its trace may have been cut short). A worker that sees the token set
+/// within a pixel has published the batch after seeing it, so the hand-on,
+/// which asks the token after taking the batch, sees it too: a pixel cut short
+/// is never handed on.
 class ColumnScheduler {
 public:
     /// The pixels of a render and how they are split between threads.
@@ -72,14 +82,22 @@ public:
     /// Calls `trace` for every pixel of `walk` (on worker threads, possibly
     /// ahead of the hand-on), `handOn` for each in walk order on the calling
     /// thread, and `release` for each slot the hand-on is done with; stops at a
-    /// cancel. Returns the columns handed on. An exception thrown on the
+    /// cancel. Returns the columns handed on whole: a cancel within a column
+    /// may have handed on some of its first pixels. An exception thrown on the
     /// calling thread ends the walk and is passed on once the workers are done.
     int run(const Walk& walk, const PixelWork& trace, const PixelWork& handOn,
             const SlotWork& release);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     /// The column's progress work; false when the render was cancelled.
     bool beginColumn(int column);
+    /// Before a pixel within a column: asks a polled progress when it is due,
+    /// and is false once the render is cancelled.
+    bool carryOn();
+    /// Processes events and asks wasCanceled(), within a column.
+    void poll();
     int runOnCallingThread(const Walk& walk, const PixelWork& trace, const PixelWork& handOn,
                            const SlotWork& release);
     int runWithWorkers(const Walk& walk, unsigned int workers, const PixelWork& trace,
@@ -87,4 +105,6 @@ private:
 
     RenderProgress& progress_;
     unsigned int threads_;
+    std::chrono::milliseconds interval_;
+    Clock::time_point nextPoll_; ///< when a polled progress is next asked
 };

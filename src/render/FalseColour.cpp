@@ -128,7 +128,7 @@ ViewSummary FalseColour::paint(const ViewSettings& settings, const SurfaceList& 
             if (!f.hit)
                 return kNothing;
             const auto at = materials.find(f.shader);
-            return at == materials.end() ? kOutsideTable : ColourScale::named(at->second);
+            return at == materials.end() ? kOutsideTable : ColourScale::material(at->second);
         }
         case RenderView::Bounces:
             return f.rays ? ColourScale::heat(std::log2(double(f.rays)) / logMost) : kNothing;

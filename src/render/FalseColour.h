@@ -43,8 +43,8 @@ struct ViewSummary {
 ///   farthest dark grey, linear in 1 / distance (as sizes shrink in
 ///   perspective); a miss is black.
 /// - surface: the palette colour of the hit surface's scene-file element
-///   index; material: of its material's index in the material table (white
-///   for a material outside it); a miss is black.
+///   index; material: the material palette's colour of its material's index
+///   in the material table (white for a material outside it); a miss is black.
 /// - bounces: the rays of the pixel's tree on the heat scale, logarithmic from
 ///   one ray at the bottom to the image's largest tree at the top; a pixel
 ///   without rays (depth 0) is black.

@@ -5,6 +5,7 @@
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace {
@@ -49,7 +50,7 @@ std::vector<int> LivePasses::pixelsOf(int k) const {
     return pixels;
 }
 
-bool LivePasses::trace(int k, const std::atomic<bool>& cancelled) {
+bool LivePasses::trace(int k, const CancelToken& cancel) {
     assert(prepared_ && k >= 0 && k < kPasses);
     const std::vector<int> pixels = pixelsOf(k);
     const int h = request_.height;
@@ -58,7 +59,7 @@ bool LivePasses::trace(int k, const std::atomic<bool>& cancelled) {
     parallelChunks(pixels.size(), kGrain, request_.threads,
                    [&](std::size_t, std::size_t begin, std::size_t end) {
                        for (std::size_t p = begin; p < end; ++p) {
-                           if (cancelled.load(std::memory_order_relaxed)) {
+                           if (cancel.cancelled()) {
                                stopped.store(true, std::memory_order_relaxed);
                                return;
                            }
@@ -72,8 +73,9 @@ bool LivePasses::trace(int k, const std::atomic<bool>& cancelled) {
                                    &scene_, sampler_, i, j, request_.depth, countCost);
                        }
                    });
-    // A cancel that came after the last pixel leaves a complete pass.
-    if (stopped.load())
+    // A cancel that came after the last pixel leaves a complete pass; one that
+    // stopped a pixel's rays where they double leaves a pixel of no meaning.
+    if (stopped.load() || cancel.cancelled())
         return false;
     traced_ += (long long)pixels.size();
     show(kBlockSides[std::size_t(k)]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/CancelToken.h"
 #include "render/FalseColour.h"
 #include "render/PixelSampler.h"
 #include "render/RenderView.h"
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QRgb>
 #include <array>
-#include <atomic>
 #include <vector>
 
 class Raytracer;
@@ -57,10 +57,10 @@ public:
     /// Builds the request's structure in the scene, as render() does before it
     /// traces.
     void prepare();
-    /// Traces pass `k`, the passes before it done. `cancelled` is looked at
-    /// before every pixel: once it is true the pass stops, returns false and
-    /// shows nothing, so image() stays the last complete pass's.
-    bool trace(int k, const std::atomic<bool>& cancelled);
+    /// Traces pass `k`, the passes before it done. `cancel` is asked before
+    /// every pixel: once it is set the pass stops, returns false and shows
+    /// nothing, so image() stays the last complete pass's.
+    bool trace(int k, const CancelToken& cancel);
     /// The image of the last complete pass; null before the first.
     const QImage& image() const { return image_; }
     /// What the colours of a false-colour view's image stand for.

@@ -4,7 +4,6 @@
 #include "render/LivePasses.h"
 
 #include <QImage>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -39,8 +38,9 @@ public:
 
     /// Stops the running run, then traces the request's passes; returns the
     /// new run's number. The tracer and the scene must stay as they are
-    /// until the run has ended or been stopped (see LivePasses).
-    std::uint64_t start(const Raytracer& tracer, SurfaceList& scene, const PixelSampler& sampler,
+    /// until the run has ended or been stopped (see LivePasses); the tracer's
+    /// rays ask the run's cancel meanwhile (Raytracer::setCancelToken).
+    std::uint64_t start(Raytracer& tracer, SurfaceList& scene, const PixelSampler& sampler,
                         const LivePasses::Request& request);
     /// Asks the running run to stop, without waiting (a receiver may ask).
     void cancel();
@@ -52,7 +52,7 @@ public:
 
 private:
     Receiver receiver_;
-    std::atomic<bool> cancelled_{false};
+    CancelToken cancel_;
     std::uint64_t run_ = 0;
     ThreadPool::Background job_;
 };

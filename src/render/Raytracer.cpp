@@ -3,6 +3,7 @@
 #include "accel/Accelerator.h"
 #include "geometry/NumericConstants.h"
 #include "parallel/ThreadPool.h"
+#include "render/CancelToken.h"
 #include "render/ColumnScheduler.h"
 #include "render/PhongShader.h"
 #include "render/PixelFactsRecorder.h"
@@ -31,6 +32,9 @@ constexpr int kColumnsPerWorker = 16;
 constexpr int kRecordingRun = 128;
 constexpr int kRunsPerWorker = 3;
 
+// What rays ask outside a render: nothing cancels them.
+const CancelToken kNeverCancelled;
+
 QRgb pixelValue(const Color3& c) {
     return qRgb(Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b));
 }
@@ -40,6 +44,37 @@ QRgb pixelValue(const Color3& c) {
 bool arrivesOnNormalSide(const TracingContext& ctx) {
     return dot(ctx.normal, ctx.viewDir) > 0.0;
 }
+
+/// Writes pixels as the hand-on of a walk does, column after column from the
+/// top, keeping what the pixels of the current column held before: a walk
+/// cancelled within a column has them put back, so that the column is left
+/// as the columns the walk did not reach are.
+class ColumnWriter {
+public:
+    explicit ColumnWriter(QImage& image) : image_(image), before_(std::size_t(image.height())) {}
+
+    void setPixel(int i, int j, QRgb value) {
+        if (j == 0)
+            column_ = i;
+        before_[std::size_t(j)] = image_.pixel(i, j);
+        rows_ = j + 1;
+        image_.setPixel(i, j, value);
+    }
+    /// The walk handed on `columns` columns whole: a column begun after them
+    /// gets its pixels back.
+    void restorePartial(int columns) {
+        if (column_ != columns)
+            return;
+        for (int j = 0; j < rows_; ++j)
+            image_.setPixel(column_, j, before_[std::size_t(j)]);
+    }
+
+private:
+    QImage& image_;
+    std::vector<QRgb> before_;
+    int column_ = -1;
+    int rows_ = 0;
+};
 
 /// What trace and shadeHit tell an observer in a render: nothing. Every call
 /// is empty, so the render's copy of them is the code without the calls.
@@ -80,10 +115,14 @@ struct Observed {
 };
 } // namespace
 
-Raytracer::Raytracer(QObject* parent) : QObject(parent) {}
+Raytracer::Raytracer(QObject* parent) : QObject(parent), cancel_(&kNeverCancelled) {}
 
 Raytracer::~Raytracer() {
     removeAllLights();
+}
+
+void Raytracer::setCancelToken(const CancelToken* token) {
+    cancel_ = token ? token : &kNeverCancelled;
 }
 
 void Raytracer::removeAllLights() {
@@ -169,7 +208,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
     if (!hit) {
         if (rays)
-            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction});
+            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction, kind, true});
         watch.miss(backgroundColor);
         watch.endRay(backgroundColor);
         return backgroundColor;
@@ -181,6 +220,11 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     // it) is shaded black and spawns nothing rather than crashing.
     if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
         colour = shadeHit(scene, ctx, counters, cost != nullptr, watch);
+        // Where the rays double at every level, one pixel can take minutes: a
+        // cancelled render, which drops the pixel, stops its tree there. Any
+        // other tree has at most one ray per level.
+        if (cancel_->cancelled() && material->reflects() && material->refracts())
+            return colour;
         const Color3& ks = material->specular;
         if (material->reflects()) {
             const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
@@ -205,7 +249,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         }
     }
     if (rays)
-        rays->push_back({ray.origin, ctx.hitPoint});
+        rays->push_back({ray.origin, ctx.hitPoint, kind, false});
     watch.endRay(colour);
     return colour;
 }
@@ -266,6 +310,12 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
     RenderProgress silent;
     RenderProgress& report = progress ? *progress : silent;
     rendering_ = true;
+    // However the render ends, its rays no longer ask its progress.
+    struct Asking {
+        const CancelToken*& cancel;
+        ~Asking() { cancel = &kNeverCancelled; }
+    } asking{cancel_};
+    cancel_ = &report.cancelToken();
     report.begin(region.width(), "Ray Tracing Progress");
 
     // A region sees the whole image's camera, so its pixels are the whole
@@ -359,7 +409,13 @@ void Raytracer::renderTimed(const SurfaceList* scene, unsigned int depth, QImage
                                        counting ? &mine.primaryCost : nullptr, watch));
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
-            image->setPixel(i, j, colours[cell.slot * stride + std::size_t(cell.index)]);
+            // A slot holds a whole column, which goes into the image once all
+            // of it is handed on: a column the render stops in is not written.
+            if (j + 1 < height)
+                return;
+            const QRgb* column = &colours[cell.slot * stride];
+            for (int row = 0; row < height; ++row)
+                image->setPixel(i, row, column[row]);
         },
         [&](std::size_t slot) { total.add(counters[slot].counters); });
     recordStats(columns, height, pixels.sampler.count(), total);
@@ -390,6 +446,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
     const ColumnScheduler::Walk walk{0, width, height, kRecordingRun, kRunsPerWorker};
     std::vector<Run> ring(scheduler.slotCount(walk));
     Counters total;
+    ColumnWriter writer(*image);
     const int columns = scheduler.run(
         walk,
         [this, scene, depth, pixels, anyReceiver, counting = countCosts_,
@@ -410,7 +467,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
         [&](int i, int j, ColumnScheduler::Cell cell) {
             const Run& run = ring[cell.slot];
             const int k = cell.index;
-            image->setPixel(i, j, run.colour[k]);
+            writer.setPixel(i, j, run.colour[k]);
             if (anyReceiver) {
                 const auto from = run.segments.begin() + std::ptrdiff_t(k > 0 ? run.end[k - 1] : 0);
                 const auto to = run.segments.begin() + std::ptrdiff_t(run.end[k]);
@@ -418,6 +475,7 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             }
         },
         [&](std::size_t slot) { total.add(ring[slot].counters); });
+    writer.restorePartial(columns);
     recordStats(columns, height, pixels.sampler.count(), total);
 }
 

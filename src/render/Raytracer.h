@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CancelToken;
 class ColumnScheduler;
 class QImage;
 class RenderProgress;
@@ -27,6 +28,10 @@ class SurfaceList;
 struct GLRay {
     Vec3 start;
     Vec3 end;
+    /// What the segment is, for a display that tells rays apart: the kind of
+    /// ray, and whether it left the scene (its end then only shows the way).
+    RayKind kind = RayKind::Primary;
+    bool miss = false;
 };
 
 /// The segments recorded for one pixel, deepest rays first (post-order).
@@ -133,6 +138,12 @@ public:
                      unsigned int depth) const;
     PixelFacts viewPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
                          unsigned int depth, bool countCost) const;
+    /// The token that rays traced outside render() ask where they double
+    /// (CancelToken), for a walk of the pixel functions that can be cancelled
+    /// (the live trace's passes); null, the default, asks one never set. A
+    /// render asks its progress's token while it runs. Set only while nothing
+    /// traces through the tracer.
+    void setCancelToken(const CancelToken* token);
     /// What render() sets up in the scene for the rays of `accelerator`: the
     /// point lights' positions, the build threads and the structure itself,
     /// which stays in scene->accelerator until scene->clearAccelerator().
@@ -249,6 +260,9 @@ private:
     unsigned int threadCount_ = 0;
     int samplesPerSide_ = 1;
     bool countCosts_ = false;
+    /// The running render's progress token, which every ray asks; one that is
+    /// never set outside a render.
+    const CancelToken* cancel_;
     ViewSettings view_;
     ViewSummary viewSummary_;
     RenderStats stats_;

@@ -94,11 +94,12 @@ Legend cost(const ViewSummary& s) {
     return legend;
 }
 
-/// One swatch per name shown, up to kMostSwatches.
+/// One swatch per name shown, up to kMostSwatches, in `colour`'s colours.
 template <class Label>
-void addNamed(Legend& legend, const std::vector<std::size_t>& shown, Label label) {
+void addNamed(Legend& legend, const std::vector<std::size_t>& shown, QRgb (*colour)(std::size_t),
+              Label label) {
     for (std::size_t k = 0; k < shown.size() && k < kMostSwatches; ++k)
-        legend.swatches.push_back({ColourScale::named(shown[k]), label(shown[k])});
+        legend.swatches.push_back({colour(shown[k]), label(shown[k])});
     if (shown.size() > kMostSwatches)
         legend.title += " (the first " + std::to_string(kMostSwatches) + " of the " +
                         std::to_string(shown.size()) + " shown)";
@@ -107,7 +108,7 @@ void addNamed(Legend& legend, const std::vector<std::size_t>& shown, Label label
 Legend surface(const ViewSummary& s, const SurfaceList& scene) {
     Legend legend;
     legend.title = "surface: its index in the scene file and its type";
-    addNamed(legend, s.surfacesShown, [&scene](std::size_t k) {
+    addNamed(legend, s.surfacesShown, ColourScale::named, [&scene](std::size_t k) {
         if (k >= scene.elements.size())
             return std::string("not from the file");
         const std::string& type = scene.elements[k].type;
@@ -120,7 +121,8 @@ Legend surface(const ViewSummary& s, const SurfaceList& scene) {
 Legend material(const ViewSummary& s) {
     Legend legend;
     legend.title = "material: its id in the material table";
-    addNamed(legend, s.materialsShown, [](std::size_t k) { return "id " + std::to_string(k); });
+    addNamed(legend, s.materialsShown, ColourScale::material,
+             [](std::size_t k) { return "id " + std::to_string(k); });
     if (s.outsideTableShown)
         legend.swatches.push_back({kOutsideTable, "not in the table"});
     addMiss(legend, s);

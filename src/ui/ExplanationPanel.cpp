@@ -4,11 +4,14 @@
 #include "render/PixelExplanation.h"
 #include "ui/RayTreeOverlay.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -37,6 +40,31 @@ RayTreeOverlay::Kind drawnKind(const ExplainedRay& r) {
     return RayTreeOverlay::Kind::Primary;
 }
 
+/// Rows as tall as their text needs wrapped at the width its column gives it
+/// now; the list's own measure assumes one line however narrow the column.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        int width = view_->header()->sectionSize(index.column());
+        if (index.column() == 0) {
+            // The first column's items stand indented by their depth, behind
+            // the branch marks.
+            int depth = view_->rootIsDecorated() ? 1 : 0;
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                ++depth;
+            width -= depth * view_->indentation();
+        }
+        QStyleOptionViewItem wrapped = option;
+        wrapped.rect = QRect(0, 0, std::max(width, 1), 1);
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeView* view_;
+};
+
 } // namespace
 
 ExplanationPanel::ExplanationPanel(QWidget* parent) : QDockWidget(tr("Pixel explanation"), parent) {
@@ -53,10 +81,17 @@ ExplanationPanel::ExplanationPanel(QWidget* parent) : QDockWidget(tr("Pixel expl
     list->setObjectName(QStringLiteral("explanationTree"));
     list->setColumnCount(2);
     list->setHeaderLabels({tr("What"), tr("Value")});
-    // Every number in full: the list scrolls sideways rather than cut values.
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Every number in full at any width: the values take the room the labels
+    // leave and wrap within it, so nothing runs off the panel's edge.
+    list->header()->setSectionResizeMode(QHeaderView::Interactive);
     list->header()->setStretchLastSection(false);
-    list->setUniformRowHeights(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setWordWrap(true);
+    list->setUniformRowHeights(false);
+    list->setItemDelegate(new WrappingDelegate(list));
+    // Deep trees keep room for their labels in a narrow panel.
+    list->setIndentation(std::max(10, list->fontMetrics().height()));
+    list->viewport()->installEventFilter(this);
     layout->addWidget(list);
     setWidget(body);
     connect(list, &QTreeWidget::currentItemChanged, this,
@@ -102,8 +137,29 @@ void ExplanationPanel::showExplanation(const PixelExplanation& e) {
     // Every ray open, the numbers of lights closed: the tree's shape at a glance.
     for (QTreeWidgetItemIterator it(list); *it; ++it)
         (*it)->setExpanded((*it)->data(0, kLightRole).toInt() < 0);
+    fitColumns();
     show();
     raise();
+}
+
+void ExplanationPanel::fitColumns() {
+    const int room = list->viewport()->width();
+    // The labels as wide as the widest, unless that leaves the values less
+    // than kValueShare of the room; then they wrap too.
+    const int widest = static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(0);
+    const int labels = std::min(widest, int(room * (1.0 - kValueShare)));
+    QHeaderView* header = list->header();
+    const int first = std::max(labels, header->minimumSectionSize());
+    header->resizeSection(0, first);
+    header->resizeSection(1, std::max(room - first, header->minimumSectionSize()));
+    // Rows take the height their wrapped text needs at the new widths.
+    list->doItemsLayout();
+}
+
+bool ExplanationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void ExplanationPanel::clear() {

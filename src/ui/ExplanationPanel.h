@@ -27,13 +27,22 @@ public:
     void clear();
     QTreeWidget* tree() const { return list; }
 
+    /// The share of the list's width the value column keeps at least.
+    static constexpr double kValueShare = 0.55;
+
 signals:
     /// A line about `ray` was chosen: about its shadow ray to light `light`,
     /// or about the ray itself when `light` is -1. Null when nothing is chosen.
     void rayChosen(const ExplainedRay* ray, int light);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void chosen(QTreeWidgetItem* item);
+    /// The label column as wide as its labels within its share, the values
+    /// in the rest, the rows as tall as their wrapped text.
+    void fitColumns();
 
     QLabel* header = nullptr;
     QTreeWidget* list = nullptr;

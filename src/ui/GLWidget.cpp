@@ -3,6 +3,7 @@
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
+#include "ui/Letterbox.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
 #include "ui/StructureOverlay.h"
@@ -99,9 +100,42 @@ void GLWidget::setCameraView() {
     orbited = false;
 }
 
+QRect GLWidget::pictureRect() const {
+    if (!keepAspect)
+        return rect();
+    return Letterbox::fit(double(currentView.right) - double(currentView.left),
+                          double(currentView.top) - double(currentView.bottom), rect());
+}
+
+void GLWidget::clearFrame() {
+    const Color3& bg = raytracer->backgroundColor;
+    const QRect picture = pictureRect();
+    if (picture != rect()) {
+        // The bars in the window's background, as the image view draws them.
+        const QColor bars = palette().window().color();
+        glClearColor(bars.redF(), bars.greenF(), bars.blueF(), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const qreal dpr = devicePixelRatioF();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(picture.x() * dpr), GLint((height() - picture.bottom() - 1) * dpr),
+                  GLsizei(picture.width() * dpr), GLsizei(picture.height() * dpr));
+    }
+    glClearColor(float(bg.r), float(bg.g), float(bg.b), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GLWidget::setKeepAspectRatio(bool on) {
+    keepAspect = on;
+    if (scene && raytracer)
+        repaintNow();
+}
+
 void GLWidget::applyView() {
     const qreal dpr = devicePixelRatioF();
-    glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
+    const QRect picture = pictureRect();
+    glViewport(GLint(picture.x() * dpr), GLint((height() - picture.bottom() - 1) * dpr),
+               GLsizei(picture.width() * dpr), GLsizei(picture.height() * dpr));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (currentView.orthographic)
@@ -190,9 +224,7 @@ void GLWidget::paintGL() {
     if (!scene || !raytracer)
         return;
     applyView();
-    const Color3& bg = raytracer->backgroundColor;
-    glClearColor(float(bg.r), float(bg.g), float(bg.b), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearFrame();
     raytracer->renderLightsGL();
     scene->renderGL();
     if (validSelection())
@@ -303,13 +335,46 @@ void GLWidget::drawPixelGrid() const {
 }
 
 void GLWidget::drawRaySegments() const {
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!rayColours && !presenting) {
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_LINES);
+        for (const GLRay& ray : *glRays) {
+            glVertex3f(float(ray.start[0]), float(ray.start[1]), float(ray.start[2]));
+            glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
+        }
+        glEnd();
+        return;
+    }
+    // As the explanation draws its rays: a colour per kind, a miss grey.
+    const float scale = presenting ? float(std::max(1.0, devicePixelRatioF())) : 1.0f;
+    glLineWidth(scale * (rayColours ? RayTreeOverlay::kLineWidth : 3.0f));
     glBegin(GL_LINES);
     for (const GLRay& ray : *glRays) {
+        using Kind = RayTreeOverlay::Kind;
+        const Kind kind = ray.miss                         ? Kind::Miss
+                          : ray.kind == RayKind::Reflected ? Kind::Reflected
+                          : ray.kind == RayKind::Refracted ? Kind::Refracted
+                                                           : Kind::Primary;
+        // Presentation mode alone keeps the white, only wider.
+        const Color3 c = rayColours ? RayTreeOverlay::colour(kind) : Color3(1.0, 1.0, 1.0);
+        glColor4f(float(c.r), float(c.g), float(c.b), 1.0f);
         glVertex3f(float(ray.start[0]), float(ray.start[1]), float(ray.start[2]));
         glVertex3f(float(ray.end[0]), float(ray.end[1]), float(ray.end[2]));
     }
     glEnd();
+    glLineWidth(1.0f);
+}
+
+void GLWidget::setPresentation(bool on) {
+    presenting = on;
+    tree.setEmphasis(on, devicePixelRatioF());
+    structure->setEmphasis(on, devicePixelRatioF());
+    if (scene && raytracer)
+        repaintNow();
+}
+
+void GLWidget::setRayColours(bool on) {
+    rayColours = on;
 }
 
 bool GLWidget::validSelection() const {
@@ -465,6 +530,10 @@ void GLWidget::setStructureShown(bool shown) {
     refreshStructure();
     if (scene)
         repaintNow();
+}
+
+Legend GLWidget::structureKey() const {
+    return structureShown ? structure->key() : Legend();
 }
 
 void GLWidget::setStructureDepth(int depth) {

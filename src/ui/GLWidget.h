@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/Legend.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
@@ -44,6 +45,14 @@ public:
     const RayTreeOverlay& explanationTree() const { return tree; }
     /// True while the mouse has turned the view away from the camera's.
     bool orbiting() const { return orbited; }
+    /// The key to the structure's colours; empty while none is drawn.
+    Legend structureKey() const;
+    /// Where the scene is drawn: the whole widget, or, keeping the camera
+    /// window's proportions, its letterbox.
+    QRect pictureRect() const;
+    bool keepsAspectRatio() const { return keepAspect; }
+    bool presents() const { return presenting; }
+    bool coloursRays() const { return rayColours; }
 
 public slots:
     void setXRotation(int angle);
@@ -83,6 +92,16 @@ public slots:
     void followSelection();
     /// The camera has changed: the preview shows its view.
     void cameraChanged();
+    /// Whether the scene keeps the camera window's proportions, letterboxed
+    /// in the widget, rather than stretched over it (as unless told).
+    void setKeepAspectRatio(bool on);
+    /// Drawn for a room (presentation mode): the explanation's rays, the
+    /// structure and the shown rays in lines at least 3 pixels wide on any
+    /// screen scale, the structure over a dark outline.
+    void setPresentation(bool on);
+    /// Whether "Show rays:" draws each segment in the explanation's colour
+    /// and width for its kind of ray instead of a white hairline.
+    void setRayColours(bool on);
 
 signals:
     void xTranslationChanged(int value);
@@ -136,6 +155,9 @@ private:
     void setCameraView();
     void updateCameraDistance();
     void applyView();
+    /// Clears to the background: the scene's in the picture, the window's in
+    /// the bars beside it.
+    void clearFrame();
     /// The overlay of a trace with ray display: the image rectangle with the
     /// partly traced image and, for small images, its pixel grid, then the rays.
     void drawRays();
@@ -197,6 +219,9 @@ private:
     static constexpr int kRestMs = 150;
     QImage* textureImage = nullptr;
     bool rayMode = false;
+    bool keepAspect = false;
+    bool presenting = false;
+    bool rayColours = false;
     QImage textureCopy;
 
     View currentView;

@@ -2,11 +2,14 @@
 
 #include "accel/AcceleratorFactory.h"
 #include "scene/SurfaceList.h"
+#include "ui/ControlsScrollArea.h"
 #include "ui/EditorsPanel.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LegendStrip.h"
 #include "ui/LiveEditing.h"
 #include "ui/MessagesPanel.h"
+#include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
 #include "ui/SettingsStore.h"
@@ -84,6 +87,8 @@ MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::mov
     readsettings();
     connectAdditions();
     connectExplanations();
+    // Once every field reaches its view.
+    restoreTraceSettings();
     addLiveEditing();
     setAcceptDrops(true);
 }
@@ -243,7 +248,11 @@ void MainWindow::createMainFrame() {
     auto* frame = new QFrame;
     auto* frameLayout = new QVBoxLayout;
     frameLayout->addWidget(viewsBox, 2);
-    frameLayout->addWidget(interactionBox, 1);
+    // Under the pictures, out of view until there is a legend to show.
+    legendStrip = new LegendStrip;
+    frameLayout->addWidget(legendStrip);
+    controlsArea = new ControlsScrollArea(interactionBox);
+    frameLayout->addWidget(controlsArea, 1);
     frame->setLayout(frameLayout);
     setCentralWidget(frame);
 
@@ -363,6 +372,7 @@ void MainWindow::createMenus() {
     viewPanelsEnd = viewMenu_->addSeparator();
     addPanelToViewMenu(explanationPanel);
     addPanelToViewMenu(messagesPanel);
+    createViewOptions();
 
     menuBar()->addSeparator();
 
@@ -370,6 +380,54 @@ void MainWindow::createMenus() {
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     helpMenu->addAction(aboutAct);
     helpMenu->addAction(aboutQtAct);
+}
+
+QAction* MainWindow::addViewOption(const QString& text, const QString& tip, const char* name,
+                                   bool on) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setStatusTip(tip);
+    a->setCheckable(true);
+    a->setChecked(on);
+    viewMenu_->addAction(a);
+    return a;
+}
+
+void MainWindow::createViewOptions() {
+    timingInStatusBarAct = addViewOption(
+        tr("Timing in the status bar"),
+        tr("A timed trace tells its times in the status bar instead of a box to close"),
+        "timingInStatusBarAct", settings->timingInStatusBar());
+    raytracingArea->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    connect(timingInStatusBarAct, &QAction::toggled, raytracingArea,
+            &RaytracingArea::setTimingInStatusBar);
+    keepAspectRatioAct = addViewOption(
+        tr("&Keep aspect ratio"),
+        tr("The traced image and the preview in their own proportions, with bars beside them"),
+        "keepAspectRatioAct", settings->keepAspectRatio());
+    const auto keepAspect = [this](bool on) {
+        raytracingArea->setKeepAspectRatio(on);
+        glWidget->setKeepAspectRatio(on);
+    };
+    keepAspect(keepAspectRatioAct->isChecked());
+    connect(keepAspectRatioAct, &QAction::toggled, this, keepAspect);
+    rayColoursAct = addViewOption(
+        tr("&Ray display colours"),
+        tr("Show rays: each ray in the explanation's colour and width for its kind, not white"),
+        "rayColoursAct", settings->rayDisplayColours());
+    glWidget->setRayColours(rayColoursAct->isChecked());
+    connect(rayColoursAct, &QAction::toggled, glWidget, &GLWidget::setRayColours);
+
+    viewMenu_->addSeparator();
+    presentation = new PresentationMode(this, controlsArea, glWidget, {legendStrip},
+                                        settings->presentationTextScale());
+    // In the controls' place, seen only while they are collapsed.
+    if (auto* frameLayout = qobject_cast<QBoxLayout*>(centralWidget()->layout()))
+        frameLayout->addWidget(presentation->strip());
+    connect(presentation, &PresentationMode::raytraceRequested, raytracingArea,
+            &RaytracingArea::render);
+    viewMenu_->addAction(presentation->action());
+    viewMenu_->addMenu(presentation->textSizeMenu());
 }
 
 void MainWindow::addPanelToViewMenu(QDockWidget* panel) {
@@ -380,11 +438,55 @@ void MainWindow::readsettings() {
     resize(settings->windowSize());
     move(settings->windowPos());
     raytracingArea->setDialogFolder(settings->lastFolder());
+    // The panels where and as large as they were left; none without a layout.
+    restoreState(settings->panelLayout());
+}
+
+void MainWindow::restoreTraceSettings() {
+    // Each remembered value goes through its field and button as if typed, so
+    // a value out of bounds is refused as a typed one would be.
+    const auto apply = [](QLineEdit* edit, std::optional<int> value, auto set) {
+        if (!value)
+            return;
+        edit->setText(QString::number(*value));
+        set();
+    };
+    apply(imageSizeEdit, settings->imageSize(), [this] { setImageSize(); });
+    apply(recursionDepthEdit, settings->recursionDepth(), [this] { setRecursionDepth(); });
+    apply(samplesEdit, settings->samples(), [this] { setSamples(); });
+    if (const std::optional<QString> label = settings->accelerator()) {
+        const int index = acceleratorComboBox->findText(*label);
+        if (index >= 0) {
+            acceleratorComboBox->setCurrentIndex(index);
+            raytracingArea->setAccelerator(*label);
+            glWidget->setStructureAccelerator(raytracingArea->accelerator());
+        }
+    }
+    if (const std::optional<QString> scale = settings->costScale())
+        viewControls->setCostScaleText(*scale);
+    if (const std::optional<QString> name = settings->view())
+        if (const std::optional<RenderView> v = renderViewNamed(name->toStdString())) {
+            viewControls->setView(*v);
+            raytracingArea->setRenderView(*v);
+        }
 }
 
 void MainWindow::writeSettings() {
     settings->setWindowGeometry(pos(), size());
+    settings->setPanelLayout(saveState());
     settings->setLastFolder(raytracingArea->dialogFolder());
+    // What the next trace would use, however it was set.
+    settings->setImageSize(raytracingArea->currentImage().width());
+    settings->setRecursionDepth(raytracingArea->depth());
+    settings->setSamples(raytracingArea->samples());
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::of(raytracingArea->accelerator()))
+        settings->setAccelerator(QLatin1String(e->label));
+    settings->setView(QLatin1String(renderViewName(raytracingArea->renderView())));
+    settings->setCostScale(viewControls->costScaleText());
+    settings->setTimingInStatusBar(timingInStatusBarAct->isChecked());
+    settings->setKeepAspectRatio(keepAspectRatioAct->isChecked());
+    settings->setRayDisplayColours(rayColoursAct->isChecked());
+    settings->setPresentationTextScale(presentation->textScale());
     settings->sync();
 }
 
@@ -411,6 +513,14 @@ void MainWindow::connectAdditions() {
     connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
             &GLWidget::setStructureDepth);
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    connect(glWidget, &GLWidget::structureDescribed, legendStrip,
+            [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
+    connect(raytracingArea, &RaytracingArea::legendChanged, legendStrip,
+            &LegendStrip::showImageLegend);
+    connect(viewControls, &ViewControls::costScaleChosen, raytracingArea,
+            &RaytracingArea::setCostScale);
+    connect(viewControls, &ViewControls::refused, statusBar(),
+            [this](const QString& why) { statusBar()->showMessage(why, 5000); });
     // After the view's own connection (createActions), so the view has taken
     // the choice when the preview asks for it.
     connect(acceleratorComboBox, &QComboBox::textActivated, glWidget,
@@ -533,20 +643,25 @@ void MainWindow::about() {
     QMessageBox::about(this, tr("About Application"), tr("Small self-explaining Raytracer"));
 }
 
-int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what) {
+int MainWindow::boundedValue(const QLineEdit* edit, int maximum, const QString& what,
+                             bool refuseAloud) {
     const QString text = edit->text();
     // Whole numbers as Qt's base-10 conversion reads them (blanks around, an
     // optional plus sign); anything else converts to 0 or less and is ignored.
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*\\+?[0-9]+\\s*$"));
-    if (!wholeNumber.match(text).hasMatch())
-        return 0;
     bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value > maximum) {
+    const qlonglong value =
+        wholeNumber.match(text).hasMatch() ? text.trimmed().toLongLong(&ok, 10) : 0;
+    if (wholeNumber.match(text).hasMatch() && (!ok || value > maximum)) {
         statusBar()->showMessage(tr("%1 must be at most %2").arg(what).arg(maximum), 5000);
         return 0;
     }
-    return value > 0 ? int(value) : 0;
+    if (value > 0)
+        return int(value);
+    if (refuseAloud)
+        statusBar()->showMessage(
+            tr("%1 must be a whole number from 1 to %2").arg(what).arg(maximum), 5000);
+    return 0;
 }
 
 void MainWindow::setImageSize() {
@@ -564,7 +679,7 @@ void MainWindow::setRecursionDepth() {
 
 void MainWindow::setSamples() {
     const int value =
-        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"));
+        boundedValue(samplesEdit, RaytracingArea::kMaxSamples, tr("Samples per pixel"), true);
     if (value > 0)
         emit updateSamplesRT(value);
 }
@@ -572,6 +687,8 @@ void MainWindow::setSamples() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (raytracingArea->isTracing())
         raytracingArea->abortRender();
+    // The place and size remembered are the window's own, not the screen's.
+    presentation->setOn(false);
     writeSettings();
     QMainWindow::closeEvent(event);
 }

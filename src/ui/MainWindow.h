@@ -18,7 +18,9 @@ class QPushButton;
 class QSlider;
 class ExplanationPanel;
 class GLWidget;
+class LegendStrip;
 class MessagesPanel;
+class PresentationMode;
 class RecentScenes;
 class RaytracingArea;
 class SettingsStore;
@@ -53,6 +55,7 @@ public:
     QMenu* viewMenu() const { return viewMenu_; }
     /// Live Trace, the editors panel, undo and redo, Save Scene As.
     LiveEditing& live() const { return *liveEditing; }
+    PresentationMode* presentationMode() const { return presentation; }
 
 public slots:
     void about();
@@ -83,8 +86,14 @@ private:
     void createMainFrame();
     void createActions();
     void createMenus();
+    /// The View menu's options, after the panels, each as remembered.
+    void createViewOptions();
+    QAction* addViewOption(const QString& text, const QString& tip, const char* name, bool on);
     void readsettings();
     void writeSettings();
+    /// The image size, depth, samples, accelerator and view remembered, shown
+    /// in their fields and in force; what was never remembered stays as at start.
+    void restoreTraceSettings();
     /// The supersampling field, in a box of its own below the actions.
     QGroupBox* createSamplesBox();
     /// Wiring beyond the window's 31 connections: the samples field, Enter in
@@ -108,8 +117,10 @@ private:
     /// The scene file among dropped data: the first local file ending in .xml.
     static QString droppedScene(const QMimeData* data);
     /// The field's value when it is a whole number in 1..maximum; 0 when it is
-    /// to be ignored (silently below 1, with a status message above maximum).
-    int boundedValue(const QLineEdit* edit, int maximum, const QString& what);
+    /// to be ignored: with a status message above maximum, and below 1 or for
+    /// what is no whole number only when `refuseAloud` (else silently).
+    int boundedValue(const QLineEdit* edit, int maximum, const QString& what,
+                     bool refuseAloud = false);
 
     QSlider* xSlider = nullptr;
     QSlider* ySlider = nullptr;
@@ -144,11 +155,17 @@ private:
     QPushButton* setSamplesButton = nullptr;
 
     QAction* reloadAct = nullptr;
+    QAction* timingInStatusBarAct = nullptr;
+    QAction* keepAspectRatioAct = nullptr;
+    QAction* rayColoursAct = nullptr;
+    PresentationMode* presentation = nullptr;
+    QWidget* controlsArea = nullptr;
     RecentScenes* recent = nullptr;
     QWidget* interactionBox = nullptr;
     QLabel* selectionLabel = nullptr;
     MessagesPanel* messagesPanel = nullptr;
     ViewControls* viewControls = nullptr;
+    LegendStrip* legendStrip = nullptr;
     ExplanationPanel* explanationPanel = nullptr;
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;

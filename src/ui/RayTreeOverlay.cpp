@@ -3,6 +3,7 @@
 #include "render/PixelExplanation.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +101,11 @@ void RayTreeOverlay::highlight(const ExplainedRay* ray, int light) {
     highlightLight_ = light;
 }
 
+void RayTreeOverlay::setEmphasis(bool on, double pixelRatio) {
+    emphasis_ = on;
+    widthScale_ = on ? float(std::max(1.0, pixelRatio)) : 1.0f;
+}
+
 void RayTreeOverlay::drawGL() const {
     if (segments_.empty())
         return;
@@ -107,21 +113,11 @@ void RayTreeOverlay::drawGL() const {
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // The highlighted segment first, wide and white, so its own colour runs
-    // through the middle of a white band.
-    glLineWidth(kHighlightWidth);
-    glBegin(GL_LINES);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    for (const Segment& s : segments_)
-        if (highlighted(s)) {
-            vertex(s.start);
-            vertex(s.end);
-        }
-    glEnd();
+    const float scale = widthScale_;
     // With a segment picked out the others step back.
     const bool picking = highlightRay_ != nullptr;
     for (bool faint : {true, false}) {
-        glLineWidth(faint ? 1.0f : kLineWidth);
+        glLineWidth(scale * (faint && !emphasis_ ? 1.0f : kLineWidth));
         glBegin(GL_LINES);
         for (const Segment& s : segments_)
             if (s.faint == faint) {
@@ -132,12 +128,36 @@ void RayTreeOverlay::drawGL() const {
             }
         glEnd();
     }
-    glPointSize(kHighlightWidth);
-    glBegin(GL_POINTS);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    for (const Vec3& p : hits_)
-        vertex(p);
-    glEnd();
+    // The highlighted segment over the rest, wide in its own colour inside a
+    // dark rim: it shows on the white squares of a floor as on the night sky.
+    for (const bool rim : {true, false}) {
+        glLineWidth(scale * (kHighlightWidth + (rim ? 2.0f * kRimWidth : 0.0f)));
+        glBegin(GL_LINES);
+        for (const Segment& s : segments_)
+            if (highlighted(s)) {
+                if (rim)
+                    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+                else
+                    colourGL(colour(s.kind));
+                vertex(s.start);
+                vertex(s.end);
+            }
+        glEnd();
+    }
+    // The hit points as white discs with a dark rim.
+    glEnable(GL_POINT_SMOOTH);
+    for (const bool rim : {true, false}) {
+        glPointSize(scale * (kHitPointSize + (rim ? 2.0f * kRimWidth : 0.0f)));
+        glBegin(GL_POINTS);
+        if (rim)
+            glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        else
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        for (const Vec3& p : hits_)
+            vertex(p);
+        glEnd();
+    }
+    glDisable(GL_POINT_SMOOTH);
     glPointSize(1.0f);
     glLineWidth(1.0f);
     glDisable(GL_BLEND);

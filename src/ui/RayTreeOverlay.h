@@ -47,13 +47,24 @@ public:
     /// testing and lighting on, as the preview draws with them.
     void drawGL() const;
 
+    /// Drawn for a room: every line at least kLineWidth wide, faint ones too,
+    /// and every width times `pixelRatio` (device pixels per pixel), so that a
+    /// scaled screen shows them as wide as an unscaled one.
+    void setEmphasis(bool on, double pixelRatio);
+
     /// Line width in pixels of a segment, and of a highlighted one.
     static constexpr float kLineWidth = 3.0f;
     static constexpr float kHighlightWidth = 7.0f;
+    /// The dark rim around a highlighted segment and around the hit points,
+    /// on each side: they stand out on white and on black alike.
+    static constexpr float kRimWidth = 2.0f;
+    static constexpr float kHitPointSize = 8.0f;
 
 private:
     std::vector<Segment> segments_;
     std::vector<Vec3> hits_;
     const ExplainedRay* highlightRay_ = nullptr;
     int highlightLight_ = -1;
+    bool emphasis_ = false;
+    float widthScale_ = 1.0f;
 };

@@ -8,13 +8,16 @@
 #include "io/SceneWriter.h"
 #include "render/PixelExplanation.h"
 #include "render/SceneDocument.h"
+#include "render/ViewLegend.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
+#include "ui/Letterbox.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +31,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <cmath>
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
@@ -68,6 +72,9 @@ const std::vector<Shader*>& RaytracingArea::materials() const {
 
 void RaytracingArea::fillWhite() {
     image->fill(qRgba(255, 255, 255, 255));
+    // What said what the image's colours stand for goes with them.
+    emit viewScaleChanged(QString());
+    emit legendChanged(Legend());
 }
 
 void RaytracingArea::forgetTrace() {
@@ -294,12 +301,13 @@ void RaytracingArea::render() {
     if (mode == RENDER_WITH_RAYS && samplesPerSide > 1)
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
-    raytracer.setView({view, 0.0, &sceneDocument->materials()});
+    raytracer.setView({view, costTop, &sceneDocument->materials()});
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
     emit viewScaleChanged(
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
+    emit legendChanged(ViewLegend::of(raytracer.lastViewSummary(), sceneDocument->scene()));
     // The columns handed on are complete: a cancelled trace explains those.
     traced = {true,
               raytracer.lastStats().columns,
@@ -321,6 +329,7 @@ void RaytracingArea::render() {
     // shows none over a window that is gone. Columns are the unit of work, so a
     // narrow image keeps some of the tracer's threads idle.
     emit tracingChanged(false);
+    reportHover();
     if (mode == RENDER_TIMED && !reporter.aborted())
         showTimings(wallUsed, processorUsed,
                     std::min(raytracer.threadCount(), unsigned(std::max(image->width(), 1))));
@@ -332,6 +341,13 @@ void RaytracingArea::showTimings(qint64 wallUsec, qint64 processorUsec, unsigned
     const QString second =
         threads == 1 ? tr("Processor time: %1 msec on 1 thread").arg(processor)
                      : tr("Processor time: %1 msec on %2 threads").arg(processor).arg(threads);
+    if (timingInStatusBar) {
+        // Until the next message: the times are read after the trace, at leisure.
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(window()))
+            mainWindow->statusBar()->showMessage(tr("Time for Raytracing: %1 msec").arg(wall) +
+                                                 QStringLiteral("; ") + second);
+        return;
+    }
     QMessageBox::about(this, tr("Timings"),
                        tr("Time for Raytracing: %1 msec").arg(wall) + QLatin1Char('\n') + second);
 }
@@ -376,6 +392,7 @@ void RaytracingArea::updateImageSize(int size) {
     imageHeight = size;
     fillWhite();
     paintNow(this);
+    reportHover();
     emit traceSettingsChanged();
 }
 
@@ -416,19 +433,41 @@ void RaytracingArea::setRenderView(RenderView next) {
         emit traceSettingsChanged();
 }
 
+void RaytracingArea::setCostScale(double top) {
+    costTop = top > 0.0 && std::isfinite(top) ? top : 0.0;
+}
+
+void RaytracingArea::setKeepAspectRatio(bool on) {
+    keepAspect = on;
+    update();
+    reportHover();
+}
+
+QRect RaytracingArea::imageRect() const {
+    return keepAspect ? Letterbox::fit(image->width(), image->height(), rect()) : rect();
+}
+
 void RaytracingArea::paintEvent(QPaintEvent*) {
     paintedSince = true;
     QPainter painter(this);
+    const QRect area = imageRect();
+    if (area != rect()) {
+        // The bars: the window's own background, so the image stands alone.
+        const QRegion bars = QRegion(rect()).subtracted(area);
+        for (const QRect& r : bars)
+            painter.fillRect(r, palette().window());
+    }
     // The painter's default transformation: no smoothing, each pixel a block.
-    painter.drawImage(QRect(0, 0, width(), height()), *image,
-                      QRect(0, 0, image->width(), image->height()));
+    painter.drawImage(area, *image, QRect(0, 0, image->width(), image->height()));
     if (explained) {
         // The explained pixel's block, framed in black and white so that the
         // frame shows on any colour.
         const int w = image->width(), h = image->height();
-        const QRect block(QPoint(explained->column * width() / w, explained->row * height() / h),
-                          QPoint((explained->column + 1) * width() / w - 1,
-                                 (explained->row + 1) * height() / h - 1));
+        const int aw = area.width(), ah = area.height();
+        const QRect block =
+            QRect(QPoint(explained->column * aw / w, explained->row * ah / h),
+                  QPoint((explained->column + 1) * aw / w - 1, (explained->row + 1) * ah / h - 1))
+                .translated(area.topLeft());
         painter.setPen(QPen(Qt::black, 3));
         painter.drawRect(block.adjusted(-2, -2, 2, 2));
         painter.setPen(QPen(Qt::white, 1));
@@ -437,10 +476,12 @@ void RaytracingArea::paintEvent(QPaintEvent*) {
 }
 
 QPoint RaytracingArea::pixelAt(const QPoint& pos) const {
-    if (!rect().contains(pos))
+    const QRect area = imageRect();
+    if (!area.contains(pos))
         return QPoint(-1, -1);
-    return QPoint(pos.x() * image->width() / std::max(width(), 1),
-                  pos.y() * image->height() / std::max(height(), 1));
+    const QPoint in = pos - area.topLeft();
+    return QPoint(in.x() * image->width() / std::max(area.width(), 1),
+                  in.y() * image->height() / std::max(area.height(), 1));
 }
 
 bool RaytracingArea::explainPixel(int column, int row) {
@@ -491,6 +532,15 @@ void RaytracingArea::mousePressEvent(QMouseEvent* event) {
 
 void RaytracingArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = pixelAt(event->position().toPoint());
+    hoverAt(p);
+}
+
+void RaytracingArea::reportHover() {
+    if (isVisible())
+        hoverAt(pixelAt(mapFromGlobal(QCursor::pos())));
+}
+
+void RaytracingArea::hoverAt(const QPoint& p) {
     if (p.x() < 0) {
         emit pixelHovered(QString());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/Message.h"
+#include "render/Legend.h"
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
@@ -47,6 +48,8 @@ public:
     AcceleratorType accelerator() const { return acceleratorType; }
     /// What the next trace shows: the shaded image or a false-colour view.
     RenderView renderView() const { return view; }
+    /// The cost view's fixed top; 0 when each image sets its own.
+    double costScale() const { return costTop; }
     /// True from the start of render() until it returns (timing box included).
     bool isTracing() const { return tracing; }
     /// Ends a running trace after the current column, without the timing box
@@ -66,8 +69,20 @@ public:
     QString dialogFolder() const { return lastFolder; }
     void setDialogFolder(const QString& folder) { lastFolder = folder; }
 
+    /// Whether a timed trace tells its times in the status bar rather than in
+    /// the "Timings" box (the box unless told).
+    void setTimingInStatusBar(bool on) { timingInStatusBar = on; }
+    bool timesInStatusBar() const { return timingInStatusBar; }
+
+    /// Whether the image keeps its proportions, letterboxed in the widget,
+    /// rather than stretched over it (as unless told).
+    void setKeepAspectRatio(bool on);
+    bool keepsAspectRatio() const { return keepAspect; }
+    /// Where the image is drawn: the whole widget, or its letterbox.
+    QRect imageRect() const;
+
     /// The pixel of the image under widget position `pos` (the image is
-    /// stretched over the widget); (-1, -1) outside it.
+    /// stretched over imageRect()); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
     /// Explains pixel (column, row) of the image traced last, as the trace
     /// traced it, and hands the explanation on (pixelExplained). Refused, with
@@ -119,6 +134,9 @@ public slots:
     void setDisplayMode(int mode);
     void setAccelerator(const QString& text);
     void setRenderView(RenderView next);
+    /// The cost at the top of the cost view's scale, whatever the structure;
+    /// 0 fits the scale to each image.
+    void setCostScale(double top);
     /// A surface was moved or turned: the image no longer shows the scene, so
     /// its pixels are not explained until the next trace.
     void sceneChanged();
@@ -151,8 +169,11 @@ signals:
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
     /// After each trace: what the colours of the image stand for (the range of
-    /// its scale), empty for the shaded image.
+    /// its scale), empty for the shaded image and once the image is gone.
     void viewScaleChanged(const QString& legend);
+    /// The same as a legend with its colour bar or swatches (as rtrender's
+    /// --legend draws it); empty for the shaded image and once the image is gone.
+    void legendChanged(const Legend& legend);
     /// A pixel has been explained; `explanation` stays valid until
     /// explanationCleared or the next pixelExplained.
     void pixelExplained(const PixelExplanation* explanation);
@@ -170,6 +191,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// Says again what is under the mouse, which a new image has changed.
+    void reportHover();
+    /// Names image pixel `p` and its colour in the status bar; nothing outside.
+    void hoverAt(const QPoint& p);
     /// Shows `text` in the window's status bar, if the view sits in a main window.
     void showStatus(const QString& text);
     /// While a trace runs, refuses a request with a status-bar message.
@@ -197,6 +222,9 @@ private:
     int imageHeight = 25;
     AcceleratorType acceleratorType = NO_ACCELERATION;
     RenderView view = RenderView::Shaded;
+    bool timingInStatusBar = false;
+    bool keepAspect = false;
+    double costTop = 0.0;
 
     bool tracing = false;
     ProgressDialogReporter* progress = nullptr; ///< the running trace's, not owned

@@ -185,14 +185,25 @@ void StructureOverlay::drawGL() const {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glLineWidth(1.0f);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
+    if (emphasis_) {
+        // The outline first, as translucent as the lines over it.
+        glLineWidth(widthScale_ * (kEmphasisWidth + 2.0f));
+        glColor4f(0.0f, 0.0f, 0.0f, float(colours_[3]) / 255.0f);
+        glDrawArrays(GL_LINES, 0, GLsizei(vertices_.size() / 3));
+    }
+    glLineWidth(emphasis_ ? widthScale_ * kEmphasisWidth : 1.0f);
+    glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours_.data());
     glDrawArrays(GL_LINES, 0, GLsizei(vertices_.size() / 3));
     glPopClientAttrib();
     glPopAttrib();
+}
+
+void StructureOverlay::setEmphasis(bool on, double pixelRatio) {
+    emphasis_ = on;
+    widthScale_ = on ? float(std::max(1.0, pixelRatio)) : 1.0f;
 }
 
 QString StructureOverlay::description() const {
@@ -228,6 +239,49 @@ QString StructureOverlay::description() const {
                      : QString());
     }
     return QString();
+}
+
+Legend StructureOverlay::key() const {
+    Legend key;
+    if (!built_)
+        return key;
+    const std::string name = label(type_).toStdString();
+    switch (outline_.kind) {
+    case StructureOutline::Kind::Loop:
+        return key;
+    case StructureOutline::Kind::Hierarchy:
+    case StructureOutline::Kind::KdTree: {
+        const bool kd = outline_.kind == StructureOutline::Kind::KdTree;
+        int deepest = -1;
+        for (const StructureOutline::Box& b : outline_.boxes)
+            deepest = std::max(deepest, b.depth);
+        for (const StructureOutline::Split& sp : outline_.splits)
+            deepest = std::max(deepest, sp.depth);
+        key.title =
+            name + (kd ? ": the planes of each level drawn" : ": the boxes of each level drawn");
+        for (int d = 0; d <= std::min(depth_, deepest); ++d)
+            key.swatches.push_back(
+                {levelColour(d), d == 0 ? (kd ? "root plane, full leaf cells" : "root")
+                                        : "depth " + std::to_string(d)});
+        break;
+    }
+    case StructureOutline::Kind::Grid:
+        key.title = name;
+        key.swatches.push_back({levelColour(0), "occupied cell"});
+        break;
+    case StructureOutline::Kind::LightBuffer: {
+        if (outline_.cubes.empty())
+            return key;
+        key.title = name + ": the cube around the first point light";
+        key.swatches.push_back({levelColour(0), "cube"});
+        static const char* const kFaces[] = {"+x face", "-x face", "+y face",
+                                             "-y face", "+z face", "-z face"};
+        for (int f = 0; f < 6; ++f)
+            key.swatches.push_back({levelColour(1 + f), kFaces[f]});
+        break;
+    }
+    }
+    return key;
 }
 
 QString StructureOverlay::ordinal(int n) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accel/StructureOutline.h"
+#include "render/Legend.h"
 #include "scene/AcceleratorType.h"
 
 #include <QString>
@@ -36,9 +37,17 @@ public:
 
     /// Draws the lines into the current OpenGL context.
     void drawGL() const;
+    /// Drawn for a room: lines kEmphasisWidth wide (times `pixelRatio`,
+    /// device pixels per pixel) over a dark outline, which keeps pale levels
+    /// apart from a pale sky or floor.
+    void setEmphasis(bool on, double pixelRatio);
+    static constexpr float kEmphasisWidth = 3.0f;
 
     /// What is drawn, in a sentence: the structure's size and the part shown.
     QString description() const;
+    /// The key to the colours drawn: a swatch per level shown (or per face of
+    /// the light cube, or the grid's cells); empty when nothing is drawn.
+    Legend key() const;
     /// n as an English ordinal: 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, 21st.
     static QString ordinal(int n);
     /// Line segments drawn: two vertices each.
@@ -69,4 +78,6 @@ private:
     std::vector<float> vertices_;        ///< x, y, z per vertex
     std::vector<unsigned char> colours_; ///< r, g, b, a per vertex
     int cubeStep_ = 1;                   ///< every cubeStep_-th cell border of the cube drawn
+    bool emphasis_ = false;
+    float widthScale_ = 1.0f;
 };

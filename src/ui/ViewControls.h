@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 /// The group box "See the work": the view the next trace produces, the legend
 /// of the last false-colour image, and whether the preview draws the chosen
@@ -19,6 +20,16 @@ public:
     explicit ViewControls(QWidget* parent = nullptr);
 
     RenderView view() const;
+    /// The cost scale as its field reads: "auto" (or empty) or a number.
+    QString costScaleText() const;
+    /// Shows `text` in the cost scale field and takes it as if typed; false
+    /// (and the field as it was) when it is neither "auto" nor a number above 0.
+    bool setCostScaleText(const QString& text);
+    /// The cost at the top of the scale that `text` asks for: 0 for "auto" or
+    /// nothing, the number when it is above 0 and finite, -1 for anything else.
+    static double costScaleOf(const QString& text);
+    /// Shows `view` as chosen, without telling anyone (viewChosen is the user's).
+    void setView(RenderView view);
     QString scaleText() const;
     QString structureText() const;
 
@@ -37,15 +48,24 @@ signals:
     void viewChosen(RenderView view);
     void structureShown(bool shown);
     void structureDepthChanged(int depth);
+    /// The cost view's scale: its top, or 0 for a scale fitted to each image.
+    void costScaleChosen(double top);
+    /// What was typed cannot be a scale; `why` says so.
+    void refused(const QString& why);
 
 private:
     void showLegend();
+    /// The cost scale field is shown with the cost view only.
+    void showCostScale();
 
     QComboBox* viewComboBox = nullptr;
     QCheckBox* showStructureCheckBox = nullptr;
     QComboBox* structureDepthComboBox = nullptr;
-    /// What the image's colours and the structure drawn stand for, a line
-    /// each when there is something to say.
+    QLabel* costScaleLabel = nullptr;
+    QLineEdit* costScaleEdit = nullptr;
+    QString costScaleTaken; ///< the field's text last taken
+    /// What the image's colours and the structure drawn stand for, in one
+    /// line of fixed height (the whole in its tool tip).
     QLabel* legendLabel = nullptr;
     QString scale;
     QString structure;

@@ -268,3 +268,176 @@ TEST(ColumnScheduler, AnExceptionInTheHandOnEndsTheWalk) {
         EXPECT_EQ(traced.load(), 200);
     }
 }
+
+namespace {
+
+/// Where the token is set in the cancel tests: in the trace of a pixel (on
+/// whichever thread traces it), or in its hand-on (as a receiver of the
+/// per-pixel signal would), so that the walk is cancelled within a column.
+struct TokenCase {
+    unsigned int threads;
+    ColumnScheduler::Walk walk;
+    int column, row; ///< the pixel whose trace or hand-on sets the token
+    bool inHandOn;
+};
+
+} // namespace
+
+// However the token is set, the walk stops before the next pixel is handed
+// on: what is handed on is the walk's first pixels in order, each traced
+// whole (none whose trace saw the token), and run() counts whole columns only.
+TEST(ColumnScheduler, ATokenSetWithinAColumnStopsBeforeTheNextPixel) {
+    const TokenCase cases[] = {
+        {1, {0, 6, 9, 4, 2}, 2, 5, false},      {1, {0, 6, 9, 4, 2}, 2, 5, true},
+        {4, {0, 6, 9, 4, 2}, 3, 0, false},      {4, {0, 6, 9, 4, 2}, 3, 7, true},
+        {8, {1, 40, 30, 30, 3}, 20, 11, false}, {8, {1, 40, 30, 30, 3}, 20, 11, true},
+    };
+    for (const TokenCase& c : cases) {
+        const ColumnScheduler::Walk& w = c.walk;
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, token at " + std::to_string(c.column) +
+                     "," + std::to_string(c.row) +
+                     (c.inHandOn ? " in the hand-on" : " in the trace"));
+        RenderProgress progress;
+        CancelToken& token = progress.cancelToken();
+        ColumnScheduler scheduler(progress, c.threads);
+        const std::size_t places = std::size_t(w.batch);
+        // Per cell: the pixel traced there, and whether its trace ended with the token set.
+        struct Held {
+            int column = -1, row = -1;
+            bool sawToken = false;
+        };
+        std::vector<Held> cells(scheduler.slotCount(w) * places);
+        std::vector<std::pair<int, int>> handedOn;
+        const int columns = scheduler.run(
+            w,
+            [&](int i, int j, ColumnScheduler::Cell cell) {
+                if (!c.inHandOn && i == c.column && j == c.row)
+                    token.cancel();
+                cells[cell.slot * places + std::size_t(cell.index)] = {i, j, token.cancelled()};
+            },
+            [&](int i, int j, ColumnScheduler::Cell cell) {
+                const Held& held = cells[cell.slot * places + std::size_t(cell.index)];
+                EXPECT_EQ(held.column, i);
+                EXPECT_EQ(held.row, j);
+                EXPECT_FALSE(held.sawToken) << "a trace the token may have cut is handed on";
+                handedOn.emplace_back(i, j);
+                if (c.inHandOn && i == c.column && j == c.row)
+                    token.cancel();
+            },
+            [](std::size_t) {});
+        // The walk's first pixels, in order, and never the one whose trace set it.
+        for (std::size_t k = 0; k < handedOn.size(); ++k) {
+            EXPECT_EQ(handedOn[k].first, w.firstColumn + int(k) / w.height);
+            EXPECT_EQ(handedOn[k].second, int(k) % w.height);
+        }
+        const std::size_t upTo =
+            std::size_t(c.column - w.firstColumn) * std::size_t(w.height) + std::size_t(c.row);
+        if (c.inHandOn) {
+            // The hand-on is in walk order on every thread count: exactly up to it.
+            EXPECT_EQ(handedOn.size(), upTo + 1);
+        } else if (c.threads == 1) {
+            EXPECT_EQ(handedOn.size(), upTo);
+        } else {
+            EXPECT_LE(handedOn.size(), upTo);
+        }
+        EXPECT_EQ(columns, int(handedOn.size()) / w.height);
+        EXPECT_TRUE(token.cancelled());
+    }
+}
+
+namespace {
+
+/// A progress asked within columns every millisecond. It logs its calls and
+/// cancels when asked within column `cancelIn` for the `asks`-th time there.
+class PolledProgress : public RenderProgress {
+public:
+    PolledProgress(int cancelIn, int asks) : cancelIn_(cancelIn), asks_(asks) {}
+    std::chrono::milliseconds pollInterval() const override { return std::chrono::milliseconds(1); }
+    void setValue(int v) override {
+        column_ = v;
+        values.push_back(v);
+        eventsInColumn = 0;
+    }
+    bool wasCanceled() const override { return column_ == cancelIn_ && eventsInColumn > asks_; }
+    // The first call in a column is its start's; the others come from within it.
+    void processEvents() override { ++eventsInColumn; }
+
+    std::vector<int> values;
+    int eventsInColumn = 0;
+
+private:
+    int cancelIn_, asks_;
+    int column_ = -1;
+};
+
+} // namespace
+
+// A pixel that does not end by itself (a glass pixel deep down, which stops
+// only at the token) leaves the calling thread free: it processes events and
+// asks the progress while it waits, and the cancel it finds stops the pixel
+// through the token. One thread asked for traces on a worker then.
+TEST(ColumnScheduler, APolledProgressIsAskedWhileAPixelTakesLong) {
+    for (unsigned int threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        PolledProgress progress(1, 3);
+        const CancelToken& token = progress.cancelToken();
+        ColumnScheduler scheduler(progress, threads);
+        const ColumnScheduler::Walk walk{0, 4, 5, 5, 2};
+        EXPECT_GE(scheduler.workerCount(walk), 1u);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> endless{false}, callerTraced{false};
+        std::vector<std::pair<int, int>> handedOn;
+        const int columns = scheduler.run(
+            walk,
+            [&](int i, int j, ColumnScheduler::Cell) {
+                if (std::this_thread::get_id() == caller)
+                    callerTraced = true;
+                if (i != 1 || j != 2)
+                    return;
+                endless = true;
+                // Bounded only so that a failure ends: the token must come first.
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!token.cancelled() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+            },
+            [&](int i, int j, ColumnScheduler::Cell) { handedOn.emplace_back(i, j); },
+            [](std::size_t) {});
+        EXPECT_TRUE(endless.load());
+        EXPECT_TRUE(token.cancelled());
+        EXPECT_FALSE(callerTraced.load());
+        EXPECT_EQ(columns, 1);
+        EXPECT_EQ(progress.values, (std::vector<int>{0, 1}));
+        EXPECT_GT(progress.eventsInColumn, 3) << "events were processed within the column";
+        // Column 1 stopped before its endless pixel.
+        ASSERT_GE(handedOn.size(), 5u);
+        EXPECT_LE(handedOn.size(), 7u);
+        EXPECT_EQ(handedOn.back().first, handedOn.size() > 5 ? 1 : 0);
+    }
+}
+
+// A cancel found at a column start sets the token, so that workers tracing
+// ahead stop too; a walk with the token already set traces nothing at all.
+TEST(ColumnScheduler, ACancelAtAColumnStartSetsTheTokenAndASetTokenWalksNothing) {
+    for (unsigned int threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<std::string> log;
+        LoggingProgress progress(log, 2);
+        ColumnScheduler scheduler(progress, threads);
+        const ColumnScheduler::Walk walk{0, 8, 6, 6, 2};
+        const auto none = [](int, int, ColumnScheduler::Cell) {};
+        EXPECT_EQ(scheduler.run(walk, none, none, [](std::size_t) {}), 2);
+        EXPECT_TRUE(progress.cancelToken().cancelled());
+
+        std::atomic<int> traced{0};
+        int handed = 0;
+        RenderProgress silent;
+        silent.cancelToken().cancel();
+        ColumnScheduler stopped(silent, threads);
+        EXPECT_EQ(stopped.run(
+                      walk, [&](int, int, ColumnScheduler::Cell) { ++traced; },
+                      [&](int, int, ColumnScheduler::Cell) { ++handed; }, [](std::size_t) {}),
+                  0);
+        EXPECT_EQ(traced.load(), 0);
+        EXPECT_EQ(handed, 0);
+    }
+}

@@ -96,7 +96,9 @@ TEST(FalseColourView, PixelsComputedByHand) {
     // ambient colour alone, and the normal view says why.
     const std::string facingAway = plane("0 0 -3", "0 0 -1", 0);
     const QRgb p0 = ColourScale::kPalette[0], p1 = ColourScale::kPalette[1];
-    const QRgb p2 = ColourScale::kPalette[2], p3 = ColourScale::kPalette[3];
+    const QRgb p2 = ColourScale::kPalette[2];
+    const QRgb m0 = ColourScale::material(0), m1 = ColourScale::material(1);
+    const QRgb m2 = ColourScale::material(2), m3 = ColourScale::material(3);
     const struct Case {
         const char* what;
         std::string geometry;
@@ -116,11 +118,11 @@ TEST(FalseColourView, PixelsComputedByHand) {
          RenderView::Depth,
          {qRgb(63, 63, 63), qRgb(255, 255, 255), qRgb(72, 72, 72), kBlack}},
         {"spheres, surface", spheres, RenderView::Surface, {p0, p1, p2, kBlack}},
-        {"spheres, material", spheres, RenderView::Material, {p0, p1, p2, kBlack}},
+        {"spheres, material", spheres, RenderView::Material, {m0, m1, m2, kBlack}},
         {"overlapping, surface", overlapping, RenderView::Surface, {p1, kBlack, kBlack, kBlack}},
-        {"overlapping, material", overlapping, RenderView::Material, {p3, kBlack, kBlack, kBlack}},
+        {"overlapping, material", overlapping, RenderView::Material, {m3, kBlack, kBlack, kBlack}},
         {"coincident planes, surface", coincident, RenderView::Surface, {p0, p0, p0, p0}},
-        {"coincident planes, material", coincident, RenderView::Material, {p2, p2, p2, p2}},
+        {"coincident planes, material", coincident, RenderView::Material, {m2, m2, m2, m2}},
         {"plane facing away, normal",
          facingAway,
          RenderView::Normal,

@@ -138,7 +138,7 @@ TEST(ViewLegend, EachViewSaysWhatItsColoursStandFor) {
     material.outsideTableShown = true;
     l = ViewLegend::of(material, scene);
     EXPECT_EQ(labels(l.swatches), (Labels{"id 1", "id 4", "not in the table"}));
-    EXPECT_EQ(l.swatches[1].colour, ColourScale::named(4));
+    EXPECT_EQ(l.swatches[1].colour, ColourScale::material(4));
     EXPECT_EQ(l.swatches[2].colour, 0xffffffff);
 
     ViewSummary normal;
@@ -149,6 +149,28 @@ TEST(ViewLegend, EachViewSaysWhatItsColoursStandFor) {
     EXPECT_EQ(l.swatches[3].colour, FalseColour::normalColour({0, -1, 0}));
 
     EXPECT_TRUE(ViewLegend::of(ViewSummary{}, scene).isEmpty());
+}
+
+// A material view is not to be read as a surface view: no material colour
+// comes near a surface colour, nor the white and black that mean "outside the
+// table" and "nothing hit", and the material colours differ among themselves.
+TEST(ColourScale, MaterialColoursStandApartFromSurfaceColours) {
+    const auto distance = [](QRgb a, QRgb b) {
+        const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
+        return std::sqrt(double(r * r + g * g + bl * bl));
+    };
+    std::vector<QRgb> others(ColourScale::kPalette.begin(), ColourScale::kPalette.end());
+    others.push_back(0xff000000);
+    others.push_back(0xffffffff);
+    for (std::size_t k = 0; k < ColourScale::kMaterialPalette.size(); ++k) {
+        const QRgb m = ColourScale::material(k);
+        for (const QRgb o : others)
+            EXPECT_GE(distance(m, o), 60.0) << std::hex << m << " near " << o;
+        for (std::size_t j = 0; j < k; ++j)
+            EXPECT_GE(distance(m, ColourScale::material(j)), 50.0) << k << " near " << j;
+    }
+    EXPECT_EQ(ColourScale::material(ColourScale::kMaterialPalette.size()),
+              ColourScale::material(0));
 }
 
 TEST(ViewLegend, ManyNamesAreCutShortAndTheTitleSaysHowMany) {

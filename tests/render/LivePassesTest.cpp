@@ -3,6 +3,7 @@
 #include "accel/AcceleratorFactory.h"
 #include "io/MessageLog.h"
 #include "io/SceneLoader.h"
+#include "render/CancelToken.h"
 #include "render/LiveTrace.h"
 #include "render/PhongShader.h"
 #include "render/SceneDocument.h"
@@ -10,6 +11,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -58,7 +60,7 @@ std::vector<QImage> allPasses(Raytracer& tracer, SurfaceList& scene, const LiveP
     tracer.camera.fitWindow(r.width, r.height);
     LivePasses passes(tracer, scene, tracer.primaryRays(r.width, r.height), r);
     passes.prepare();
-    const std::atomic<bool> never{false};
+    const CancelToken never;
     std::vector<QImage> images;
     for (int k = 0; k < LivePasses::kPasses; ++k) {
         EXPECT_TRUE(passes.trace(k, never));
@@ -72,16 +74,16 @@ std::vector<QImage> allPasses(Raytracer& tracer, SurfaceList& scene, const LiveP
 /// a pass stops in the middle, at a pixel known in advance (one thread).
 class CancellingShader : public PhongShader {
 public:
-    CancellingShader(const PhongShader& like, std::atomic<bool>& cancel, int after)
+    CancellingShader(const PhongShader& like, CancelToken& cancel, int after)
         : PhongShader(like), cancel_(cancel), left_(after) {}
     Color3 shade(const TracingContext& ctx) const override {
         if (--left_ == 0)
-            cancel_ = true;
+            cancel_.cancel();
         return PhongShader::shade(ctx);
     }
 
 private:
-    std::atomic<bool>& cancel_;
+    CancelToken& cancel_;
     mutable std::atomic<int> left_;
 };
 
@@ -141,7 +143,7 @@ TEST(LivePasses, CoarsePassesShowBlocksOfTheRendersPixels) {
 TEST(LivePasses, CancelledPassShowsNothingOfItself) {
     Bundled b("demo.xml");
     std::vector<Shader*>& table = b.document.materials();
-    std::atomic<bool> cancel{false};
+    CancelToken cancel;
     const LivePasses::Request r = request(32, 32, NO_ACCELERATION, 1);
     const std::vector<QImage> complete = allPasses(b.tracer(), b.scene(), r);
 
@@ -228,4 +230,24 @@ TEST(LiveTrace, CancelledRunHandsOnNoFinalImage) {
     EXPECT_FALSE(seen[0].final);
     EXPECT_FALSE(live.running());
     EXPECT_EQ(b.scene().accelerator, nullptr);
+}
+
+// A pixel whose rays double at every level (glass, depth 1000) never ends by
+// itself: a stop reaches into it, so the run stops all the same.
+TEST(LiveTrace, StopReachesIntoAPixelThatNeverEnds) {
+    Bundled b("refraction.xml");
+    LivePasses::Request r = request(8, 8, AABB_TREE, 2);
+    r.depth = 1000;
+    std::atomic<int> passes{0};
+    LiveTrace live([&](LiveTrace::Pass&&) { ++passes; });
+    b.tracer().camera.fitWindow(r.width, r.height);
+    live.start(b.tracer(), b.scene(), b.tracer().primaryRays(r.width, r.height), r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    live.stop();
+    EXPECT_FALSE(live.running());
+    EXPECT_EQ(b.scene().accelerator, nullptr);
+    // The tracer's rays ask no token of the run's any more.
+    b.tracer().setThreadCount(1);
+    EXPECT_TRUE(rendered(b.tracer(), b.scene(), request(4, 4, AABB_TREE, 1)) ==
+                rendered(b.tracer(), b.scene(), request(4, 4, AABB_TREE, 1)));
 }

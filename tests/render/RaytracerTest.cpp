@@ -11,7 +11,9 @@
 #include "scene/SurfaceList.h"
 
 #include <QImage>
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -260,6 +262,120 @@ TEST(Raytracer, RecordingWithWorkersHandsOnPixelsAndRaysLikeTheOneThreadWalk) {
                     << "pixel " << n << ", " << threads;
             for (int i = columns; i < 37; ++i)
                 EXPECT_EQ(img.pixel(i, 5), qRgb(255, 255, 255));
+        }
+    }
+}
+
+namespace {
+/// The demo's directional light, which sets `token` when asked for the
+/// `tripAt`-th time: a cancel from within some pixel's trace, on whichever
+/// thread traces it.
+class TripwireLight : public DirectionalLight {
+public:
+    TripwireLight(CancelToken& token, long tripAt)
+        : DirectionalLight(Vec3(-1, 1, 1), Color3(0.3, 0.3, 0.3)), token_(token), tripAt_(tripAt) {}
+    void shadowFeeler(Ray& ray, double& maxT, Color3& c) const override {
+        if (++calls_ == tripAt_)
+            token_.cancel();
+        DirectionalLight::shadowFeeler(ray, maxT, c);
+    }
+
+private:
+    CancelToken& token_;
+    long tripAt_;
+    mutable std::atomic<long> calls_{0};
+};
+
+constexpr QRgb kUntouched = qRgb(255, 0, 255);
+} // namespace
+
+// A render cancelled in the middle of a column leaves that column as the image
+// held it, like the columns it did not reach, whether the cancel comes from a
+// receiver of the per-pixel signal or from within a trace, on one thread or
+// several; the columns before it are the whole render's.
+TEST(Raytracer, ACancelWithinAColumnLeavesThatColumnAsTheImageHeldIt) {
+    const int width = 6, height = 7;
+    Fixture whole;
+    buildDemo(whole);
+    QImage reference = whiteImage(width, height);
+    whole.tracer.render(&whole.scene, 5, &reference, RENDER_TIMED, NO_ACCELERATION);
+    for (RenderingMode mode : {RENDER_WITH_RAYS, RENDER_TIMED})
+        for (unsigned int threads : {1u, 6u}) {
+            SCOPED_TRACE(std::to_string(mode) + " mode, " + std::to_string(threads) + " threads");
+            Fixture f;
+            buildDemo(f);
+            f.tracer.setThreadCount(threads);
+            RenderProgress progress;
+            int handedOn = 0;
+            if (mode == RENDER_WITH_RAYS) {
+                // At pixel (2, 3): what the window's receiver sees of a cancel.
+                QObject::connect(&f.tracer, &Raytracer::renderImageAndRays, [&](RayArray* rays) {
+                    delete rays;
+                    if (++handedOn == 2 * height + 4)
+                        progress.cancelToken().cancel();
+                });
+            } else {
+                // The directional light is the second; the image asks it 36
+                // times, the 25th time within column 3 (of 16 to 26).
+                f.tracer.lights.back() =
+                    std::make_unique<TripwireLight>(progress.cancelToken(), 25);
+            }
+            QImage img(width, height, QImage::Format_RGB32);
+            img.fill(kUntouched);
+            f.tracer.render(&f.scene, 5, &img, mode, NO_ACCELERATION, &progress);
+            const int columns = f.tracer.lastStats().columns;
+            // The one-thread walk stops where the cancel is; with workers
+            // tracing ahead, a worker may meet the tripwire earlier.
+            if (mode == RENDER_WITH_RAYS || threads == 1) {
+                EXPECT_EQ(columns, mode == RENDER_WITH_RAYS ? 2 : 3);
+            }
+            EXPECT_LT(columns, width);
+            for (int i = 0; i < width; ++i)
+                for (int j = 0; j < height; ++j)
+                    EXPECT_EQ(img.pixel(i, j), i < columns ? reference.pixel(i, j) : kUntouched)
+                        << i << "," << j;
+        }
+}
+
+// Between three parallel glass panes every hit sends a ray each way, and the
+// rays caught between the panes double every other level: at depth 1000 not
+// one pixel would ever end. A cancel still ends the render, on one thread or
+// several, with nothing of the column it stopped in written.
+TEST(Raytracer, AGlassPixelDeepDownEndsAtTheCancel) {
+    class CancelWithinFirstColumn : public RenderProgress {
+    public:
+        std::chrono::milliseconds pollInterval() const override {
+            return std::chrono::milliseconds(1);
+        }
+        bool wasCanceled() const override { return asked_ > 3; }
+        void processEvents() override { ++asked_; }
+
+    private:
+        int asked_ = 0;
+    };
+    for (unsigned int threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Fixture f;
+        f.tracer.setThreadCount(threads);
+        const PhongShader* glass = f.material(Color3(0.01, 0.01, 0.01), Color3(0.5, 0.5, 0.5),
+                                              Color3(), 1.5, Color3(0.5, 0.5, 0.5));
+        for (double z : {1.0, -1.0, -2.0}) {
+            auto* pane = new Plane(Vec3(0, 0, z), Vec3(0, 0, 1));
+            pane->setShader(glass);
+            f.scene.addSurface(pane);
+        }
+        for (RenderingMode mode : {RENDER_TIMED, RENDER_WITH_RAYS}) {
+            RayCollector rays(f.tracer);
+            CancelWithinFirstColumn progress;
+            QImage img(3, 3, QImage::Format_RGB32);
+            img.fill(kUntouched);
+            f.tracer.render(&f.scene, 1000, &img, mode, NO_ACCELERATION, &progress);
+            EXPECT_EQ(f.tracer.lastStats().columns, 0);
+            EXPECT_TRUE(rays.arrays.empty());
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_EQ(img.pixel(i, j), kUntouched);
+            EXPECT_EQ(f.scene.accelerator, nullptr);
         }
     }
 }

@@ -157,17 +157,17 @@ private slots:
             const int green = count(drawn, RayTreeOverlay::colour(RayTreeOverlay::Kind::ShadowLit));
             QVERIFY2(green > 20, qPrintable(QString::number(green)));
 
-            // The primary ray's shadow ray, picked out in white.
+            // The primary ray's shadow ray, picked out inside a dark rim.
             QTreeWidgetItem* light = nullptr;
             for (int k = 0; k < primary->childCount() && !light; ++k)
                 if (primary->child(k)->text(0) == QLatin1String("light 0"))
                     light = primary->child(k);
             QVERIFY(light);
-            const int whiteBefore = count(drawn, Color3(1, 1, 1));
+            const int darkBefore = count(drawn, Color3(0, 0, 0));
             tree->setCurrentItem(light);
             const QImage picked = w.preview->grabFramebuffer();
-            QVERIFY2(count(picked, Color3(1, 1, 1)) > whiteBefore + 20,
-                     qPrintable(QString::number(count(picked, Color3(1, 1, 1)))));
+            QVERIFY2(count(picked, Color3(0, 0, 0)) > darkBefore + 20,
+                     qPrintable(QString::number(count(picked, Color3(0, 0, 0)))));
             const RayTreeOverlay& overlay = w.preview->explanationTree();
             QVERIFY(std::any_of(overlay.shown().begin(), overlay.shown().end(),
                                 [&](const RayTreeOverlay::Segment& s) {

@@ -1,3 +1,5 @@
+#include "ui/LiveEditing.h"
+
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
@@ -10,7 +12,6 @@
 #include "ui/EditHistory.h"
 #include "ui/EditorsPanel.h"
 #include "ui/GLWidget.h"
-#include "ui/LiveEditing.h"
 #include "ui/LiveTraceController.h"
 #include "ui/MainWindow.h"
 #include "ui/MessagesPanel.h"
@@ -25,8 +26,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
@@ -137,8 +138,7 @@ private slots:
             QCOMPARE(w.live.saveSceneAction()->shortcut(),
                      QKeySequence(QStringLiteral("Ctrl+Shift+S")));
             QCOMPARE(w.live.undoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
-            QCOMPARE(w.live.redoAction()->shortcut(),
-                     QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+            QCOMPARE(w.live.redoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
             QVERIFY(w.editors->isHidden());
             act->setChecked(true);
             w.main.close();
@@ -167,7 +167,8 @@ private slots:
         QCOMPARE(overview.size(), 0);
         QCOMPARE(reset.size(), 0);
         QVERIFY(w.view->explainPixel(20, 20));
-        for (const char* accel : {"No Acceleration", "Grid", "KD-Tree", "AABB-Tree", "Lightbuffer"}) {
+        for (const char* accel :
+             {"No Acceleration", "Grid", "KD-Tree", "AABB-Tree", "Lightbuffer"}) {
             w.view->setAccelerator(QLatin1String(accel));
             QVERIFY2(finalPass(w), accel);
             const QImage live = w.view->currentImage().copy();
@@ -219,15 +220,16 @@ private slots:
     // again, to the bit: a slider's drag, an editor's position, rotation,
     // material, camera and light, and the preview's view as camera.
     void undoAndRedoEveryKindOfEdit() {
-        const QString path = file(QStringLiteral("undo.xml"),
-                                  testscenes::scene("0 0.5 5",
-                                                    testscenes::diffuseMaterial(0, "0.8 0.1 0.1") +
-                                                        testscenes::diffuseMaterial(1, "0.5 0.5 0.5"),
-                                                    testscenes::sphere("0 0 0", 0.5, 0) +
-                                                        testscenes::plane("0 -0.5 0", "0 1 0", 1),
-                                                    QStringLiteral("<light type=\"pointLight\" "
-                                                                   "position=\"3 4 4\" "
-                                                                   "color=\"9 9 9\"/>")));
+        const QString path =
+            file(QStringLiteral("undo.xml"),
+                 testscenes::scene("0 0.5 5",
+                                   testscenes::diffuseMaterial(0, "0.8 0.1 0.1") +
+                                       testscenes::diffuseMaterial(1, "0.5 0.5 0.5"),
+                                   testscenes::sphere("0 0 0", 0.5, 0) +
+                                       testscenes::plane("0 -0.5 0", "0 1 0", 1),
+                                   QStringLiteral("<light type=\"pointLight\" "
+                                                  "position=\"3 4 4\" "
+                                                  "color=\"9 9 9\"/>")));
         Window w;
         w.main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.main));
@@ -252,8 +254,14 @@ private slots:
                      x->setValue(v);
                  emit x->sliderReleased();
              }},
-            {"position", [&] { take("position", {"0.25", "0.5", "-1"}); }},
-            {"material", [&] { take("diffuse", {"0.1", "0.2", "0.9"}); }},
+            {"position",
+             [&] {
+                 take("position", {"0.25", "0.5", "-1"});
+             }},
+            {"material",
+             [&] {
+                 take("diffuse", {"0.1", "0.2", "0.9"});
+             }},
             {"shininess", [&] { take("shininess", {"42"}); }},
             {"camera",
              [&] {
@@ -331,11 +339,10 @@ private slots:
     // them all.
     void sharedMaterialIsSaidSo() {
         using namespace testscenes;
-        const QString path = file(
-            QStringLiteral("shared.xml"),
-            scene("0 0 5", diffuseMaterial(0, "0.8 0.1 0.1"),
-                  sphere("-0.6 0 0", 0.5, 0) + sphere("0.6 0 0", 0.5, 0) +
-                      sphere("0 0.8 0", 0.3, 0)));
+        const QString path = file(QStringLiteral("shared.xml"),
+                                  scene("0 0 5", diffuseMaterial(0, "0.8 0.1 0.1"),
+                                        sphere("-0.6 0 0", 0.5, 0) + sphere("0.6 0 0", 0.5, 0) +
+                                            sphere("0 0.8 0", 0.3, 0)));
         Window w;
         w.main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.main));

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -48,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #ifdef RT_HAVE_XCB
 #include <QGuiApplication>
 #include <cstring>
@@ -385,10 +387,15 @@ private slots:
                                           << "16" << 16 << false;
         QTest::newRow("samples above bound") << "samples"
                                              << "17" << 0 << true;
+        // Unlike the two specified fields, the samples field says why it refuses.
         QTest::newRow("samples 0") << "samples"
-                                   << "0" << 0 << false;
+                                   << "0" << 0 << true;
         QTest::newRow("samples letters") << "samples"
-                                         << "x3" << 0 << false;
+                                         << "abc" << 0 << true;
+        QTest::newRow("samples x3") << "samples"
+                                    << "x3" << 0 << true;
+        QTest::newRow("samples empty") << "samples"
+                                       << "" << 0 << true;
     }
     void numericFields() {
         QFETCH(QString, field);
@@ -646,6 +653,132 @@ private slots:
         QCOMPARE(again.pos(), QPoint(130, 90));
         QCOMPARE(again.recentScenes(), QStringList{settled(scene)});
         QCOMPARE(again.view()->dialogFolder(), QFileInfo(scene).absolutePath());
+    }
+
+    // The last trace's settings outlive the window and come back in their
+    // fields; a store that never held them keeps the specified start (above).
+    void traceSettingsAreRemembered() {
+        {
+            MainWindow window;
+            for (const auto& [edit, button, text] :
+                 {std::tuple{"imageSizeEdit", "setImageSizeButton", "12"},
+                  std::tuple{"recursionDepthEdit", "setRecursionDepthButton", "3"},
+                  std::tuple{"samplesEdit", "setSamplesButton", "2"}}) {
+                window.findChild<QLineEdit*>(QLatin1String(edit))->setText(QLatin1String(text));
+                QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(button)),
+                                  Qt::LeftButton);
+            }
+            auto* accel = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+            accel->setCurrentIndex(accel->findText(QStringLiteral("KD-Tree")));
+            emit accel->textActivated(QStringLiteral("KD-Tree"));
+            auto* views = window.findChild<QComboBox*>(QStringLiteral("viewComboBox"));
+            views->setCurrentIndex(views->findText(QStringLiteral("Cost")));
+            emit views->activated(views->currentIndex());
+            window.findChild<QAction*>(QStringLiteral("keepAspectRatioAct"))->trigger();
+            window.close();
+        }
+        MainWindow again;
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("imageSizeEdit"))->text(),
+                 QStringLiteral("12"));
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("recursionDepthEdit"))->text(),
+                 QStringLiteral("3"));
+        QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("samplesEdit"))->text(),
+                 QStringLiteral("2"));
+        QCOMPARE(again.view()->currentImage().size(), QSize(12, 12));
+        QCOMPARE(again.view()->depth(), 3);
+        QCOMPARE(again.view()->samples(), 2);
+        QCOMPARE(again.view()->accelerator(), KD_TREE);
+        QCOMPARE(again.view()->renderView(), RenderView::Cost);
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"))->currentText(),
+                 QStringLiteral("KD-Tree"));
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("viewComboBox"))->currentText(),
+                 QStringLiteral("Cost"));
+        QVERIFY(again.findChild<QAction*>(QStringLiteral("keepAspectRatioAct"))->isChecked());
+        QVERIFY(again.view()->keepsAspectRatio());
+        QVERIFY(again.preview()->keepsAspectRatio());
+        QCOMPARE(again.statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+
+    // Values a store holds that the fields would refuse are refused at start too.
+    void rememberedValuesOutOfBoundsAreRefused() {
+        {
+            QSettings store(QStringLiteral("Raytracing"), QStringLiteral("Application Example"));
+            store.setValue(QStringLiteral("imageSize"), 99999);
+            store.setValue(QStringLiteral("recursionDepth"), 0);
+            store.setValue(QStringLiteral("accelerator"), QStringLiteral("kd-tree"));
+            store.setValue(QStringLiteral("view"), QStringLiteral("sepia"));
+        }
+        MainWindow window;
+        QCOMPARE(window.view()->currentImage().size(), QSize(25, 25));
+        QCOMPARE(window.view()->depth(), 10);
+        QCOMPARE(window.view()->accelerator(), NO_ACCELERATION);
+        QCOMPARE(window.view()->renderView(), RenderView::Shaded);
+        QVERIFY(
+            window.findChild<QLineEdit*>(QStringLiteral("recursionDepthEdit"))->text().isEmpty());
+    }
+
+    // "Timing in the status bar" puts the times where the eye already is, and
+    // no box waits to be closed; off, the box stays as it was.
+    void timingInTheStatusBar_data() {
+        QTest::addColumn<bool>("inStatusBar");
+        QTest::newRow("box") << false;
+        QTest::newRow("status bar") << true;
+    }
+    void timingInTheStatusBar() {
+        QFETCH(bool, inStatusBar);
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        QVERIFY(showActive(window));
+        auto* option = window.findChild<QAction*>(QStringLiteral("timingInStatusBarAct"));
+        QVERIFY(option);
+        QVERIFY(option->isCheckable() && !option->isChecked());
+        QVERIFY(window.viewMenu()->actions().contains(option));
+        if (inStatusBar)
+            option->trigger();
+        QTest::mouseClick(window.findChild<QCheckBox*>(QStringLiteral("timingCheckBox")),
+                          Qt::LeftButton);
+        MessageBoxCloser closer;
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("raytraceButton")),
+                          Qt::LeftButton);
+        QTest::qWait(50);
+        const QString status = window.statusBar()->currentMessage();
+        if (inStatusBar) {
+            QVERIFY(closer.seen().isEmpty());
+            QVERIFY2(status.startsWith(QStringLiteral("Time for Raytracing: ")) &&
+                         status.contains(QStringLiteral("Processor time")),
+                     qPrintable(status));
+        } else {
+            QCOMPARE(closer.seen().size(), 1);
+            QCOMPARE(closer.seen().first().title, QStringLiteral("Timings"));
+            QVERIFY(!status.startsWith(QStringLiteral("Time for Raytracing")));
+        }
+        window.close();
+        QCOMPARE(
+            MainWindow().findChild<QAction*>(QStringLiteral("timingInStatusBarAct"))->isChecked(),
+            inStatusBar);
+    }
+
+    // The status bar names the colour under the mouse as the new image has it,
+    // without waiting for the mouse to move.
+    void statusBarFollowsTheImageAfterATrace() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        QVERIFY(showActive(window));
+        RaytracingArea* view = window.view();
+        auto* label = window.findChild<QLabel*>(QStringLiteral("pixelLabel"));
+        QVERIFY(label);
+        const QPoint centre(view->width() / 2, view->height() / 2);
+        QCursor::setPos(view->mapToGlobal(centre));
+        QTest::mouseMove(view, centre);
+        QTRY_COMPARE(label->text(), QStringLiteral("Pixel 12,12: 255 255 255"));
+        view->tracer()->backgroundColor = Color3(0.0, 0.0, 1.0);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("raytraceButton")),
+                          Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral("Pixel 12,12: 0 0 255"));
+        view->updateImageSize(5);
+        QCOMPARE(label->text(), QStringLiteral("Pixel 2,2: 255 255 255"));
     }
 
     void enterAppliesAField_data() {

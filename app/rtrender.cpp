@@ -256,7 +256,7 @@ bool writable(const std::string& path) {
 /// Writes the finished image; says what was written, `detail` ending the
 /// parenthesis, or why it was not.
 bool writeImage(const Options& o, const QImage& image, const std::string& detail = {}) {
-    const std::string failure = ImageOutput::write(image, o.output, o.format);
+    const std::string failure = ImageOutput::write(image, o.output, o.format, o.threads);
     if (!failure.empty() && o.output == ImageOutput::kStandardOutput) {
         std::fprintf(stderr, "rtrender: could not write to standard output: %s\n", failure.c_str());
         return false;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -66,5 +67,29 @@ void BM_ReadObjMillionTriangles(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(obj.bytes));
 }
 BENCHMARK(BM_ReadObjMillionTriangles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The file RT_OBJ_FILE names (scripts/bench-peers hands it the peer's file),
+// the reading alone: the mesh's teardown is left out of the time.
+void BM_ReadObjFile(benchmark::State& state) {
+    const char* path = std::getenv("RT_OBJ_FILE");
+    if (!path) {
+        state.SkipWithError("RT_OBJ_FILE names no file");
+        return;
+    }
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        std::vector<Shader*> shaders;
+        std::ostringstream sink;
+        std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+        auto* mesh = new TriangleSoup(path, &shaders);
+        std::cout.rdbuf(saved);
+        triangles = mesh->triangles.size();
+        state.PauseTiming();
+        delete mesh;
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_ReadObjFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ImageOutput.h"
 
 #include "io/AtomicFile.h"
+#include "io/PngEncoder.h"
+#include "parallel/ThreadPool.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -40,17 +42,29 @@ std::string whyUnwritable(const std::string& path) {
     return AtomicFile::whyUnwritable(path);
 }
 
-std::string write(const QImage& image, const std::string& path, const std::string& format) {
+std::string write(const QImage& image, const std::string& path, const std::string& format,
+                  unsigned threads) {
     // Encoded in memory first, so an encoder that refuses the image leaves an
     // existing file as it was.
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QByteArray::fromStdString(format));
-    if (!writer.write(image))
-        return writer.errorString().toStdString();
+    std::string encoded;
+    if (format == "png" && PngEncoder::handles(image)) {
+        std::string error;
+        encoded = PngEncoder::encode(image, threads == 0 ? ThreadPool::hardwareThreads() : threads,
+                                     error);
+        if (!error.empty())
+            return error;
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QByteArray::fromStdString(format));
+        if (!writer.write(image))
+            return writer.errorString().toStdString();
+    }
 
-    const std::string_view data(bytes.constData(), std::size_t(bytes.size()));
+    const std::string_view data =
+        !encoded.empty() ? std::string_view(encoded)
+                         : std::string_view(bytes.constData(), std::size_t(bytes.size()));
     if (path == kStandardOutput) {
         std::fflush(stdout); // whatever stdio holds must not land inside the image
         return AtomicFile::writeTo(STDOUT_FILENO, data);

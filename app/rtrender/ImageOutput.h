@@ -26,7 +26,11 @@ std::string whyUnwritable(const std::string& path);
 
 /// Writes `image` to `path` (standard output for "-") in `format`; returns
 /// why it failed, or empty. A file is replaced only by the complete image
-/// (AtomicFile): after a failure it holds what it held before.
-std::string write(const QImage& image, const std::string& path, const std::string& format);
+/// (AtomicFile): after a failure it holds what it held before. A PNG image
+/// that PngEncoder handles (every image rtrender makes) is encoded by it on
+/// up to `threads` threads (0: every hardware thread), the same bytes for
+/// any number; any other image by Qt's writer.
+std::string write(const QImage& image, const std::string& path, const std::string& format,
+                  unsigned threads = 0);
 
 } // namespace ImageOutput

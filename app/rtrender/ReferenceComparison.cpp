@@ -105,8 +105,8 @@ int ReferenceComparison::finish(const QImage& rendered, const Explainer& explain
         QImage picture = c.diffImage(rendered, reference_);
         if (options_.legend)
             picture = LegendPainter().withStrip(picture, c.diffLegend());
-        if (const std::string failure =
-                ImageOutput::write(picture, options_.diffImage, options_.diffFormat);
+        if (const std::string failure = ImageOutput::write(picture, options_.diffImage,
+                                                           options_.diffFormat, options_.threads);
             !failure.empty()) {
             std::fprintf(stderr, "rtrender: could not write the diff image to '%s': %s\n",
                          options_.diffImage.c_str(), failure.c_str());

@@ -9,28 +9,45 @@ AABBTree::AABBTree(const SurfaceList* list)
     setListBox(scene_.listBox());
 }
 
-template <bool kCounted>
-bool AABBTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-                     RayCounters* counters) const {
-    NearestHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+template <class Search> bool AABBTree::query(const Ray& ray, Search& search) const {
+    const PreparedScene::Reach reach = scene_.small()
+                                           ? PreparedScene::Reach::Plain
+                                           : scene_.reach(ray, search.tmin(), search.bound());
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, search);
         return search.finish(ray);
     }
     scene_.testUnbounded(ray, search);
-    bvh_.walk(ray, search);
+    if (search.done())
+        return search.finish(ray);
+    if (reach == PreparedScene::Reach::Near) {
+        bvh_.walk(ray, search);
+    } else {
+        scene_.testObjects(ray, search);
+        bvh_.walk(ray, search, scene_.farPad(ray));
+    }
     return search.finish(ray);
 }
 
 bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     if (scene_.small())
         return surfaceList->intersectAll(ray, tmin, ctx);
-    return query<false>(ray, tmin, tmax, ctx, nullptr);
+    NearestHit<false> search(scene_, tmin, tmax, ctx);
+    return query(ray, search);
 }
 
 bool AABBTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                          RayCounters& counters) const {
-    return query<true>(ray, tmin, tmax, ctx, &counters);
+    NearestHit<true> search(scene_, tmin, tmax, ctx, &counters);
+    return query(ray, search);
+}
+
+bool AABBTree::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (scene_.small())
+        return surfaceList->occludedAll(ray, tmin, tmax);
+    TracingContext ctx;
+    AnyHit<false> search(scene_, tmin, tmax, ctx);
+    return query(ray, search);
 }
 
 size_t AABBTree::memoryBytes() const {

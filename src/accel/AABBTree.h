@@ -14,14 +14,14 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                    RayCounters& counters) const override;
+    bool occluded(const Ray& ray, double tmin, double tmax) const override;
     size_t memoryBytes() const override;
 
     const WideBvh& hierarchy() const { return bvh_; }
 
 private:
-    template <bool kCounted>
-    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-               RayCounters* counters) const;
+    /// Offers `search` every surface that may hold its answer, and finishes it.
+    template <class Search> bool query(const Ray& ray, Search& search) const;
 
     PreparedScene scene_;
     WideBvh bvh_;

@@ -30,6 +30,15 @@ public:
     /// instantiation of the walk: the one above counts nothing).
     virtual bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                            RayCounters& counters) const = 0;
+    /// Whether anything is hit in (tmin, tmax), intersect's answer, found by
+    /// the first surface met that is hit rather than the nearest: for shadow
+    /// rays that nobody watches, where only the answer counts. The default
+    /// asks intersect.
+    virtual bool occluded(const Ray& ray, double tmin, double tmax) const {
+        TracingContext ctx;
+        ctx.t = tmax;
+        return intersect(ray, tmin, tmax, ctx);
+    }
     /// Heap bytes the structure holds, its prepared scene included.
     virtual size_t memoryBytes() const = 0;
 

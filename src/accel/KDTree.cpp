@@ -440,15 +440,23 @@ void KDTree::build() {
     Builder(*this).run();
 }
 
-template <bool kCounted>
-bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-                   RayCounters* counters) const {
-    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
+    const double tmin = hit.tmin(), tmax = hit.bound();
+    const PreparedScene::Reach reach =
+        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);
     }
     scene_.testUnbounded(ray, hit);
+    if (hit.done())
+        return hit.finish(ray);
+    if (reach == PreparedScene::Reach::Far) {
+        scene_.testObjects(ray, hit);
+        if (!hit.done())
+            walkFar(ray, scene_.farPad(ray), hit);
+        return hit.finish(ray);
+    }
     double inv[3], tnear, tfar;
     if (nodes_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar))
         return hit.finish(ray);
@@ -494,6 +502,8 @@ bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx
             const uint32_t end = node->payload + node->count();
             for (uint32_t k = node->payload; k < end; ++k)
                 scene_.test(refs_[k], ray, hit);
+            if (hit.done())
+                break;
         }
         if (pending == 0)
             break;
@@ -507,15 +517,98 @@ bool KDTree::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx
     return hit.finish(ray);
 }
 
+template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search& hit) const {
+    double inv[3], tnear, tfar;
+    if (nodes_.empty() || !scene_.clip(ray, hit.tmin(), hit.bound(), inv, tnear, tfar, pad))
+        return;
+    const Vec3& origin = ray.origin;
+    struct Pending {
+        uint32_t node;
+        double tnear, tfar;
+    };
+    Pending stack[kMaxDepthCap + 1];
+    int pending = 0;
+    uint32_t current = 0;
+    for (;;) {
+        if (tnear <= tfar && tnear <= hit.bound()) {
+            const Node* node = &nodes_[current];
+            hit.tally.node();
+            while (!node->isLeaf()) {
+                hit.tally.node();
+                const int a = node->axis();
+                // Where the ray lies within the pad of each side of the plane.
+                double lower[2] = {tnear, tfar}, upper[2] = {tnear, tfar};
+                bool inLower = true, inUpper = true;
+                if (!std::isfinite(inv[a])) {
+                    inLower = origin[a] <= node->split + pad;
+                    inUpper = origin[a] >= node->split - pad;
+                } else {
+                    const double tl = (node->split + pad - origin[a]) * inv[a];
+                    const double tu = (node->split - pad - origin[a]) * inv[a];
+                    const int up = inv[a] > 0.0 ? 1 : 0, down = 1 - up;
+                    lower[up] = up ? std::min(tfar, tl) : std::max(tnear, tl);
+                    upper[down] = down ? std::min(tfar, tu) : std::max(tnear, tu);
+                    inLower = lower[0] <= lower[1];
+                    inUpper = upper[0] <= upper[1];
+                }
+                // The side the ray meets first is walked first; the other waits.
+                const bool lowerFirst = !std::signbit(ray.direction[a]);
+                const uint32_t firstChild = node->payload + (lowerFirst ? 0u : 1u);
+                const uint32_t secondChild = node->payload + (lowerFirst ? 1u : 0u);
+                const bool inFirst = lowerFirst ? inLower : inUpper;
+                const bool inSecond = lowerFirst ? inUpper : inLower;
+                const double* first = lowerFirst ? lower : upper;
+                const double* second = lowerFirst ? upper : lower;
+                if (inFirst && inSecond && second[0] <= hit.bound())
+                    stack[pending++] = {secondChild, second[0], second[1]};
+                if (!inFirst && !inSecond) {
+                    node = nullptr;
+                    break;
+                }
+                const double* range = inFirst ? first : second;
+                tnear = range[0];
+                tfar = range[1];
+                node = &nodes_[inFirst ? firstChild : secondChild];
+            }
+            if (node) {
+                const uint32_t end = node->payload + node->count();
+                for (uint32_t k = node->payload; k < end; ++k)
+                    if (refs_[k] < scene_.triangleCount()) // the others were tested
+                        scene_.test(refs_[k], ray, hit);
+                if (hit.done())
+                    return;
+            }
+        }
+        // The sides' intervals overlap, so the cells waiting are not in order
+        // of entry: each one is judged by its own.
+        if (pending == 0)
+            return;
+        --pending;
+        current = stack[pending].node;
+        tnear = stack[pending].tnear;
+        tfar = stack[pending].tfar;
+    }
+}
+
 bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     if (scene_.small())
         return surfaceList->intersectAll(ray, tmin, ctx);
-    return query<false>(ray, tmin, tmax, ctx, nullptr);
+    NearestHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 bool KDTree::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                        RayCounters& counters) const {
-    return query<true>(ray, tmin, tmax, ctx, &counters);
+    NearestHit<true> hit(scene_, tmin, tmax, ctx, &counters);
+    return query(ray, hit);
+}
+
+bool KDTree::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (scene_.small())
+        return surfaceList->occludedAll(ray, tmin, tmax);
+    TracingContext ctx;
+    AnyHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 size_t KDTree::memoryBytes() const {

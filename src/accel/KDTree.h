@@ -47,6 +47,7 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                    RayCounters& counters) const override;
+    bool occluded(const Ray& ray, double tmin, double tmax) const override;
     size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
@@ -101,9 +102,11 @@ private:
 
     class Builder;
     void build();
-    template <bool kCounted>
-    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-               RayCounters* counters) const;
+    /// The walk of a Far ray (PreparedScene::Reach): every split plane, and so
+    /// every cell, widened by `pad`; the triangles alone are offered.
+    template <class Search> void walkFar(const Ray& ray, double pad, Search& hit) const;
+    /// Offers `hit` every surface that may hold its answer, and finishes it.
+    template <class Search> bool query(const Ray& ray, Search& hit) const;
 
     PreparedScene scene_;
     std::vector<Node> nodes_;

@@ -20,11 +20,11 @@ template <class L> struct LaneKernels {
     static int boxes(const WideNode& node, const BoxRay& ray, double t0, double t1, double* entry) {
         D lo(t0), hi(t1);
         for (int a = 0; a < 3; ++a) {
-            const D o(ray.origin[a]), inv(ray.inv[a]);
+            const D nearOrigin(ray.nearOrigin[a]), farOrigin(ray.farOrigin[a]), inv(ray.inv[a]);
             const D nearPlane(F::load(node.bounds[ray.nearRow[a]]));
             const D farPlane(F::load(node.bounds[ray.farRow[a]]));
-            lo = max((nearPlane - o) * inv, lo);
-            hi = min((farPlane - o) * inv, hi);
+            lo = max((nearPlane - nearOrigin) * inv, lo);
+            hi = min((farPlane - farOrigin) * inv, hi);
         }
         lo.store(entry);
         return bits(lo <= hi);

@@ -62,8 +62,18 @@ bool LightBuffer::query(const Ray& ray, double tmin, double tmax, TracingContext
     AnyHit<kCounted> search(scene_, tmin, tmax, ctx, counters);
     if (!surfaceList->boxAdmits(ray))
         return false;
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+    const PreparedScene::Reach reach =
+        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, search);
+        return search.finish(ray);
+    }
+    if (reach == PreparedScene::Reach::Far) {
+        // The cubes are exact for origins within the boxes' reach alone.
+        scene_.testUnbounded(ray, search);
+        scene_.testObjects(ray, search);
+        if (!search.done())
+            bvh_.walk(ray, search, scene_.farPad(ray));
         return search.finish(ray);
     }
     if (tmax > 0.0 && tmin <= tmax) {

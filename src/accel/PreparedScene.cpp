@@ -252,18 +252,21 @@ double PreparedScene::triangleRoundingPad(const PreparedTriangle& p, double magn
 }
 
 bool PreparedScene::clip(const Ray& ray, double tmin, double tmax, double* inv, double& tnear,
-                         double& tfar) const {
+                         double& tfar, double pad) const {
     tnear = tmin;
     tfar = tmax;
     for (int a = 0; a < 3; ++a) {
         inv[a] = 1.0 / ray.direction[a];
+        // Without a pad the bounds as they are, to the bit.
+        const double lo = pad > 0.0 ? bounds_.min[a] - pad : bounds_.min[a];
+        const double hi = pad > 0.0 ? bounds_.max[a] + pad : bounds_.max[a];
         if (!std::isfinite(inv[a])) {
-            if (ray.origin[a] < bounds_.min[a] || ray.origin[a] > bounds_.max[a])
+            if (ray.origin[a] < lo || ray.origin[a] > hi)
                 return false;
             continue;
         }
-        double t0 = (bounds_.min[a] - ray.origin[a]) * inv[a];
-        double t1 = (bounds_.max[a] - ray.origin[a]) * inv[a];
+        double t0 = (lo - ray.origin[a]) * inv[a];
+        double t1 = (hi - ray.origin[a]) * inv[a];
         if (t0 > t1)
             std::swap(t0, t1);
         tnear = std::max(tnear, t0);

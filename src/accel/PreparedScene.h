@@ -6,7 +6,9 @@
 #include "geometry/Ray.h"
 #include "scene/PreparedTriangle.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class Surface;
@@ -36,8 +38,11 @@ class Triangle;
 /// and a sphere seen from a distance L can place a grazing hit about 4e-8 L off
 /// its surface), and once more for the rounding that grows with the ray's
 /// origin, for every origin up to kFarOrigin times the scene's largest
-/// coordinate (|x| + |y| + |z| against max |coordinate|). Rays from farther, or
-/// with parts that are not finite, are not walkable: they get the plain loop.
+/// coordinate (|x| + |y| + |z| against max |coordinate|). Rays from farther
+/// are walked with every box widened by a pad of their own (farPad), for the
+/// triangles alone: the other bounded surfaces are then tested directly, as
+/// their solvers' rounding is bounded only within the boxes' reach. Rays with
+/// parts that are not finite, or from beyond kFarthestWalked, get the plain loop.
 /// Built on SurfaceList::buildThreads threads (the same result for any number);
 /// read-only after construction.
 class PreparedScene {
@@ -93,24 +98,71 @@ public:
     /// `magnitude` bounds its coordinates.
     double triangleRoundingPad(const PreparedTriangle& p, double magnitude) const;
 
-    /// Whether a structure can walk the query: finite origin and direction within
-    /// reach of the boxes' padding, bounds that are numbers.
+    /// How a structure walks a query: with the boxes as they are (Near: the
+    /// origin within farOrigin()), with the triangles' boxes widened by
+    /// farPad() and the other bounded surfaces tested directly (Far), or not
+    /// at all (Plain: parts that are not finite, bounds that are not numbers,
+    /// an origin beyond kFarthestWalked): then the plain loop answers.
+    enum class Reach { Near, Far, Plain };
+    Reach reach(const Ray& ray, double tmin, double tmax) const {
+        const double r = originReach(ray);
+        if (!(r <= kFarthestWalked) || !(tmin == tmin && tmax == tmax))
+            return Reach::Plain; // NaN or infinite parts fail the comparison too
+        return r <= farOrigin_ ? Reach::Near : Reach::Far;
+    }
+    /// Whether the query is Near: the boxes as they are hold every hit.
     bool walkable(const Ray& ray, double tmin, double tmax) const {
-        double reach = 0.0;
+        return reach(ray, tmin, tmax) == Reach::Near;
+    }
+    /// |x| + |y| + |z| of the origin, or NaN when a part of the ray is not finite.
+    static double originReach(const Ray& ray) {
+        double r = 0.0;
         for (int a = 0; a < 3; ++a) {
             if (!std::isfinite(ray.origin[a]) || !std::isfinite(ray.direction[a]))
-                return false;
-            reach += std::fabs(ray.origin[a]);
+                return std::numeric_limits<double>::quiet_NaN();
+            r += std::fabs(ray.origin[a]);
         }
-        return reach <= farOrigin_ && tmin == tmin && tmax == tmax;
+        return r;
     }
+
+    /// Farthest origin (|x| + |y| + |z|) a structure walks: nothing in a
+    /// triangle test of a hit, nor in a slab test, comes near overflow
+    /// below it.
+    static constexpr double kFarthestWalked = kFloatMax;
+    /// How much a Far ray's boxes are widened on every side, beyond their
+    /// own padding: 2 kTriangleRayPad = 128 u per unit of the origin's reach
+    /// R = |o|_1 (u = 2^-53, m = magnitude(), which bounds every coordinate
+    /// of a padded box).
+    ///
+    /// Why that holds every triangle hit. The slab tests find the part of the
+    /// ray's exact line o + t d inside a box, so the point that must lie in
+    /// the box is y = o + t d at the t the test computed (exact arithmetic
+    /// on the computed t), not the test's own rounded hit point x.
+    /// - Off the plane: t = num / den (1 + e), num and den the computed dot
+    ///   products n . (p0 - o) and n . d, |n_a| <= 1. Then n . (y - p0) =
+    ///   -t (den - n . d) + (num - n . (p0 - o)) + num e; the first term is at
+    ///   most 3u |t d|_1 <= 3u (|y|_1 + R), the second 4u (3m + R), the last
+    ///   u |num|: in all about u (21 m + 8 R), however grazing the ray.
+    /// - In the plane: x is accepted, so its weights lie within the
+    ///   tolerance up to the rounding that the boxes' own padding holds;
+    ///   and per coordinate x_a = (o_a + t d_a (1 + e1)) (1 + e2), so
+    ///   |x_a - y_a| <= u |t d_a| + u |x_a| (1 + u) <= (1 + 3u) u (2m + |o_a|).
+    /// - The walk's slab arithmetic, (plane - (o +- p)) / d_a, three
+    ///   roundings, moves a box face along the ray by at most 3u (m + R + p).
+    /// So y lies within about u (30 m + 14 R) of the triangle's padded box
+    /// per coordinate. The boxes' own padding (kTriangleCoordPad m and 128 u
+    /// farOrigin() >= 128 u 1024 m) holds the m terms many times over, and
+    /// farPad adds 128 u R for the R terms: eight times what they need, for
+    /// any R up to kFarthestWalked (no product above comes near overflow).
+    double farPad(const Ray& ray) const { return 2.0 * kTriangleRayPad * originReach(ray); }
 
     /// The part [tnear, tfar] of [tmin, tmax] in which the ray is inside
     /// bounds(); false if none. A direction component whose reciprocal is not
     /// finite moves the ray by no measurable amount along that axis: the ray
     /// counts as parallel to it. `inv` receives the reciprocals.
-    bool clip(const Ray& ray, double tmin, double tmax, double* inv, double& tnear,
-              double& tfar) const;
+    /// With `pad`, the bounds widened by it on every side (for Far rays).
+    bool clip(const Ray& ray, double tmin, double tmax, double* inv, double& tnear, double& tfar,
+              double pad = 0.0) const;
 
     /// Offers primitive `id` to the search: a triangle through its prepared
     /// test, any other surface through its own intersect.
@@ -138,6 +190,12 @@ public:
                 return;
             search.testSurface(*surfaces_[p], p, inclusive_[p] != 0, ray);
         }
+    }
+    /// Offers every bounded surface but the triangles, in id order: for Far
+    /// rays, which walk the triangles alone.
+    template <class Search> void testObjects(const Ray& ray, Search& search) const {
+        for (uint32_t id = triangleCount_; id < primitiveCount_ && !search.done(); ++id)
+            test(id, ray, search);
     }
     /// Offers every surface in list order: the plain loop, for queries no
     /// structure can walk and for small scenes.

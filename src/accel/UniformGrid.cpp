@@ -384,19 +384,30 @@ template <class Search>
     }
 }
 
-template <bool kCounted>
-bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-                        RayCounters* counters) const {
-    NearestHit<kCounted> hit(scene_, tmin, tmax, ctx, counters);
-    if (scene_.small() || !scene_.walkable(ray, tmin, tmax)) {
+template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) const {
+    const double tmin = hit.tmin(), tmax = hit.bound();
+    const PreparedScene::Reach reach =
+        scene_.small() ? PreparedScene::Reach::Plain : scene_.reach(ray, tmin, tmax);
+    if (reach == PreparedScene::Reach::Plain) {
         scene_.testAll(ray, hit);
         return hit.finish(ray);
     }
     scene_.testUnbounded(ray, hit);
+    if (reach == PreparedScene::Reach::Far) {
+        // The cells' walk is exact within the boxes' reach alone; beyond it
+        // the bounds, widened by the ray's pad, still cull every triangle of a
+        // ray that passes the scene by.
+        scene_.testObjects(ray, hit);
+        double inv[3], tnear, tfar;
+        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray)))
+            for (uint32_t id = 0; id < scene_.triangleCount() && !hit.done(); ++id)
+                scene_.test(id, ray, hit);
+        return hit.finish(ray);
+    }
     for (uint32_t id : alwaysTested_)
         scene_.test(id, ray, hit);
     double inv[3], tnear, tfar;
-    if (cellStart_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar) ||
+    if (hit.done() || cellStart_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar) ||
         tnear > hit.bound())
         return hit.finish(ray);
 
@@ -407,7 +418,7 @@ bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext
         if (!walk.inEmptyBlock()) {
             hit.tally.node();
             testCell(walk.c, ray, hit, mailbox);
-            if (!walk.nextCell(hit.bound(), tfar))
+            if (hit.done() || !walk.nextCell(hit.bound(), tfar))
                 break;
             continue;
         }
@@ -420,12 +431,22 @@ bool UniformGrid::query(const Ray& ray, double tmin, double tmax, TracingContext
 bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const {
     if (scene_.small())
         return surfaceList->intersectAll(ray, tmin, ctx);
-    return query<false>(ray, tmin, tmax, ctx, nullptr);
+    NearestHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 bool UniformGrid::intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                             RayCounters& counters) const {
-    return query<true>(ray, tmin, tmax, ctx, &counters);
+    NearestHit<true> hit(scene_, tmin, tmax, ctx, &counters);
+    return query(ray, hit);
+}
+
+bool UniformGrid::occluded(const Ray& ray, double tmin, double tmax) const {
+    if (scene_.small())
+        return surfaceList->occludedAll(ray, tmin, tmax);
+    TracingContext ctx;
+    AnyHit<false> hit(scene_, tmin, tmax, ctx);
+    return query(ray, hit);
 }
 
 size_t UniformGrid::memoryBytes() const {

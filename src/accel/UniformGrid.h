@@ -32,6 +32,7 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
                    RayCounters& counters) const override;
+    bool occluded(const Ray& ray, double tmin, double tmax) const override;
     size_t memoryBytes() const override;
 
     const Statistics& statistics() const { return stats_; }
@@ -79,9 +80,8 @@ private:
     void cellRange(const AABBox& box, int* lo, int* hi) const;
     int cellOf(int axis, double x) const;
     size_t blockOf(const int* cell) const;
-    template <bool kCounted>
-    bool query(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
-               RayCounters* counters) const;
+    /// Offers `hit` every surface that may hold its answer, and finishes it.
+    template <class Search> bool query(const Ray& ray, Search& hit) const;
 
     PreparedScene scene_;
     AABBox bounds_;

@@ -306,11 +306,12 @@ size_t WideBvh::memoryBytes() const {
            objects_.capacity() * sizeof(uint32_t);
 }
 
-template <class Search> void WideBvh::walk(const Ray& ray, Search& search) const {
-    walk(WideKernels::fastest(), ray, search);
+template <class Search> void WideBvh::walk(const Ray& ray, Search& search, double pad) const {
+    walk(WideKernels::fastest(), ray, search, pad);
 }
 
-template <class Search> void WideBvh::walk(SimdForm form, const Ray& ray, Search& search) const {
+template <class Search>
+void WideBvh::walk(SimdForm form, const Ray& ray, Search& search, double pad) const {
     if (nodes_.empty())
         return;
     switch (form) {
@@ -318,24 +319,24 @@ template <class Search> void WideBvh::walk(SimdForm form, const Ray& ray, Search
         break;
 #if RT_X86_SIMD
     case SimdForm::Avx2:
-        walkWideAvx2(*this, ray, search);
+        walkWideAvx2(*this, ray, pad, search);
         return;
     case SimdForm::Sse2:
-        walkWide<LaneKernels<Sse2Lanes>>(*this, ray, search);
+        walkWide<LaneKernels<Sse2Lanes>>(*this, ray, pad, search);
         return;
 #else
     default:
         abort(); // no such form in this build
 #endif
     }
-    walkWide<LaneKernels<ScalarLanes<4>>>(*this, ray, search);
+    walkWide<LaneKernels<ScalarLanes<4>>>(*this, ray, pad, search);
 }
 
-template void WideBvh::walk(const Ray&, NearestHit<false>&) const;
-template void WideBvh::walk(const Ray&, NearestHit<true>&) const;
-template void WideBvh::walk(const Ray&, AnyHit<false>&) const;
-template void WideBvh::walk(const Ray&, AnyHit<true>&) const;
-template void WideBvh::walk(SimdForm, const Ray&, NearestHit<false>&) const;
-template void WideBvh::walk(SimdForm, const Ray&, NearestHit<true>&) const;
-template void WideBvh::walk(SimdForm, const Ray&, AnyHit<false>&) const;
-template void WideBvh::walk(SimdForm, const Ray&, AnyHit<true>&) const;
+template void WideBvh::walk(const Ray&, NearestHit<false>&, double) const;
+template void WideBvh::walk(const Ray&, NearestHit<true>&, double) const;
+template void WideBvh::walk(const Ray&, AnyHit<false>&, double) const;
+template void WideBvh::walk(const Ray&, AnyHit<true>&, double) const;
+template void WideBvh::walk(SimdForm, const Ray&, NearestHit<false>&, double) const;
+template void WideBvh::walk(SimdForm, const Ray&, NearestHit<true>&, double) const;
+template void WideBvh::walk(SimdForm, const Ray&, AnyHit<false>&, double) const;
+template void WideBvh::walk(SimdForm, const Ray&, AnyHit<true>&, double) const;

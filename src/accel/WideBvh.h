@@ -39,10 +39,13 @@ public:
     /// Offers the search every primitive whose leaf box the ray meets, nearer
     /// leaves first (not the unbounded surfaces: those are the caller's), in
     /// the fastest form of the walk the processor runs (WideKernels::fastest).
-    template <class Search> void walk(const Ray& ray, Search& search) const;
+    /// With `pad` (a Far ray, PreparedScene::farPad), every box widened by it
+    /// and the triangles alone offered: the other surfaces are the caller's.
+    template <class Search> void walk(const Ray& ray, Search& search, double pad = 0.0) const;
     /// The same in the given form, which must run (WideKernels::runs); every
     /// form offers the same hits in the same order.
-    template <class Search> void walk(SimdForm form, const Ray& ray, Search& search) const;
+    template <class Search>
+    void walk(SimdForm form, const Ray& ray, Search& search, double pad = 0.0) const;
 
     /// Calls visit(depth, box, child, info) for every child of every node,
     /// depth first from the root's children at depth 1; box is lo x, y, z, hi
@@ -95,4 +98,5 @@ private:
 
 /// The walk compiled for AVX2 (WideKernelsAvx2.cpp), called only when the
 /// processor has it.
-template <class Search> void walkWideAvx2(const WideBvh& bvh, const Ray& ray, Search& search);
+template <class Search>
+void walkWideAvx2(const WideBvh& bvh, const Ray& ray, double pad, Search& search);

@@ -12,7 +12,7 @@ namespace {
 
 template <class Kernels, class Search>
 inline void testLeaf(const WideBvh& bvh, uint32_t child, uint32_t info, const Ray& ray,
-                     Search& search) {
+                     const BoxRay& boxRay, Search& search) {
     const uint32_t count = info >> 2;
     if ((info & 3u) == WideBvh::kTriangleLeaf) {
         for (uint32_t b = child; b < child + count; ++b) {
@@ -31,13 +31,16 @@ inline void testLeaf(const WideBvh& bvh, uint32_t child, uint32_t info, const Ra
         }
         return;
     }
+    // A Far ray's other surfaces are the caller's (PreparedScene::testObjects).
+    if (boxRay.pad > 0.0)
+        return;
     for (uint32_t k = child; k < child + count && !search.done(); ++k)
         bvh.scene().test(bvh.objects()[k], ray, search);
 }
 
 template <class Kernels, class Search>
-inline void walkWide(const WideBvh& bvh, const Ray& ray, Search& search) {
-    const BoxRay boxRay(ray);
+inline void walkWide(const WideBvh& bvh, const Ray& ray, double pad, Search& search) {
+    const BoxRay boxRay(ray, pad);
     struct Pending {
         uint32_t child;
         uint32_t info;
@@ -76,7 +79,7 @@ inline void walkWide(const WideBvh& bvh, const Ray& ray, Search& search) {
                 node = met[0].child;
                 continue;
             }
-            testLeaf<Kernels>(bvh, met[0].child, met[0].info, ray, search);
+            testLeaf<Kernels>(bvh, met[0].child, met[0].info, ray, boxRay, search);
             if (search.done())
                 return;
         }
@@ -91,7 +94,7 @@ inline void walkWide(const WideBvh& bvh, const Ray& ray, Search& search) {
                 node = p.child;
                 break;
             }
-            testLeaf<Kernels>(bvh, p.child, p.info, ray, search);
+            testLeaf<Kernels>(bvh, p.child, p.info, ray, boxRay, search);
             if (search.done())
                 return;
         }

@@ -38,7 +38,7 @@ PreparedTriangle TriangleBlock::get(int k) const {
     return t;
 }
 
-BoxRay::BoxRay(const Ray& ray) {
+BoxRay::BoxRay(const Ray& ray, double p) : pad(p) {
     for (int a = 0; a < 3; ++a) {
         origin[a] = ray.origin[a];
         inv[a] = 1.0 / ray.direction[a];
@@ -47,6 +47,13 @@ BoxRay::BoxRay(const Ray& ray) {
         const bool negative = std::signbit(inv[a]);
         nearRow[a] = negative ? 3 + a : a;
         farRow[a] = negative ? a : 3 + a;
+        // lo - p - o = lo - (o + p) and hi + p - o = hi - (o - p), one
+        // rounding of the origin's (which the pad's bound counts).
+        nearOrigin[a] = farOrigin[a] = origin[a];
+        if (pad > 0.0) {
+            nearOrigin[a] = negative ? origin[a] - pad : origin[a] + pad;
+            farOrigin[a] = negative ? origin[a] + pad : origin[a] - pad;
+        }
     }
 }
 

@@ -40,13 +40,20 @@ static_assert(sizeof(TriangleBlock) == 512, "eight cache lines per block");
 
 /// A ray set up once per query for the box tests: its origin, the reciprocals
 /// of its direction, and per axis which plane row of a node it meets first.
+/// With a pad (a Far ray, PreparedScene::farPad) every box is tested as if
+/// widened by it on every side: instead of each plane, the origin it is met
+/// from moves by the pad (nearOrigin, farOrigin). Without a pad both are the
+/// origin itself, to the bit.
 struct BoxRay {
     double origin[3];
     double inv[3];
     int nearRow[3];
     int farRow[3];
+    double nearOrigin[3];
+    double farOrigin[3];
+    double pad;
 
-    explicit BoxRay(const Ray& ray);
+    explicit BoxRay(const Ray& ray, double pad = 0.0);
 };
 
 /// The four-wide tests of the hierarchy, written once over the lane types

@@ -22,8 +22,9 @@ RT_BEGIN_AVX2
 #include "accel/WideBvhWalk.h"
 
 namespace {
-template <class Search> void walkAvx2(const WideBvh& bvh, const Ray& ray, Search& search) {
-    walkWide<LaneKernels<Avx2Lanes>>(bvh, ray, search);
+template <class Search>
+void walkAvx2(const WideBvh& bvh, const Ray& ray, double pad, Search& search) {
+    walkWide<LaneKernels<Avx2Lanes>>(bvh, ray, pad, search);
 }
 } // namespace
 
@@ -39,13 +40,14 @@ int WideKernels::trianglesAvx2(const TriangleBlock& block, const Ray& ray, doubl
 
 RT_END_AVX2
 
-template <class Search> void walkWideAvx2(const WideBvh& bvh, const Ray& ray, Search& search) {
-    walkAvx2(bvh, ray, search);
+template <class Search>
+void walkWideAvx2(const WideBvh& bvh, const Ray& ray, double pad, Search& search) {
+    walkAvx2(bvh, ray, pad, search);
 }
 
-template void walkWideAvx2(const WideBvh&, const Ray&, NearestHit<false>&);
-template void walkWideAvx2(const WideBvh&, const Ray&, NearestHit<true>&);
-template void walkWideAvx2(const WideBvh&, const Ray&, AnyHit<false>&);
-template void walkWideAvx2(const WideBvh&, const Ray&, AnyHit<true>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, double, NearestHit<false>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, double, NearestHit<true>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, double, AnyHit<false>&);
+template void walkWideAvx2(const WideBvh&, const Ray&, double, AnyHit<true>&);
 
 #endif

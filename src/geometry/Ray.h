@@ -16,14 +16,21 @@ public:
 
     /// Mirror ray leaving `point`; the normal must be of unit length (either side).
     Ray reflectedRay(const Vec3& point, const Vec3& normal) const {
-        const Vec3 d = normalize(direction);
+        return reflected(point, normalize(direction), normal);
+    }
+    /// reflectedRay of a ray whose normalised direction `d` is known already.
+    static Ray reflected(const Vec3& point, const Vec3& d, const Vec3& normal) {
         return Ray(point, d - 2.0 * dot(d, normal) * normal);
     }
 
     /// Refraction into a medium of relative index `index`; `normal` faces the
     /// incoming ray. Returns false on total internal reflection and leaves `out` alone.
     bool refractedRay(const Vec3& point, const Vec3& normal, double index, Ray& out) const {
-        const Vec3 d = normalize(direction);
+        return refracted(point, normalize(direction), normal, index, out);
+    }
+    /// refractedRay of a ray whose normalised direction `d` is known already.
+    static bool refracted(const Vec3& point, const Vec3& d, const Vec3& normal, double index,
+                          Ray& out) {
         const double eta = 1.0 / index;
         const double cosI = -dot(d, normal);
         const double k = 1.0 - eta * eta * (1.0 - cosI * cosI);

@@ -10,8 +10,8 @@ const char kEmptyLine[1] = {'\0'};
 LineReader::LineReader(std::istream& in, std::size_t maxLineLength)
     : in_(in), maxLineLength_(maxLineLength), buffer_(kBlockSize + 1) {}
 
-std::string LineReader::tooLongMessage() const {
-    return "line skipped: longer than " + std::to_string(maxLineLength_) + " characters";
+std::string LineReader::tooLongMessage(std::size_t maxLineLength) {
+    return "line skipped: longer than " + std::to_string(maxLineLength) + " characters";
 }
 
 bool LineReader::fill() {

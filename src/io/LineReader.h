@@ -28,7 +28,8 @@ public:
     /// Whether the line last returned was longer than the limit (and so is empty).
     bool tooLong() const { return tooLong_; }
     /// What the readers say of such a line.
-    std::string tooLongMessage() const;
+    std::string tooLongMessage() const { return tooLongMessage(maxLineLength_); }
+    static std::string tooLongMessage(std::size_t maxLineLength);
     std::size_t maxLineLength() const { return maxLineLength_; }
 
     /// 1-based number of the line last returned.

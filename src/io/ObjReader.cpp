@@ -8,13 +8,23 @@
 #include "io/MessageSink.h"
 #include "io/MtlReader.h"
 #include "io/NumberParser.h"
+#include "parallel/ParallelFor.h"
+#include "parallel/ThreadPool.h"
 #include "scene/Triangle.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
+#include <new>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +111,45 @@ bool contains(const std::vector<int>& sorted, int index) {
     return std::binary_search(sorted.begin(), sorted.end(), index);
 }
 
+/// The whole of the regular file `path` into `text`, read in pieces on up to
+/// `threads` threads; false when it cannot be had (a read error, a file that
+/// changed its size, or no memory for it: then it is read line by line).
+bool readWhole(const char* path, unsigned threads, std::vector<char>& text) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const std::size_t size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+    try {
+        if (ok)
+            text.resize(size);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    std::atomic<bool> failed{false};
+    if (ok)
+        parallelChunks(size, std::size_t(1) << 22, threads,
+                       [&](std::size_t, std::size_t begin, std::size_t end) {
+                           while (begin < end) {
+                               const ssize_t got =
+                                   ::pread(fd, text.data() + begin, end - begin, off_t(begin));
+                               if (got < 0 && errno == EINTR)
+                                   continue;
+                               if (got <= 0) {
+                                   failed = true;
+                                   return;
+                               }
+                               begin += std::size_t(got);
+                           }
+                       });
+    // Nothing more to read than fstat said: a file that grew is read anew.
+    char extra;
+    ok = ok && !failed && ::pread(fd, &extra, 1, off_t(size)) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 ObjReader::ObjReader(TriangleSoup& mesh, const char* fileName, std::vector<Shader*>* shaders,
@@ -109,11 +158,11 @@ ObjReader::ObjReader(TriangleSoup& mesh, const char* fileName, std::vector<Shade
       sink_(MessageSink::orConsole(options.sink)) {}
 
 void ObjReader::lineWarning(const std::string& body) {
-    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
+    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, body));
 }
 
 void ObjReader::lineNote(const std::string& body) {
-    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body);
+    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, body);
     m.kind = Message::Kind::Note;
     m.text.clear();
     sink_.send(m);
@@ -175,6 +224,253 @@ void ObjReader::readingPass(std::istream& in) {
     lines_ = nullptr;
 }
 
+/// One block of whole lines of readText's text, parsed apart from the others:
+/// the elements it reads, its faces' corners, and in line order what the
+/// taking of the block must do (the messages, the faces, the other lines).
+struct ObjReader::Block {
+    /// What a line other than a face asks of the taking, in line order.
+    enum class Kind : std::uint8_t { NonFiniteVertex, NonFiniteNormal, Other, TooLong };
+    struct Item {
+        Kind kind;
+        std::uint32_t line;        ///< in the block, from 1
+        std::uint32_t at;          ///< the element or other line it is about, in the block
+        std::uint32_t facesBefore; ///< faces of the block on earlier lines
+    };
+    /// 16 bytes: a million faces are held at once.
+    /// 20 bytes: a million faces are held at once.
+    struct Face {
+        std::uint32_t cornersEnd; ///< its corners end here, the last face's end before
+        int verticesBefore;       ///< elements the block read before the face
+        int normalsBefore;
+        std::uint32_t line;             ///< in the block, from 1
+        std::uint32_t trianglesEnd = 0; ///< resolved: its triangles end here
+    };
+
+    char* begin = nullptr;
+    char* end = nullptr;
+    std::uint32_t lines = 0;
+    std::vector<Item> items;
+    std::vector<Vec3> vertices, normals;
+    std::vector<Corner> corners;
+    std::vector<Face> faces;
+    std::vector<std::pair<const char*, const char*>> others;
+    std::vector<int> nonFiniteVertices, nonFiniteNormals; ///< in the block
+    std::vector<Triangle*> triangles;                     ///< resolved, not yet the mesh's
+    /// Resolved: the faces' messages, by face, in order.
+    std::vector<std::pair<std::uint32_t, std::string>> problems;
+    long normalsCreated = 0; ///< resolved: kept faces counted as "normals created"
+};
+
+void ObjReader::parseBlock(Block& block) const {
+    Vec3 v;
+    Corner corner;
+    for (char* p = block.begin; p < block.end;) {
+        char* const nl = static_cast<char*>(std::memchr(p, '\n', std::size_t(block.end - p)));
+        char* e = nl ? nl : block.end;
+        ++block.lines;
+        if (e > p && e[-1] == '\r')
+            --e;
+        const char* const b = p;
+        p = nl ? nl + 1 : block.end;
+        const auto faces = std::uint32_t(block.faces.size());
+        if (std::size_t(e - b) > LineReader::kDefaultMaxLineLength) {
+            block.items.push_back({Block::Kind::TooLong, block.lines, 0, faces});
+            continue;
+        }
+        *e = '\0'; // as LineReader hands out its lines
+        if (b == e || *b == '#')
+            continue;
+        if (LineReader::isKeyword(b, e, "mtllib", 6) || LineReader::isKeyword(b, e, "usemtl", 6)) {
+            block.items.push_back(
+                {Block::Kind::Other, block.lines, std::uint32_t(block.others.size()), faces});
+            block.others.emplace_back(b, e);
+        } else if (LineReader::isKeyword(b, e, "v", 1) || LineReader::isKeyword(b, e, "vn", 2)) {
+            const bool normal = b[1] == 'n';
+            if (!readVector(b + (normal ? 3 : 2), e, v))
+                continue;
+            std::vector<Vec3>& to = normal ? block.normals : block.vertices;
+            if (!isFinite(v)) {
+                (normal ? block.nonFiniteNormals : block.nonFiniteVertices)
+                    .push_back(int(to.size()));
+                block.items.push_back(
+                    {normal ? Block::Kind::NonFiniteNormal : Block::Kind::NonFiniteVertex,
+                     block.lines, std::uint32_t(to.size()), faces});
+            }
+            to.push_back(v);
+        } else if (LineReader::isKeyword(b, e, "f", 1)) {
+            const char* q = b + 2;
+            bool last = false;
+            while (!last && readCorner(q, e, corner, last))
+                block.corners.push_back(corner);
+            Block::Face face;
+            face.cornersEnd = std::uint32_t(block.corners.size());
+            face.verticesBefore = int(block.vertices.size());
+            face.normalsBefore = int(block.normals.size());
+            face.line = block.lines;
+            block.faces.push_back(face);
+        }
+    }
+}
+
+void ObjReader::resolveBlock(Block& block, int vertexStart, int normalStart) const {
+    std::vector<Corner> corners;
+    std::string problem;
+    std::uint32_t from = 0;
+    for (Block::Face& face : block.faces) {
+        corners.assign(block.corners.begin() + from, block.corners.begin() + face.cornersEnd);
+        from = face.cornersEnd;
+        problem.clear();
+        if (corners.size() < 3) {
+            problem = "face skipped: no known face form";
+        } else if (resolveVertices(corners, vertexStart + face.verticesBefore, problem)) {
+            resolveNormals(corners, normalStart + face.normalsBefore, problem);
+            // As readFace: the fan from the first corner, normals where all
+            // three corners keep one; the triangle's place is set when taken.
+            for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+                const Corner* c[3] = {&corners[0], &corners[k], &corners[k + 1]};
+                const bool normals = c[0]->hasNormal && c[1]->hasNormal && c[2]->hasNormal;
+                int vi[3], ni[3];
+                for (int j = 0; j < 3; ++j) {
+                    vi[j] = c[j]->vertex;
+                    ni[j] = normals ? c[j]->normal : -1;
+                }
+                block.triangles.push_back(new Triangle(&mesh_, vi, ni, 0));
+            }
+            block.normalsCreated += corners[0].twoNumbers ? 1 : 0;
+        }
+        face.trianglesEnd = std::uint32_t(block.triangles.size());
+        if (!problem.empty())
+            block.problems.emplace_back(std::uint32_t(&face - block.faces.data()), problem);
+    }
+    std::vector<Corner>().swap(block.corners);
+}
+
+void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, int normalStart,
+                          std::size_t triangleStart) {
+    // The faces' messages and the other lines' work, merged in line order.
+    auto problem = block.problems.begin();
+    const auto problemsBefore = [&](std::uint32_t line) {
+        for (; problem != block.problems.end() && block.faces[problem->first].line < line;
+             ++problem) {
+            line_ = firstLine + block.faces[problem->first].line;
+            lineWarning(problem->second);
+        }
+    };
+    for (const Block::Item& item : block.items) {
+        problemsBefore(item.line);
+        line_ = firstLine + item.line;
+        taken_ =
+            triangleStart + (item.facesBefore ? block.faces[item.facesBefore - 1].trianglesEnd : 0);
+        switch (item.kind) {
+        case Block::Kind::NonFiniteVertex:
+            lineWarning("vertex " + std::to_string(vertexStart + int(item.at) + 1) +
+                        " is not finite; faces using it are skipped");
+            break;
+        case Block::Kind::NonFiniteNormal:
+            lineWarning("normal " + std::to_string(normalStart + int(item.at) + 1) +
+                        " is not finite; faces using it are skipped");
+            break;
+        case Block::Kind::Other:
+            readLine(block.others[item.at].first, block.others[item.at].second);
+            break;
+        case Block::Kind::TooLong:
+            lineWarning(LineReader::tooLongMessage(LineReader::kDefaultMaxLineLength));
+            break;
+        }
+    }
+    problemsBefore(block.lines + 1);
+    taken_ = triangleStart + block.triangles.size();
+    normalsCreated_ += block.normalsCreated;
+}
+
+void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t blockBytes) {
+    sink_.send(
+        Message::plain(Message::Kind::Progress, fileName_, std::string(" reading ") + fileName_));
+    // Blocks of about blockBytes, each ending after a line end (or the text's
+    // end); a spare NUL after the text ends its last line.
+    const std::size_t size = text.size();
+    text.push_back('\0');
+    std::vector<Block> blocks(
+        std::max<std::size_t>(1, size / std::max<std::size_t>(blockBytes, 1)));
+    char* const data = text.data();
+    char* start = data;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        char* end = data + size;
+        if (k + 1 < blocks.size()) {
+            end = std::max(start, data + (k + 1) * size / blocks.size());
+            char* nl = static_cast<char*>(std::memchr(end, '\n', std::size_t(data + size - end)));
+            end = nl ? nl + 1 : data + size;
+        }
+        blocks[k].begin = start;
+        blocks[k].end = end;
+        start = end;
+    }
+    const auto onBlocks = [&](auto&& step) {
+        parallelChunks(blocks.size(), 1, threads, [&](std::size_t, std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k)
+                step(k);
+        });
+    };
+    onBlocks([&](std::size_t k) { parseBlock(blocks[k]); });
+
+    // What the sizing pass finds: the counts, the elements not finite.
+    std::vector<int> vertexStart(blocks.size()), normalStart(blocks.size());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block& b = blocks[k];
+        vertexStart[k] = sizes_.vertices;
+        normalStart[k] = sizes_.normals;
+        for (int i : b.nonFiniteVertices)
+            sizes_.nonFiniteVertices.push_back(sizes_.vertices + i);
+        for (int i : b.nonFiniteNormals)
+            sizes_.nonFiniteNormals.push_back(sizes_.normals + i);
+        sizes_.vertices += int(b.vertices.size());
+        sizes_.normals += int(b.normals.size());
+        sizes_.triangles += long(b.faces.size());
+    }
+    mesh_.vertices.reserve(static_cast<std::size_t>(sizes_.vertices));
+    mesh_.normals.reserve(static_cast<std::size_t>(sizes_.normals));
+    mesh_.triangles.reserve(static_cast<std::size_t>(sizes_.triangles));
+    sink_.send(
+        Message::plain(Message::Kind::Progress, fileName_, std::string(" reading ") + fileName_));
+    onBlocks([&](std::size_t k) { resolveBlock(blocks[k], vertexStart[k], normalStart[k]); });
+    // The elements and triangles into their places, each triangle told its
+    // own, on every thread; then the blocks' lines in file order.
+    std::vector<std::size_t> triangleStart(blocks.size());
+    std::size_t triangles = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        triangleStart[k] = triangles;
+        triangles += blocks[k].triangles.size();
+    }
+    mesh_.vertices.resize(static_cast<std::size_t>(sizes_.vertices));
+    mesh_.normals.resize(static_cast<std::size_t>(sizes_.normals));
+    mesh_.triangles.resize(triangles);
+    onBlocks([&](std::size_t k) {
+        const Block& b = blocks[k];
+        std::copy(b.vertices.begin(), b.vertices.end(), mesh_.vertices.begin() + vertexStart[k]);
+        std::copy(b.normals.begin(), b.normals.end(), mesh_.normals.begin() + normalStart[k]);
+        for (std::size_t i = 0; i < b.triangles.size(); ++i) {
+            b.triangles[i]->triangleIndex = static_cast<int>(triangleStart[k] + i);
+            mesh_.triangles[triangleStart[k] + i] = b.triangles[i];
+        }
+    });
+    long line = 0;
+    taken_ = 0;
+    textMode_ = true;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        takeBlock(blocks[k], line, vertexStart[k], normalStart[k], triangleStart[k]);
+        line += blocks[k].lines;
+    }
+    line_ = 0;
+    closeRun();
+    textMode_ = false;
+    // The blocks' scratch, freed on the threads that made it, would stay in
+    // their arenas and add to the peak of what follows (the structure's
+    // build): it goes back to the system.
+    blocks = {};
+    malloc_trim(0);
+    printSummary();
+}
+
 void ObjReader::readLine(const char* b, const char* e) {
     if (LineReader::isKeyword(b, e, "mtllib", 6))
         readLibraries(b + 7, e);
@@ -203,13 +499,14 @@ void ObjReader::readLibraries(const char* p, const char* e) {
         }
         const std::string path = libraryPath(fileName_, name);
         mesh_.libraries.push_back(path);
-        MtlReader(path.c_str(), shaders_, &names_, options_, fileName_, lines_->lineNumber())
+        MtlReader(path.c_str(), shaders_, &names_, options_, fileName_,
+                  lines_ ? lines_->lineNumber() : line_)
             .read();
     }
 }
 
 void ObjReader::readUsemtl(const char* p, const char* e) {
-    const int k = static_cast<int>(mesh_.triangles.size());
+    const int k = trianglesSoFar();
     if (hasPending_) {
         pending_.endTriangle = k;
         mesh_.materials.push_back(pending_);
@@ -320,9 +617,14 @@ void ObjReader::readFace(const char* p, const char* e) {
         lineWarning("face skipped: no known face form");
         return;
     }
-    if (!resolveVertices())
+    std::string problem;
+    if (!resolveVertices(corners_, static_cast<int>(mesh_.vertices.size()), problem)) {
+        lineWarning(problem);
         return;
-    resolveNormals();
+    }
+    resolveNormals(corners_, static_cast<int>(mesh_.normals.size()), problem);
+    if (!problem.empty())
+        lineWarning(problem);
 
     // A fan from the first corner: A-B-C, A-C-D, A-D-E, ...; each triangle
     // keeps the corners' order (and so the winding). A triangle has vertex
@@ -343,48 +645,49 @@ void ObjReader::readFace(const char* p, const char* e) {
         ++normalsCreated_;
 }
 
-bool ObjReader::resolveVertices() {
-    const int readSoFar = static_cast<int>(mesh_.vertices.size());
-    for (Corner& c : corners_) {
+bool ObjReader::resolveVertices(std::vector<Corner>& corners, int readSoFar,
+                                std::string& problem) const {
+    for (Corner& c : corners) {
         const int written = c.vertex;
         if (!resolveIndex(written, readSoFar, sizes_.vertices, c.vertex)) {
-            lineWarning("face skipped: vertex index " + std::to_string(written) + " out of range");
+            problem = "face skipped: vertex index " + std::to_string(written) + " out of range";
             return false;
         }
         if (contains(sizes_.nonFiniteVertices, c.vertex)) {
-            lineWarning("face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite");
+            problem = "face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite";
             return false;
         }
     }
     return true;
 }
 
-void ObjReader::resolveNormals() {
+void ObjReader::resolveNormals(std::vector<Corner>& corners, int readSoFar,
+                               std::string& problem) const {
     // The vertices are good: a bad normal index costs the triangles at that
     // corner their vertex normals, not their geometry. One message a face.
-    const int readSoFar = static_cast<int>(mesh_.normals.size());
-    std::string problem;
-    for (Corner& c : corners_) {
+    problem.clear();
+    std::string first;
+    for (Corner& c : corners) {
         if (!c.hasNormal)
             continue;
         const int written = c.normal;
         if (!resolveIndex(written, readSoFar, sizes_.normals, c.normal)) {
-            if (problem.empty())
-                problem = "normal index " + std::to_string(written) + " out of range";
+            if (first.empty())
+                first = "normal index " + std::to_string(written) + " out of range";
             c.hasNormal = false;
         } else if (contains(sizes_.nonFiniteNormals, c.normal)) {
-            if (problem.empty())
-                problem = "normal " + std::to_string(c.normal + 1) + " is not finite";
+            if (first.empty())
+                first = "normal " + std::to_string(c.normal + 1) + " is not finite";
             c.hasNormal = false;
         }
     }
-    if (!problem.empty())
-        lineWarning("face kept without vertex normals: " + problem);
+    if (!first.empty())
+        problem = "face kept without vertex normals: " + first;
 }
 
 void ObjReader::closeRun() {
     if (hasPending_) {
-        pending_.endTriangle = static_cast<int>(mesh_.triangles.size());
+        pending_.endTriangle = trianglesSoFar();
         mesh_.materials.push_back(pending_);
         hasPending_ = false;
     }
@@ -441,7 +744,15 @@ TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
                            const MeshReadOptions& options) {
     ObjReader reader(*this, fileName, shaders, options);
     std::ifstream in;
-    if (!InputFile::open(in, fileName))
+    const bool opened = InputFile::open(in, fileName);
+    // A file that can be held whole is parsed in blocks on every thread.
+    std::vector<char> text;
+    const unsigned threads = ThreadPool::hardwareThreads();
+    if (opened && readWhole(fileName, threads, text)) {
+        reader.readText(text, threads);
+        return;
+    }
+    if (!opened)
         MessageSink::orConsole(options.sink)
             .send(Message::plain(options.unreadableReported ? Message::Kind::Progress
                                                             : Message::Kind::Warning,

@@ -23,6 +23,14 @@ public:
 
     /// Both passes over `in`, from where it stands, and the summary.
     void read(std::istream& in);
+    /// Lines are parsed in blocks of about this many bytes.
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+    /// The same over the whole file held in `text` (which the reading
+    /// changes: its line ends become NULs), its lines parsed in blocks on up
+    /// to `threads` threads: the same mesh, triangle for triangle in the same
+    /// order, and the same messages in the same order as read() gives, for
+    /// any number of threads and any size of block.
+    void readText(std::vector<char>& text, unsigned threads, std::size_t blockBytes = kBlockBytes);
 
     /// What the sizing pass learns: exact element counts (by the same tests as
     /// the reading pass), the number of face lines (a lower bound on the
@@ -53,6 +61,21 @@ public:
     static bool readCorner(const char*& p, const char* e, Corner& corner, bool& last);
 
 private:
+    struct Block;
+    /// readText's steps: the lines of each block parsed; the counts and the
+    /// elements that are not finite gathered; each block's faces resolved
+    /// and their triangles made; then block after block in file order, the
+    /// elements and triangles taken and the messages sent, the other lines
+    /// (libraries, materials) read as read() reads them.
+    void parseBlock(Block& block) const;
+    void resolveBlock(Block& block, int vertexStart, int normalStart) const;
+    void takeBlock(const Block& block, long firstLine, int vertexStart, int normalStart,
+                   std::size_t triangleStart);
+    /// Triangles of the lines read so far: readText places them all at once.
+    int trianglesSoFar() const {
+        return static_cast<int>(textMode_ ? taken_ : mesh_.triangles.size());
+    }
+
     void sizePass(std::istream& in);
     void readingPass(std::istream& in);
     void readLine(const char* b, const char* e);
@@ -61,12 +84,13 @@ private:
     void readVertex(const char* p, const char* e);
     void readNormal(const char* p, const char* e);
     void readFace(const char* p, const char* e);
-    /// The corners' vertex indices to 0-based; false (after one message) when
-    /// one is out of range or names a vertex that is not finite.
-    bool resolveVertices();
+    /// The corners' vertex indices to 0-based, with `readSoFar` vertices read
+    /// before the face; false with `problem` set when one is out of range or
+    /// names a vertex that is not finite.
+    bool resolveVertices(std::vector<Corner>& corners, int readSoFar, std::string& problem) const;
     /// The same for the normal indices; a corner whose normal is bad loses it
-    /// (one message for the face).
-    void resolveNormals();
+    /// (`problem`: the message for the face, empty when none).
+    void resolveNormals(std::vector<Corner>& corners, int readSoFar, std::string& problem) const;
     /// The last pending material run joins the mesh.
     void closeRun();
     /// Drops every face when the second pass saw other counts than the first.
@@ -91,4 +115,7 @@ private:
     long normalsCreated_ = 0;
     std::vector<Corner> corners_;       ///< of the face being read, kept to save allocations
     const LineReader* lines_ = nullptr; ///< the reading pass's, for line numbers
+    long line_ = 0;                     ///< readText's line being taken, for line numbers
+    bool textMode_ = false;             ///< readText is taking its blocks
+    std::size_t taken_ = 0;             ///< then: the triangles of the lines taken
 };

@@ -18,6 +18,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 // Secondary rays start this far along their direction so they do not find the
@@ -226,8 +227,11 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         if (cancel_->cancelled() && material->reflects() && material->refracts())
             return colour;
         const Color3& ks = material->specular;
+        // The ray's normalised direction, to the bit: viewDir is its negation,
+        // and negating a product negates it exactly.
+        const Vec3 unit = -ctx.viewDir;
         if (material->reflects()) {
-            const Ray r = ray.reflectedRay(ctx.hitPoint, ctx.normal);
+            const Ray r = Ray::reflected(ctx.hitPoint, unit, ctx.normal);
             ++counters.secondary;
             watch.reflect(ks);
             colour +=
@@ -236,9 +240,10 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         const double n = material->refractiveIndex;
         if (material->refracts()) {
             Ray r;
-            const bool refracted = arrivesOnNormalSide(ctx)
-                                       ? ray.refractedRay(ctx.hitPoint, ctx.normal, n, r)
-                                       : ray.refractedRay(ctx.hitPoint, -ctx.normal, 1.0 / n, r);
+            const bool refracted =
+                arrivesOnNormalSide(ctx)
+                    ? Ray::refracted(ctx.hitPoint, unit, ctx.normal, n, r)
+                    : Ray::refracted(ctx.hitPoint, unit, -ctx.normal, 1.0 / n, r);
             watch.refract(material->refractive, !refracted);
             if (refracted) {
                 ++counters.secondary;
@@ -267,6 +272,24 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
         Color3 c;
         light->shadowFeeler(s, maxT, c);
         ++counters.shadow;
+        if constexpr (std::is_same_v<Watch, Unobserved>) {
+            if (!counting) {
+                // Nobody watches: a light behind the surface adds black
+                // (PhongShader, every material, tests N·L < 0 first), so its
+                // shadow ray is not traced. The colour then lacks a + 0,
+                // which can only turn a -0 into +0: the same byte.
+                const Vec3 lightDir = normalize(s.direction);
+                if (dot(ctx.normal, lightDir) < 0.0)
+                    continue;
+                // Only the answer counts: the first blocker found will do.
+                if (scene->occluded(s, kRayEpsilon, maxT))
+                    continue;
+                ctx.lightDir = lightDir;
+                ctx.lightColor = c;
+                colour += ctx.shader->shade(ctx);
+                continue;
+            }
+        }
         const bool blocked =
             counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
                      : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx);

@@ -74,6 +74,13 @@ public:
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     /// Whether anything blocks the ray in (tmin, tmax); only the answer counts.
     bool intersectShadow(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const;
+    /// intersectShadow's answer alone, found by the first surface met that
+    /// blocks the ray rather than the nearest one: for the shadow rays of a
+    /// render nobody watches (the loop stops at the first surface hit, the
+    /// structures at the first primitive, Accelerator::occluded).
+    bool occluded(const Ray& ray, double tmin, double tmax) const;
+    /// occluded() by the plain in-order loop (no box pre-test, no accelerator).
+    bool occludedAll(const Ray& ray, double tmin, double tmax) const;
     /// intersect and intersectShadow with the same answers, adding what the
     /// query costs to `counters` (the structure's counting walk, or for the
     /// plain loop one primitive test per surface).

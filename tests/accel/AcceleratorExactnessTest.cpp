@@ -36,6 +36,8 @@ protected:
             Outcome a{false, sentinelContext()};
             a.hit = shadowOnly() ? list.intersectShadow(q.ray, q.tmin, q.tmax, a.ctx)
                                  : list.intersect(q.ray, q.tmin, q.tmax, a.ctx);
+            EXPECT_EQ(list.occluded(q.ray, q.tmin, q.tmax), a.hit)
+                << "the loop's first blocker answers otherwise: " << describe(q);
             out.push_back(a);
         }
         list.clearAccelerator();
@@ -90,6 +92,10 @@ protected:
                 if (!direct.empty())
                     d += " | without the box pre-test:" + direct;
             }
+            // The unwatched shadow ray's question: the same answer, first
+            // blocker or nearest.
+            if (list.occluded(queries[i].ray, queries[i].tmin, queries[i].tmax) != want[i].hit)
+                d += " | occluded() answers otherwise";
             if (!d.empty()) {
                 ADD_FAILURE() << scene << ", query " << i << ": " << describe(queries[i]) << ":"
                               << d;
@@ -198,6 +204,55 @@ TEST_P(AcceleratorExactness, DegenerateScenes) {
         }
         check(list, queries, c.name);
     }
+}
+
+/// Rays from far beyond the boxes' own reach (a floor hit at the horizon, the
+/// shadow ray from there) are walked with a pad of their own: aimed at the
+/// edges and corners of a mesh, where the triangles' tolerance and rounding
+/// decide, often grazing, from a thousand to 10^14 scene sizes away, as
+/// nearest-hit rays and as shadow rays towards a light in the scene (tmax 1).
+/// Spheres, a sphere around the mesh and a plane keep the other surfaces'
+/// direct tests in the answer.
+TEST_P(AcceleratorExactness, FarRaysAtEdgesCornersAndGrazing) {
+    Scene s;
+    s.heightField(12, 12, Vec3(-6, -6, 0), [](int i, int j) {
+        return 0.25 * std::sin(0.9 * i) * std::cos(1.3 * j) + ((i + j) % 5 == 0 ? 1e-9 : 0.0);
+    });
+    // A sliver and a tiny triangle among them.
+    s.mesh({Vec3(-2, 1, 0.5), Vec3(3, 1, 0.5), Vec3(0.5, 1 + 4e-5, 0.5 + 1e-5)}, {0, 1, 2});
+    s.mesh({Vec3(1, -1, 0.3), Vec3(1 + 1e-4, -1, 0.3), Vec3(1, -1 + 1e-4, 0.3)}, {0, 1, 2});
+    s.sphere(Vec3(2, 2, 0.5), 0.75);
+    s.sphere(Vec3(0, 0, 0), 9.0);
+    s.plane(Vec3(0, 0, -3), Vec3(0, 0.1, 1));
+    const SurfaceList& list = s.list;
+    Rng rng(1234);
+    std::vector<Query> queries;
+    for (int i = 0; i < 8000; ++i) {
+        // A point on an edge or at a corner of a triangle, or just beyond the
+        // tolerance around it.
+        const auto& mesh = *list.triangleSoups[size_t(rng.below(3) == 0 ? rng.below(3) : 0)];
+        const Triangle& t = *mesh.triangles[size_t(rng.below(int(mesh.triangles.size())))];
+        const Vec3 p[3] = {mesh.vertices[size_t(t.vertexIndices[0])],
+                           mesh.vertices[size_t(t.vertexIndices[1])],
+                           mesh.vertices[size_t(t.vertexIndices[2])]};
+        const int k = rng.below(3);
+        const double along = rng.chance(0.3) ? rng.range(-0.002, 0.002) : rng.uniform();
+        const Vec3 target = p[k] + along * (p[(k + 1) % 3] - p[k]) +
+                            rng.range(-1.5e-3, 1.5e-3) * (p[(k + 2) % 3] - p[k]);
+        const Vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));
+        Vec3 dir = rng.unit();
+        if (rng.chance(0.5))
+            dir = dir - dot(dir, n) * n + n * rng.logRange(1e-9, 1e-2); // grazing
+        const Vec3 origin = target - dir * rng.logRange(1e4, 1e15);
+        if (rng.chance(0.5)) {
+            queries.push_back({Ray(origin, dir), 0.001, FLT_MAX});
+        } else {
+            // A shadow ray from the far point towards a light beyond the target.
+            const Vec3 light = target + dir * rng.range(0.5, 4.0);
+            queries.push_back({Ray(origin, light - origin), 0.001, 1.0});
+        }
+    }
+    check(s.list, queries, "far rays");
 }
 
 /// A scene whose surfaces all lie in one axis-aligned plane has a box of zero

@@ -173,6 +173,62 @@ TEST(PaddedBox, TrianglesFarTinyGrazingAndThin) {
     }
 }
 
+/// A ray from beyond the boxes' own reach is walked with its boxes widened by
+/// its pad: every hit of a triangle, as the slab tests see it, lies inside
+/// the box so widened. Rays at the corners and edges, often grazing, from 10^5
+/// to 10^15 times the scene's size away, as the horizon's shadow rays start.
+TEST(PaddedBox, TrianglesSeenFromBeyondTheBoxesReach) {
+    const Vec3 corners[][3] = {
+        {Vec3(0.5, 0.25, 0.75), Vec3(1.5, 0.25, 0.75), Vec3(0.75, 1.25, 0.75)}, // flat in z
+        {Vec3(-1, 0.2, 0.1), Vec3(1, -0.3, 0.4), Vec3(0.2, 0.9, -0.6)},
+        {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0.5, 3e-5, 1e-5)},             // a sliver
+        {Vec3(1, 1, 1), Vec3(1 + 1e-4, 1, 1), Vec3(1, 1 + 1e-4, 1.00002)}, // tiny
+    };
+    for (const auto& c : corners) {
+        SurfaceList list;
+        auto* mesh = new TriangleSoup();
+        mesh->vertices = {c[0], c[1], c[2]};
+        const int order[3] = {0, 1, 2}, none[3] = {-1, -1, -1};
+        mesh->addTriangle(order, none);
+        list.addSurface(mesh);
+        const PreparedScene scene(list);
+        ASSERT_EQ(scene.primitiveCount(), 1u);
+        const Vec3 e1 = c[1] - c[0], e2 = c[2] - c[0], n = normalize(cross(e1, e2));
+        const WideNode node = nodeOf(scene.box(0));
+        Rng rng(99);
+        int hits = 0, outside = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const double b = rng.range(-0.002, 1.002), g = rng.range(-0.002, 1.002 - b);
+            Vec3 dir = rng.unit();
+            if (rng.chance(0.5))
+                dir = dir - dot(dir, n) * n + n * rng.logRange(1e-9, 1e-3);
+            const Ray ray(c[0] + b * e1 + g * e2 - dir * rng.logRange(1e5, 1e15), dir);
+            TracingContext ctx;
+            if (!list.surfaces[0]->intersect(ray, 0.001, FLT_MAX, ctx))
+                continue;
+            if (scene.reach(ray, 0.001, FLT_MAX) != PreparedScene::Reach::Far)
+                continue; // within the boxes' own reach: the tests above
+            ++hits;
+            const double pad = scene.farPad(ray);
+            AABBox widened = scene.box(0);
+            for (int a = 0; a < 3; ++a) {
+                widened.min[a] -= pad;
+                widened.max[a] += pad;
+            }
+            double entry[4];
+            const bool inNode =
+                WideKernels::boxes(SimdForm::Scalar, node, BoxRay(ray, pad), ctx.t, ctx.t, entry) &
+                1;
+            if ((!inNode || !slabsAdmit(widened, ray, ctx.t)) && ++outside <= 3)
+                ADD_FAILURE() << "hit at t = " << ctx.t << " outside the widened box, ray from ("
+                              << ray.origin[0] << ", " << ray.origin[1] << ", " << ray.origin[2]
+                              << ")";
+        }
+        EXPECT_GT(hits, 2000);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST(PaddedBox, TorusSilhouettes) {
     SurfaceList list;
     list.addSurface(new Torus(Vec3(2, -1, 0.5), 0.25, 1.5));

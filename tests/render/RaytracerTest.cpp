@@ -9,6 +9,7 @@
 #include "scene/PointLight.h"
 #include "scene/Sphere.h"
 #include "scene/SurfaceList.h"
+#include "scene/TriangleSoup.h"
 
 #include <QImage>
 #include <atomic>
@@ -200,6 +201,53 @@ TEST(Raytracer, SameBytesForEveryThreadCountAndMode) {
     QImage img = whiteImage(37, 23);
     f.tracer.render(&f.scene, 6, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
     EXPECT_TRUE(img == reference) << "ray-recording mode";
+}
+
+/// A render that nobody watches takes shortcuts (no shadow ray towards a
+/// light behind the surface, the first blocker rather than the nearest): its
+/// every pixel must still be the one the watched trace of that pixel gives,
+/// with every structure. The scene has lights behind surfaces (one under the
+/// floor, one inside a sphere), occluders at every depth, a mesh, glass and
+/// a mirror.
+TEST(Raytracer, AnUnwatchedRenderGivesEachPixelItsWatchedTrace) {
+    Fixture f;
+    buildDemo(f);
+    const PhongShader* mirror =
+        f.material(Color3(), Color3(0.7, 0.7, 0.7), Color3(0.05, 0.05, 0.05));
+    f.sphere(Vec3(0.2, 1.2, -2.5), 0.7, mirror);
+    f.sphere(Vec3(2.5, 1.5, -1), 0.5, mirror);
+    auto* mesh = new TriangleSoup();
+    mesh->vertices = {Vec3(-2, -0.5, -2), Vec3(0, 1.5, -3), Vec3(1, -0.8, -1.5), Vec3(-1, 2, -2)};
+    const int first[3] = {0, 1, 2}, second[3] = {0, 3, 1}, none[3] = {-1, -1, -1};
+    mesh->addTriangle(first, none);
+    mesh->addTriangle(second, none);
+    mesh->defaultShader =
+        f.material(Color3(0.05, 0.1, 0.05), Color3(0.2, 0.2, 0.2), Color3(0.3, 0.7, 0.3));
+    f.scene.addSurface(mesh);
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(0.5, -3, 1), Color3(4, 3, 3)));
+    f.tracer.lights.push_back(std::make_unique<PointLight>(Vec3(2.5, 1.5, -1), Color3(2, 2, 2)));
+    f.tracer.lights.push_back(
+        std::make_unique<DirectionalLight>(Vec3(0.3, -1, 0.2), Color3(0.2, 0.2, 0.4)));
+    const int w = 41, h = 29;
+    for (AcceleratorType accel :
+         {NO_ACCELERATION, AABB_TREE, KD_TREE, UNIFORM_GRID, LIGHT_BUFFER}) {
+        f.tracer.setThreadCount(2);
+        QImage img = whiteImage(w, h);
+        f.tracer.render(&f.scene, 6, &img, RENDER_TIMED, accel);
+        f.tracer.prepareScene(&f.scene, accel);
+        int differing = 0;
+        for (int i = 0; i < w; ++i)
+            for (int j = 0; j < h; ++j) {
+                TraceObserver watching;
+                const Color3 c = f.tracer.tracePixel(&f.scene, i, j, w, h, 6, watching);
+                const QRgb want =
+                    qRgb(Raytracer::toByte(c.r), Raytracer::toByte(c.g), Raytracer::toByte(c.b));
+                if (img.pixel(i, j) != want && ++differing <= 3)
+                    ADD_FAILURE() << "accelerator " << accel << ", pixel " << i << ", " << j;
+            }
+        f.scene.clearAccelerator();
+        EXPECT_EQ(differing, 0) << "accelerator " << accel;
+    }
 }
 
 namespace {

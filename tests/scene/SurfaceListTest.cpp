@@ -58,6 +58,55 @@ TEST(SurfaceList, BoxPreTestCullsMissesAndAPlaneMakesItAllSpace) {
     EXPECT_EQ(ctx.t, 11.0);
 }
 
+/// With a plane the box is all space, and the pre-test skips its slab
+/// arithmetic for the rays that arithmetic surely admits: its answer must be
+/// the slab test's for every ray, the ones at the edges of that shortcut
+/// (origins about FLT_MAX / 2 and beyond, infinite, NaN; directions zero of
+/// either sign, subnormal, huge, infinite, NaN) above all.
+TEST(SurfaceList, TheAllSpaceBoxAdmitsWhatItsSlabTestAdmits) {
+    SurfaceList list;
+    list.addSurface(new Plane(Vec3(0, 0, 0), Vec3(0, 1, 0)));
+    list.addSurface(new Sphere(Vec3(1, 2, 3), 1));
+    const AABBox& box = list.boundingBox;
+    ASSERT_EQ(box.min, Vec3(-kFlt, -kFlt, -kFlt));
+    ASSERT_EQ(box.max, Vec3(kFlt, kFlt, kFlt));
+    const double inf = INFINITY, nan = NAN, half = 0.5 * kFlt;
+    const double coordinates[] = {0.0,
+                                  -0.0,
+                                  1.5,
+                                  -7e3,
+                                  half,
+                                  -half,
+                                  std::nextafter(half, 0.0),
+                                  std::nextafter(half, inf),
+                                  kFlt,
+                                  -kFlt,
+                                  1e300,
+                                  -1e300,
+                                  inf,
+                                  -inf,
+                                  nan};
+    const double directions[] = {0.0,   -0.0,   1.0, -0.25, 4.9e-324, -1e-310,
+                                 1e300, -1e308, inf, -inf,  nan};
+    int checked = 0;
+    for (double o : coordinates)
+        for (double d : directions)
+            for (int axis = 0; axis < 3; ++axis) {
+                Vec3 origin(0.5, -2, 3), direction(0.3, -0.2, 1);
+                origin[axis] = o;
+                direction[axis] = d;
+                for (const Ray& ray : {Ray(origin, direction), Ray(origin, Vec3(d, d, d)),
+                                       Ray(Vec3(o, o, o), direction)}) {
+                    EXPECT_EQ(list.boxAdmits(ray), box.intersect(ray))
+                        << "origin " << ray.origin[0] << " " << ray.origin[1] << " "
+                        << ray.origin[2] << ", direction " << ray.direction[0] << " "
+                        << ray.direction[1] << " " << ray.direction[2];
+                    ++checked;
+                }
+            }
+    EXPECT_EQ(checked, 15 * 11 * 3 * 3);
+}
+
 TEST(SurfaceList, AFlatSceneIsSeenThroughTheBoxPreTest) {
     // One quad at y = 0: the scene box has no height, which the strict slab
     // test alone would reject for every ray.

@@ -18,6 +18,7 @@
 #include "render/LegendPainter.h"
 #include "render/PixelExplanation.h"
 #include "render/RayBranching.h"
+#include "render/RayTreeDiagram.h"
 #include "render/Raytracer.h"
 #include "render/SceneDocument.h"
 #include "render/ViewLegend.h"
@@ -300,8 +301,18 @@ void printExplainedPixel(const Options& o, const Raytracer& tracer, SurfaceList&
     const PixelExplanation e =
         PixelExplanation::record(tracer, scene, shaders, o.accel, o.explainI, o.explainJ, o.width,
                                  o.height, unsigned(o.depth), o.explainMaxRays);
-    const std::string text =
-        o.explainFormat == Options::ExplainFormat::Json ? explanationJson(e) : explanationText(e);
+    std::string text;
+    switch (o.explainFormat) {
+    case Options::ExplainFormat::Text:
+        text = explanationText(e);
+        break;
+    case Options::ExplainFormat::Json:
+        text = explanationJson(e);
+        break;
+    case Options::ExplainFormat::Svg:
+        text = RayTreeDiagram(e, scene, tracer.camera).svg();
+        break;
+    }
     std::fputs(text.c_str(), stdout);
     StandardOutput::flush();
 }

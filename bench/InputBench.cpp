@@ -5,6 +5,7 @@
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
@@ -72,6 +73,27 @@ void BM_LoadSceneOfSpheres(benchmark::State& state) {
     releaseMaterials(shaders);
 }
 BENCHMARK(BM_LoadSceneOfSpheres)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same into a scene document, as the programs load, with the places of
+// the elements recorded (ScenePlaces) as the window asks (argument 1) or not,
+// as rtrender loads (0).
+void BM_LoadSceneOfSpheresIntoADocument(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const bool places = state.range(1) != 0;
+    const std::string path = sceneOfSpheres(count);
+    SceneDocument document;
+    document.places().record(places);
+    for (auto _ : state) {
+        const SceneLoadStatus status = loadScene(path.c_str(), document);
+        if (!status.ok || document.places().surfaceCount() != (places ? std::size_t(count) : 0))
+            state.SkipWithError("scene did not load");
+        benchmark::DoNotOptimize(document.scene().surfaces.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadSceneOfSpheresIntoADocument)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Checking and parsing one element with N attributes, half of them valueless.
 void BM_ParseManyAttributes(benchmark::State& state) {

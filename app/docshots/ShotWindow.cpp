@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -190,6 +191,29 @@ void ShotWindow::zoom(int notches) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&gl, &e);
     }
+    settle();
+}
+
+void ShotWindow::pressKey(Qt::Key key) {
+    // Without a window manager only the active window's shortcuts answer.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "docshots: the window could not be made active\n");
+        std::exit(1);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &window, key);
+    settle();
+}
+
+void ShotWindow::showPanel(const QString& name) {
+    auto* panel = window.findChild<QDockWidget*>(name);
+    if (!panel) {
+        std::fprintf(stderr, "docshots: the window has no panel %s\n", qPrintable(name));
+        std::exit(1);
+    }
+    if (panel->isHidden())
+        panel->toggleViewAction()->trigger();
     settle();
 }
 

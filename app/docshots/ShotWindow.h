@@ -54,6 +54,11 @@ public:
     /// Turns the mouse wheel over the preview by `notches` (towards the scene
     /// when positive).
     void zoom(int notches);
+    /// Presses `key` as a presenter's remote sends it, to whatever has the
+    /// focus in the window, made the active one so that its shortcuts answer.
+    void pressKey(Qt::Key key);
+    /// Shows the panel named (an object name) through its View menu entry.
+    void showPanel(const QString& name);
 
     /// The window as it stands, once everything asked has been drawn.
     QImage picture();

@@ -209,8 +209,10 @@ std::string applyExplainFormat(Options& o, const std::string& v) {
         o.explainFormat = Options::ExplainFormat::Text;
     else if (v == "json")
         o.explainFormat = Options::ExplainFormat::Json;
+    else if (v == "svg")
+        o.explainFormat = Options::ExplainFormat::Svg;
     else
-        return "unknown explanation format '" + v + "': choose text or json";
+        return "unknown explanation format '" + v + "': choose text, json or svg";
     o.explainFormatGiven = true;
     return {};
 }
@@ -321,8 +323,10 @@ const OptionRule kOptions[] = {
      "image is written; see Explanations below",
      applyExplainPixel},
     {'\0', "explain-format", "FORMAT",
-     "text or json (default text) for --explain-pixel: text is indented and labelled, with 6 "
-     "significant digits; json has fixed field names and 17 significant digits",
+     "text, json or svg (default text) for --explain-pixel: text is indented and labelled, "
+     "with 6 significant digits; json has fixed field names and 17 significant digits; svg "
+     "draws the tree in the plane of the primary ray and the normal at its hit, with the "
+     "surfaces' sections, for a slide",
      applyExplainFormat},
     {'\0', "explain-max-rays", "N",
      "the most rays --explain-pixel records, 1 to 1000000 (default 10000): the first ones "

@@ -41,7 +41,7 @@ struct Options {
     bool explainPixel = false;
     int explainI = 0; ///< column, from the left
     int explainJ = 0; ///< row, from the top
-    enum class ExplainFormat { Text, Json };
+    enum class ExplainFormat { Text, Json, Svg };
     ExplainFormat explainFormat = ExplainFormat::Text;
     bool explainFormatGiven = false;
     std::size_t explainMaxRays = 10000; ///< the most rays an explanation records

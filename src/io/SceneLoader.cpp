@@ -36,6 +36,9 @@ SceneLoader::SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shad
 SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
     : SceneLoader(document.tracer(), document.scene(), document.materials(), sink) {
     source_ = &document.source();
+    places_ = document.places().recording() ? &document.places() : nullptr;
+    // Places recorded by an earlier load go either way.
+    document.places().clear();
 }
 
 namespace {
@@ -51,6 +54,12 @@ constexpr std::initializer_list<const char*> kPhongNames = {
 
 } // namespace
 
+ScenePlaces::Place SceneLoader::placeOf(const XmlNode& node) {
+    ScenePlaces::Place p;
+    node.sourcePosition(&p.line, &p.column);
+    return p;
+}
+
 void SceneLoader::warn(const ElementPlace& where, const std::string& problem,
                        const char* consequence) {
     sink_.send(where.warning(problem, consequence));
@@ -62,6 +71,8 @@ void SceneLoader::clear() {
     releaseMaterials(shaders_);
     if (source_)
         source_->clear();
+    if (places_)
+        places_->clear();
 }
 
 SceneLoadStatus SceneLoader::loadFile(const char* path) {
@@ -86,6 +97,8 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
         return SceneLoadStatus{false, document.report(), path, f.line, f.column};
     }
     path_ = path;
+    if (places_)
+        places_->file = path;
     if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
         readCamera(camera);
     if (source_) {
@@ -210,6 +223,8 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
             standing = int(source_->materials.size()) - 1;
             source_->materials.back().entry = id;
         }
+        if (places_)
+            places_->setMaterial(std::size_t(id), placeOf(m));
     }
 
     // The background comes with the materials: black when it is not given.
@@ -251,9 +266,13 @@ void SceneLoader::readGeometry(const XmlNode& geometry) {
         }
         SurfaceBuild build(*row, child, where, target);
         std::string problem;
-        if (build.read(problem))
+        if (build.read(problem)) {
             row->build(build);
-        else
+            // The element made a surface (or a mesh): it is the next element.
+            if (places_)
+                while (places_->surfaceCount() < scene_.elements.size())
+                    places_->addSurface(placeOf(s));
+        } else
             warn(where, problem, "the surface is skipped");
     }
 }
@@ -284,6 +303,8 @@ void SceneLoader::readLights(const XmlNode& lights) {
             record(source_->lights.back().attributes, l,
                    {"type", directional ? "direction" : "position", "color"});
         }
+        if (places_)
+            places_->addLight(placeOf(l));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/XmlNode.h"
+#include "render/ScenePlaces.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ class PinholeCamera;
 class Raytracer;
 class SceneDocument;
 struct SceneSource;
+class ScenePlaces;
 class Shader;
 class SurfaceList;
 class XmlDocument;
@@ -32,7 +34,9 @@ struct SceneLoadStatus {
 /// materials it owns), then builds camera, materials and background, surfaces
 /// and meshes, lights, in that order. The table owns every material in it; each
 /// pointer appears at most once. Everything the loader and the mesh readers say
-/// goes to the sink (the console when none is given).
+/// goes to the sink (the console when none is given). Loading into a scene
+/// document also records where each surface, material and light stands in the
+/// file (ScenePlaces).
 class SceneLoader {
 public:
     SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
@@ -60,11 +64,14 @@ private:
     void readGeometry(const XmlNode& geometry);
     void readLights(const XmlNode& lights);
     void warn(const ElementPlace& where, const std::string& problem, const char* consequence);
+    /// Where `node` stands, for the document's places.
+    static ScenePlaces::Place placeOf(const XmlNode& node);
 
     Raytracer& tracer_;
     SurfaceList& scene_;
     std::vector<Shader*>& shaders_;
     MessageSink& sink_;
+    ScenePlaces* places_ = nullptr; ///< the document's, when loading into one
     const char* path_ = "";
     XmlNode root_;
     SceneSource* source_ = nullptr; ///< what to record, when the file may be written back

@@ -30,6 +30,13 @@ struct ExplainedRay {
         Vec3 normal; ///< as the surface gives it, which shading uses unturned
         SurfaceId surface;
         int material = -1; ///< index in the material table; -1 when not in it
+        /// The hit has a material (the loader sees that every surface has
+        /// one); without, it is black and spawns nothing.
+        bool hasMaterial = false;
+        /// The material's colours and exponent the light terms are made of.
+        Color3 diffuseColour;
+        Color3 specularColour;
+        double shininess = 0.0;
         /// The ray arrives against the normal (from inside, or grazing), so
         /// refraction turns the normal and uses 1/n.
         bool inside = false;
@@ -45,10 +52,29 @@ struct ExplainedRay {
         bool blocked = false;
         SurfaceId blocker; ///< when blocked
         double blockerT = 0.0;
+        /// The light's colour at the point, as the light gave it with the
+        /// shadow ray (after its falloff), blocked or not.
+        Color3 lightColor;
         bool facing = false; ///< when lit: N·L >= 0, else the light adds nothing
-        Color3 diffuse;      ///< when lit: the two parts of the light's term
+        /// When not blocked: the cosine of the shading normal with the unit
+        /// direction to the light, as the material computed it.
+        std::optional<double> nDotL;
+        /// When lit and facing: N·H with the half vector, and N·H raised to
+        /// the shininess, the factor of the specular colour.
+        std::optional<double> nDotH;
+        std::optional<double> power;
+        Color3 diffuse; ///< when lit: the two parts of the light's term
         Color3 specular;
         Color3 term; ///< when lit: what the light added, exactly
+    };
+
+    /// The numbers of Snell's law at a hit on a refracting material, as
+    /// Ray::refraction computed them for the tracer.
+    struct Refraction {
+        double eta = 0.0;         ///< the relative index: 1/n entering, n leaving
+        double cosIncident = 0.0; ///< -D·N, N turned towards the ray
+        double k = 0.0;           ///< 1 - eta^2 (1 - cosIncident^2); < 0: totally reflected
+        std::optional<double> cosTransmitted; ///< sqrt(k), when k >= 0
     };
 
     RayKind kind = RayKind::Primary;
@@ -62,8 +88,18 @@ struct ExplainedRay {
     Color3 ambient;
     std::vector<LightSample> lights;
     std::optional<Color3> reflectWeight; ///< the mirror ray's weight, when spawned
+    /// When a mirror ray is spawned: N·D, the hit's normal with the unit
+    /// direction, of which the mirror direction D - 2 (N·D) N is made.
+    std::optional<double> nDotD;
     std::optional<Color3> refractWeight; ///< the refracted ray's weight, when spawned
     bool totalInternalReflection = false;
+    /// Where the material refracts, the numbers that decided whether and how.
+    std::optional<Refraction> refraction;
+    /// What the spawned rays brought back, which their weights multiply
+    /// (black for a ray the depth limit cut off); also for rays past the
+    /// recorder's limit, which have no node.
+    std::optional<Color3> reflectedColour;
+    std::optional<Color3> refractedColour;
     bool reflectCutOff = false; ///< the mirror ray was due, but no depth was left
     bool refractCutOff = false;
     Color3 color; ///< the sum of the terms, before clamping

@@ -14,6 +14,10 @@ std::string orNull(const std::optional<Color3>& c) {
     return c ? kStyle.colour(*c) : "null";
 }
 
+std::string orNull(const std::optional<double>& x) {
+    return x ? kStyle.number(*x) : "null";
+}
+
 std::string flag(bool b) {
     return b ? "true" : "false";
 }
@@ -51,7 +55,17 @@ std::string light(const ExplainedRay::LightSample& l) {
            ",\"blocker\":" + (l.blocked ? index(l.blocker.index) : "null") +
            ",\"blockerT\":" + (l.blocked ? kStyle.number(l.blockerT) : "null") +
            ",\"diffuse\":" + kStyle.colour(l.diffuse) +
-           ",\"specular\":" + kStyle.colour(l.specular) + "}";
+           ",\"specular\":" + kStyle.colour(l.specular) +
+           ",\"lightColor\":" + kStyle.colour(l.lightColor) + ",\"NdotL\":" + orNull(l.nDotL) +
+           ",\"NdotH\":" + orNull(l.nDotH) + ",\"power\":" + orNull(l.power) + "}";
+}
+
+std::string refraction(const std::optional<ExplainedRay::Refraction>& f) {
+    if (!f)
+        return "null";
+    return "{\"eta\":" + kStyle.number(f->eta) +
+           ",\"cosIncident\":" + kStyle.number(f->cosIncident) + ",\"k\":" + kStyle.number(f->k) +
+           ",\"cosTransmitted\":" + orNull(f->cosTransmitted) + "}";
 }
 
 // Appended to `out` rather than returned: a deep tree would otherwise copy
@@ -65,10 +79,10 @@ void node(const ExplainedRay& r, std::string& out) {
            ",\"lights\":[";
     for (std::size_t k = 0; k < r.lights.size(); ++k)
         out += (k ? "," : "") + light(r.lights[k]);
-    out += "],\"reflectWeight\":" + orNull(r.reflectWeight) +
+    out += "],\"reflectWeight\":" + orNull(r.reflectWeight) + ",\"NdotD\":" + orNull(r.nDotD) +
            ",\"refractWeight\":" + orNull(r.refractWeight) +
            ",\"totalInternalReflection\":" + flag(r.totalInternalReflection) +
-           ",\"color\":" + kStyle.colour(r.color);
+           ",\"refraction\":" + refraction(r.refraction) + ",\"color\":" + kStyle.colour(r.color);
     // Only a node below which the recorder left rays out says so.
     if (r.omittedRays > 0)
         out += ",\"omittedRays\":" + std::to_string(r.omittedRays);

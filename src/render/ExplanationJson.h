@@ -15,8 +15,11 @@ struct PixelExplanation;
 ///                            "triangle", "material", "inside"},
 ///             "background", "ambient", "lights": [{"light", "origin",
 ///             "direction", "maxT", "blocked", "blocker", "blockerT",
-///             "diffuse", "specular"}], "reflectWeight", "refractWeight",
-///             "totalInternalReflection", "color", "children": [NODE, ...]}
+///             "diffuse", "specular", "lightColor", "NdotL", "NdotH",
+///             "power"}], "reflectWeight", "NdotD", "refractWeight",
+///             "totalInternalReflection", "refraction": null | {"eta",
+///             "cosIncident", "k", "cosTransmitted"}, "color",
+///             "children": [NODE, ...]}
 ///
 /// Numbers carry 17 significant digits, so they read back as the same
 /// doubles; a number that is not finite (a colour can be NaN) is written null.

@@ -13,6 +13,8 @@ ExplanationRecorder::ExplanationRecorder(const SurfaceList& scene,
 void ExplanationRecorder::beginRay(RayKind kind, unsigned depth, const Ray& ray, double tmin,
                                    double tmax) {
     if (unrecordedDepth_ > 0 || recorded_ == maxRays_) {
+        if (unrecordedDepth_ == 0)
+            unrecordedKind_ = kind;
         ++unrecordedDepth_;
         ++omitted_;
         if (!path_.empty())
@@ -42,6 +44,8 @@ void ExplanationRecorder::cutOff(RayKind kind) {
     if (path_.empty())
         return; // the primary ray itself: nothing is traced at all
     (kind == RayKind::Refracted ? path_.back()->refractCutOff : path_.back()->reflectCutOff) = true;
+    // The tracer adds black for it.
+    spawnedColour(kind, Color3());
 }
 
 void ExplanationRecorder::miss(const Color3& background) {
@@ -65,6 +69,12 @@ void ExplanationRecorder::hit(const TracingContext& ctx, bool entering) {
     h.surface = name(ctx.listPosition);
     h.material = materialIndex(ctx.shader);
     h.inside = !entering;
+    if (const auto* material = static_cast<const PhongShader*>(ctx.shader)) {
+        h.hasMaterial = true;
+        h.diffuseColour = material->diffuse;
+        h.specularColour = material->specular;
+        h.shininess = material->shininess;
+    }
 }
 
 void ExplanationRecorder::ambient(const Color3& colour) {
@@ -74,7 +84,8 @@ void ExplanationRecorder::ambient(const Color3& colour) {
 }
 
 void ExplanationRecorder::shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
-                                 bool blocked, const TracingContext& blocker) {
+                                 const Color3& lightColour, bool blocked,
+                                 const TracingContext& blocker) {
     if (unrecordedDepth_ > 0)
         return;
     ExplainedRay::LightSample& l = path_.back()->lights.emplace_back();
@@ -83,6 +94,7 @@ void ExplanationRecorder::shadow(std::size_t light, const Ray& ray, double tmin,
     l.direction = ray.direction;
     l.tmin = tmin;
     l.maxT = maxT;
+    l.lightColor = lightColour;
     l.blocked = blocked;
     if (blocked) {
         l.blocker = name(blocker.listPosition);
@@ -100,8 +112,11 @@ void ExplanationRecorder::lit(std::size_t, const TracingContext& ctx, const Colo
     const auto* material = static_cast<const PhongShader*>(ctx.shader);
     const PhongShader::Factors f = material->factors(ctx);
     l.facing = f.facing;
+    l.nDotL = f.nDotL;
     if (!f.facing)
         return;
+    l.nDotH = f.nDotH;
+    l.power = f.power;
     const Color3& c = ctx.lightColor;
     const Color3& kd = material->diffuse;
     const Color3& ks = material->specular;
@@ -109,28 +124,48 @@ void ExplanationRecorder::lit(std::size_t, const TracingContext& ctx, const Colo
     l.specular = Color3(f.power * ks.r * c.r, f.power * ks.g * c.g, f.power * ks.b * c.b);
 }
 
-void ExplanationRecorder::reflect(const Color3& weight) {
+void ExplanationRecorder::reflect(const Color3& weight, const Ray::Mirror& mirror) {
     if (unrecordedDepth_ > 0)
         return;
     path_.back()->reflectWeight = weight;
+    path_.back()->nDotD = mirror.dDotN;
 }
 
-void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflection) {
+void ExplanationRecorder::refract(const Color3& weight, bool totalInternalReflection,
+                                  const Ray::Refraction& refraction) {
     if (unrecordedDepth_ > 0)
         return;
+    ExplainedRay& r = *path_.back();
     if (totalInternalReflection)
-        path_.back()->totalInternalReflection = true;
+        r.totalInternalReflection = true;
     else
-        path_.back()->refractWeight = weight;
+        r.refractWeight = weight;
+    // Assigned rather than emplaced, as the hit is (clang before 16).
+    r.refraction = ExplainedRay::Refraction();
+    ExplainedRay::Refraction& f = *r.refraction;
+    f.eta = refraction.eta;
+    f.cosIncident = refraction.cosI;
+    f.k = refraction.k;
+    if (!totalInternalReflection)
+        f.cosTransmitted = refraction.cosT();
 }
 
 void ExplanationRecorder::endRay(const Color3& colour) {
     if (unrecordedDepth_ > 0) {
-        --unrecordedDepth_;
+        if (--unrecordedDepth_ == 0 && !path_.empty())
+            spawnedColour(unrecordedKind_, colour);
         return;
     }
     path_.back()->color = colour;
+    const RayKind kind = path_.back()->kind;
     path_.pop_back();
+    if (!path_.empty())
+        spawnedColour(kind, colour);
+}
+
+void ExplanationRecorder::spawnedColour(RayKind kind, const Color3& colour) {
+    (kind == RayKind::Refracted ? path_.back()->refractedColour : path_.back()->reflectedColour) =
+        colour;
 }
 
 ExplainedRay::SurfaceId ExplanationRecorder::name(std::uint32_t listPosition) const {

@@ -35,11 +35,12 @@ public:
     void miss(const Color3& background) override;
     void hit(const TracingContext& ctx, bool entering) override;
     void ambient(const Color3& colour) override;
-    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT, bool blocked,
-                const TracingContext& blocker) override;
+    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
+                const Color3& lightColour, bool blocked, const TracingContext& blocker) override;
     void lit(std::size_t light, const TracingContext& ctx, const Color3& term) override;
-    void reflect(const Color3& weight) override;
-    void refract(const Color3& weight, bool totalInternalReflection) override;
+    void reflect(const Color3& weight, const Ray::Mirror& mirror) override;
+    void refract(const Color3& weight, bool totalInternalReflection,
+                 const Ray::Refraction& refraction) override;
     void endRay(const Color3& colour) override;
 
     /// The primary ray's node once the trace is over; none when the depth
@@ -51,6 +52,8 @@ public:
 private:
     ExplainedRay::SurfaceId name(std::uint32_t listPosition) const;
     int materialIndex(const Shader* shader) const;
+    /// Tells the ray being traced what its spawned ray of `kind` brought back.
+    void spawnedColour(RayKind kind, const Color3& colour);
 
     const SurfaceList& scene_;
     const std::vector<Shader*>& materials_;
@@ -64,4 +67,6 @@ private:
     /// Unrecorded rays being traced, nested: while it is not 0, what the
     /// tracer tells belongs to a ray that has no node.
     unsigned unrecordedDepth_ = 0;
+    /// The kind of the outermost unrecorded ray, a child of path_.back().
+    RayKind unrecordedKind_ = RayKind::Primary;
 };

@@ -37,11 +37,21 @@ public:
               const ExplainedRay* ray = nullptr, int light = -1) {
         lines.push_back({indent, std::move(label), std::move(value), ray, light});
     }
+    void head(int indent, std::string label, std::string value, const ExplainedRay* ray,
+              int light) {
+        line(indent, std::move(label), std::move(value), ray, light);
+        lines.back().head = true;
+    }
+    void formula(int indent, std::string label, std::string value, const ExplainedRay* ray,
+                 int light = -1) {
+        line(indent, std::move(label), std::move(value), ray, light);
+        lines.back().formula = true;
+    }
 
     void ray(const ExplainedRay& r, int indent) {
-        line(indent,
+        head(indent,
              std::string(rayKindName(r.kind)) + " ray (depth " + std::to_string(r.depth) + ")", {},
-             &r);
+             &r, -1);
         const int in = indent + 1;
         line(in, "origin", kStyle.vec(r.origin), &r);
         line(in, "direction", kStyle.vec(r.direction), &r);
@@ -55,10 +65,18 @@ public:
             for (std::size_t k = 0; k < r.lights.size(); ++k)
                 light(r, int(k), in);
             spawned(r, in, "reflected", r.reflectWeight, r.reflectCutOff, false);
+            if (r.nDotD)
+                formula(in, "reflection",
+                        "N.D " + kStyle.number(*r.nDotD) +
+                            ", so the mirror ray leaves along D - 2 (N.D) N",
+                        &r);
             spawned(r, in, "refracted", r.refractWeight, r.refractCutOff,
                     r.totalInternalReflection);
+            if (r.refraction)
+                formula(in, "refraction", refraction(*r.refraction), &r);
         }
-        line(in, "colour", kStyle.colour(r.color) + " before clamping", &r);
+        formula(in, "colour",
+                colourSum(r) + kStyle.colour(r.color) + " before clamping" + clamped(r), &r);
         for (const ExplainedRay& child : r.children)
             ray(child, in);
         if (r.omittedRays > 0)
@@ -91,15 +109,78 @@ private:
             state = "blocked by " + surface(l.blocker) + " at t " + kStyle.number(l.blockerT);
         else if (!l.facing)
             state = "not blocked, but behind the surface (N.L < 0), so it adds nothing";
-        line(in, "light " + std::to_string(l.light), state, &r, k);
+        head(in, "light " + std::to_string(l.light), state, &r, k);
         line(in + 1, "shadow ray",
              "from " + kStyle.vec(l.origin) + " towards " + kStyle.vec(l.direction) + ", t in (" +
                  kStyle.number(l.tmin) + ", " + kStyle.number(l.maxT) + ")",
              &r, k);
-        if (!l.blocked && l.facing) {
-            line(in + 1, "diffuse", kStyle.colour(l.diffuse), &r, k);
-            line(in + 1, "specular", kStyle.colour(l.specular), &r, k);
+        formula(in + 1, "light colour", kStyle.colour(l.lightColor) + " at the point", &r, k);
+        if (l.blocked || !l.nDotL)
+            return;
+        const std::string nDotL = "N.L " + kStyle.number(*l.nDotL);
+        if (!l.facing) {
+            formula(in + 1, "N.L", kStyle.number(*l.nDotL) + " < 0: no diffuse, no specular", &r,
+                    k);
+            return;
         }
+        const ExplainedRay::Hit& h = *r.hit;
+        const std::string light = "light " + kStyle.colour(l.lightColor);
+        const std::string power = kStyle.number(l.power.value_or(0.0));
+        formula(in + 1, "diffuse",
+                "kd " + kStyle.colour(h.diffuseColour) + " x " + nDotL + " x " + light + " = " +
+                    kStyle.colour(l.diffuse),
+                &r, k);
+        formula(in + 1, "specular",
+                "ks " + kStyle.colour(h.specularColour) + " x (N.H " +
+                    kStyle.number(l.nDotH.value_or(0.0)) + " ^ " + kStyle.number(h.shininess) +
+                    " = " + power + ") x " + light + " = " + kStyle.colour(l.specular),
+                &r, k);
+        formula(in + 1, "term",
+                "(power " + power + " x ks + " + nDotL +
+                    " x kd) x light = " + kStyle.colour(l.term),
+                &r, k);
+    }
+
+    /// The terms the tracer added up, in its order: ambient, the lights that
+    /// got through, the spawned rays' colours times their weights.
+    static std::string colourSum(const ExplainedRay& r) {
+        if (!r.hit || !r.hit->hasMaterial)
+            return {};
+        std::string sum = "ambient " + kStyle.colour(r.ambient);
+        for (const ExplainedRay::LightSample& l : r.lights)
+            if (!l.blocked)
+                sum += " + light " + std::to_string(l.light) + " " + kStyle.colour(l.term);
+        auto spawnedTerm = [&](const char* kind, const std::optional<Color3>& weight,
+                               const std::optional<Color3>& colour, bool cutOff) {
+            if (weight)
+                sum += std::string(" + ") + kind + " " + kStyle.colour(*weight) + " x " +
+                       (cutOff ? "not traced " : "") + kStyle.colour(colour.value_or(Color3()));
+        };
+        spawnedTerm("reflected", r.reflectWeight, r.reflectedColour, r.reflectCutOff);
+        spawnedTerm("refracted", r.refractWeight, r.refractedColour, r.refractCutOff);
+        return sum + " = ";
+    }
+
+    /// What the pixel takes of the primary ray's colour: each component
+    /// clamped to [0, 1] before it becomes 8 bits.
+    static std::string clamped(const ExplainedRay& r) {
+        if (r.kind != RayKind::Primary)
+            return {};
+        auto clamp = [](double x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); };
+        return ", clamped to " +
+               kStyle.triple(clamp(r.color.r), clamp(r.color.g), clamp(r.color.b));
+    }
+
+    static std::string refraction(const ExplainedRay::Refraction& f) {
+        std::string s = "eta " + kStyle.number(f.eta) + ", cos(incidence) " +
+                        kStyle.number(f.cosIncident) +
+                        ", k = 1 - eta^2 (1 - cos^2) = " + kStyle.number(f.k);
+        if (f.k < 0.0)
+            return s + " < 0: total internal reflection";
+        s += " >= 0, so the ray refracts";
+        if (f.cosTransmitted)
+            s += ", cos(transmitted) = sqrt(k) = " + kStyle.number(*f.cosTransmitted);
+        return s;
     }
 
     void spawned(const ExplainedRay& r, int in, const char* kind,

@@ -15,6 +15,13 @@ struct ExplanationLine {
     std::string value;
     const ExplainedRay* ray = nullptr;
     int light = -1;
+    /// The first line about its ray or shadow ray: the ray's "KIND ray
+    /// (depth D)", the shadow ray's "light L".
+    bool head = false;
+    /// A line that works out a number of the ray's or shadow ray's colour:
+    /// the light's colour, N.L, diffuse, specular, term; the mirror, the
+    /// refraction, the colour's sum.
+    bool formula = false;
 };
 
 /// The explanation as labelled lines: the pixel and its 8-bit value, then each

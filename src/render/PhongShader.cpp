@@ -11,9 +11,10 @@ namespace {
 inline PhongShader::Factors lightFactors(const TracingContext& ctx, double shininess) {
     const double nDotL = dot(ctx.normal, ctx.lightDir);
     if (nDotL < 0.0)
-        return {};
+        return {false, nDotL, 0.0, 0.0};
     const Vec3 h = normalize(ctx.lightDir + ctx.viewDir);
-    return {true, nDotL, std::pow(dot(ctx.normal, h), shininess)};
+    const double nDotH = dot(ctx.normal, h);
+    return {true, nDotL, nDotH, std::pow(nDotH, shininess)};
 }
 } // namespace
 

@@ -19,12 +19,14 @@ public:
           refractiveIndex(refractiveIndex), diffuse(diffuse), shininess(shininess) {}
 
     /// What shade() weighs the diffuse and the specular colour with for the
-    /// context's current light: N·L and (N·H)^shininess; neither when the
-    /// light is behind the surface. Explanations read them to split a light's
-    /// term into its diffuse and specular parts.
+    /// context's current light: N·L and (N·H)^shininess, with N·H the cosine
+    /// it raises. When the light is behind the surface shade() stops at N·L,
+    /// and N·H and the power stay 0. Explanations read them to split a
+    /// light's term into its diffuse and specular parts.
     struct Factors {
         bool facing = false; ///< N·L >= 0; otherwise the light adds nothing
         double nDotL = 0.0;
+        double nDotH = 0.0;
         double power = 0.0;
     };
     Factors factors(const TracingContext& ctx) const;

@@ -85,10 +85,11 @@ struct Unobserved {
     void miss(const Color3&) {}
     void hit(const TracingContext&) {}
     void ambient(const Color3&) {}
-    void shadow(std::size_t, const Ray&, double, double, bool, const TracingContext&) {}
+    void shadow(std::size_t, const Ray&, double, double, const Color3&, bool,
+                const TracingContext&) {}
     void lit(std::size_t, const TracingContext&, const Color3&) {}
-    void reflect(const Color3&) {}
-    void refract(const Color3&, bool) {}
+    void reflect(const Color3&, const Ray&, const Vec3&) {}
+    void refract(const Color3&, bool, const Ray&, const Vec3&, double) {}
     void endRay(const Color3&) {}
 };
 
@@ -103,15 +104,22 @@ struct Observed {
     void miss(const Color3& background) { observer.miss(background); }
     void hit(const TracingContext& ctx) { observer.hit(ctx, arrivesOnNormalSide(ctx)); }
     void ambient(const Color3& colour) { observer.ambient(colour); }
-    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT, bool blocked,
-                const TracingContext& blocker) {
-        observer.shadow(light, ray, tmin, maxT, blocked, blocker);
+    void shadow(std::size_t light, const Ray& ray, double tmin, double maxT,
+                const Color3& lightColour, bool blocked, const TracingContext& blocker) {
+        observer.shadow(light, ray, tmin, maxT, lightColour, blocked, blocker);
     }
     void lit(std::size_t light, const TracingContext& ctx, const Color3& term) {
         observer.lit(light, ctx, term);
     }
-    void reflect(const Color3& weight) { observer.reflect(weight); }
-    void refract(const Color3& weight, bool total) { observer.refract(weight, total); }
+    // The numbers the mirror and the refracted ray were made of, by the very
+    // functions that made them, worked out only here.
+    void reflect(const Color3& weight, const Ray& ray, const Vec3& normal) {
+        observer.reflect(weight, ray.mirror(normal));
+    }
+    void refract(const Color3& weight, bool total, const Ray& ray, const Vec3& normal,
+                 double index) {
+        observer.refract(weight, total, ray.refraction(normal, index));
+    }
     void endRay(const Color3& colour) { observer.endRay(colour); }
 };
 } // namespace
@@ -233,18 +241,20 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         if (material->reflects()) {
             const Ray r = Ray::reflected(ctx.hitPoint, unit, ctx.normal);
             ++counters.secondary;
-            watch.reflect(ks);
+            watch.reflect(ks, ray, ctx.normal);
             colour +=
                 trace(scene, r, depth - 1, rays, counters, spawned, RayKind::Reflected, watch) * ks;
         }
         const double n = material->refractiveIndex;
         if (material->refracts()) {
+            // Entering, the normal faces the ray; leaving, it is turned and
+            // the index inverted.
+            const bool entering = arrivesOnNormalSide(ctx);
+            const Vec3 facing = entering ? ctx.normal : -ctx.normal;
+            const double index = entering ? n : 1.0 / n;
             Ray r;
-            const bool refracted =
-                arrivesOnNormalSide(ctx)
-                    ? Ray::refracted(ctx.hitPoint, unit, ctx.normal, n, r)
-                    : Ray::refracted(ctx.hitPoint, unit, -ctx.normal, 1.0 / n, r);
-            watch.refract(material->refractive, !refracted);
+            const bool refracted = Ray::refracted(ctx.hitPoint, unit, facing, index, r);
+            watch.refract(material->refractive, !refracted, ray, facing, index);
             if (refracted) {
                 ++counters.secondary;
                 colour +=
@@ -294,7 +304,7 @@ Color3 Raytracer::shadeHit(const SurfaceList* scene, TracingContext& ctx, Counte
             counting ? scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx, counters.shadowCost)
                      : scene->intersectShadow(s, kRayEpsilon, maxT, shadowCtx);
         const std::size_t k = std::size_t(&light - lights.data()); // only an observer asks
-        watch.shadow(k, s, kRayEpsilon, maxT, blocked, shadowCtx);
+        watch.shadow(k, s, kRayEpsilon, maxT, c, blocked, shadowCtx);
         if (blocked)
             continue;
         ctx.lightDir = normalize(s.direction);

@@ -14,4 +14,5 @@ void SceneDocument::clear() {
         delete s;
     materials_.clear();
     source_.clear();
+    places_.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/Raytracer.h"
+#include "render/ScenePlaces.h"
 #include "scene/SceneSource.h"
 #include "scene/SurfaceList.h"
 
@@ -32,9 +33,14 @@ public:
     SceneSource& source() { return source_; }
     const SceneSource& source() const { return source_; }
 
+    /// Where the surfaces, materials and lights stand in the scene file.
+    ScenePlaces& places() { return places_; }
+    const ScenePlaces& places() const { return places_; }
+
     /// Empties the lights, the surfaces and meshes and the material table
-    /// (destroying its materials) and forgets the source: what every load does
-    /// first. The camera and the background colour stay as they are.
+    /// (destroying its materials) and forgets their places and their source:
+    /// what every load does first. The camera and the background colour stay
+    /// as they are.
     void clear();
 
 private:
@@ -44,4 +50,5 @@ private:
     SurfaceList scene_;
     std::vector<Shader*> materials_;
     SceneSource source_;
+    ScenePlaces places_;
 };

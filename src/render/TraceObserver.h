@@ -43,20 +43,27 @@ public:
     /// The material's ambient colour, the first term of the hit's colour.
     virtual void ambient(const Color3& /*colour*/) {}
     /// The shadow ray towards light `light` (its index in the tracer's list)
-    /// from the hit, searched in (tmin, maxT). When `blocked`, `blocker` holds
-    /// the t and list position of the blocker the query found: the nearest,
-    /// or with the light buffer the first found.
+    /// from the hit, searched in (tmin, maxT), and the light's colour at the
+    /// point as the light gave it with the ray (after its falloff), whether
+    /// or not it gets through. When `blocked`, `blocker` holds the t and list
+    /// position of the blocker the query found: the nearest, or with the light
+    /// buffer the first found.
     virtual void shadow(std::size_t /*light*/, const Ray& /*ray*/, double /*tmin*/, double /*maxT*/,
-                        bool /*blocked*/, const TracingContext& /*blocker*/) {}
+                        const Color3& /*lightColour*/, bool /*blocked*/,
+                        const TracingContext& /*blocker*/) {}
     /// The unblocked light's term `term` was added; `ctx` holds its lightDir
     /// and lightColor as the material saw them.
     virtual void lit(std::size_t /*light*/, const TracingContext& /*ctx*/, const Color3& /*term*/) {
     }
-    /// A mirror ray is spawned, its colour to be weighted by `weight`.
-    virtual void reflect(const Color3& /*weight*/) {}
+    /// A mirror ray is spawned, its colour to be weighted by `weight`; `mirror`
+    /// is what its direction was made of (Ray::mirror with the hit's normal).
+    virtual void reflect(const Color3& /*weight*/, const Ray::Mirror& /*mirror*/) {}
     /// The material refracts: a refracted ray is spawned with `weight`, or
-    /// none when `totalInternalReflection`.
-    virtual void refract(const Color3& /*weight*/, bool /*totalInternalReflection*/) {}
+    /// none when `totalInternalReflection`. `refraction` holds the numbers of
+    /// Snell's law that decided it (Ray::refraction with the normal turned
+    /// towards the ray and the index the tracer passed).
+    virtual void refract(const Color3& /*weight*/, bool /*totalInternalReflection*/,
+                         const Ray::Refraction& /*refraction*/) {}
     /// The ray's colour, the sum of its terms before any clamping.
     virtual void endRay(const Color3& /*colour*/) {}
 };

@@ -1,14 +1,20 @@
 #include "ui/ExplanationPanel.h"
 
+#include "render/ExplanationSteps.h"
 #include "render/ExplanationText.h"
 #include "render/PixelExplanation.h"
 #include "ui/RayTreeOverlay.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +25,9 @@ namespace {
 // Where an item keeps the ray and the light it is about.
 constexpr int kRayRole = Qt::UserRole;
 constexpr int kLightRole = Qt::UserRole + 1;
+// Whether an item is its ray's or shadow ray's first line, or a formula.
+constexpr int kHeadRole = Qt::UserRole + 2;
+constexpr int kFormulaRole = Qt::UserRole + 3;
 
 QIcon swatch(const Color3& c) {
     QPixmap p(12, 12);
@@ -77,6 +86,11 @@ ExplanationPanel::ExplanationPanel(QWidget* parent) : QDockWidget(tr("Pixel expl
     header->setWordWrap(true);
     header->setText(tr("Click a pixel of the traced image to see why it has its colour."));
     layout->addWidget(header);
+    stepLabel = new QLabel;
+    stepLabel->setObjectName(QStringLiteral("explanationStep"));
+    stepLabel->setToolTip(tr("Page Down: the next step; Page Up: the step before; Home: the "
+                             "primary ray alone; End: the whole tree"));
+    layout->addWidget(stepLabel);
     list = new QTreeWidget;
     list->setObjectName(QStringLiteral("explanationTree"));
     list->setColumnCount(2);
@@ -92,14 +106,68 @@ ExplanationPanel::ExplanationPanel(QWidget* parent) : QDockWidget(tr("Pixel expl
     // Deep trees keep room for their labels in a narrow panel.
     list->setIndentation(std::max(10, list->fontMetrics().height()));
     list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
     layout->addWidget(list);
+    formulaLabel = new QLabel;
+    formulaLabel->setObjectName(QStringLiteral("explanationFormula"));
+    formulaLabel->setWordWrap(true);
+    formulaLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(formulaLabel);
+    createActions();
+    auto* tools = new QToolBar;
+    tools->setObjectName(QStringLiteral("explanationTools"));
+    tools->setIconSize(QSize(16, 16));
+    tools->addActions(exportActions);
+    tools->addAction(copyAct);
+    layout->insertWidget(0, tools);
     setWidget(body);
     connect(list, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { chosen(item); });
 }
 
+void ExplanationPanel::createActions() {
+    const struct {
+        const char* text;
+        const char* tip;
+        const char* name;
+        Export what;
+    } exports[] = {
+        {"Diagram (SVG)...", "Save the tree drawn in the plane of the primary ray, for a slide",
+         "exportDiagramAct", Export::Diagram},
+        {"Preview (PNG)...", "Save the preview with the tree as it is drawn now",
+         "exportPreviewAct", Export::Preview},
+        {"JSON...", "Save the explanation with every number to 17 digits", "exportJsonAct",
+         Export::Json},
+    };
+    for (const auto& e : exports) {
+        auto* a = new QAction(tr(e.text), this);
+        a->setToolTip(tr(e.tip));
+        a->setObjectName(QLatin1String(e.name));
+        connect(a, &QAction::triggered, this,
+                [this, what = e.what] { emit exportRequested(what); });
+        exportActions << a;
+    }
+    copyAct = new QAction(tr("Copy"), this);
+    copyAct->setObjectName(QStringLiteral("copyExplanationAct"));
+    copyAct->setToolTip(tr("Copy the explanation's text (Ctrl+C)"));
+    copyAct->setShortcut(QKeySequence::Copy);
+    copyAct->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copyAct);
+    connect(copyAct, &QAction::triggered, this, &ExplanationPanel::copyText);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list->addActions(exportActions);
+    list->addAction(copyAct);
+    for (QAction* a : exportActions + QList<QAction*>{copyAct})
+        a->setEnabled(false);
+}
+
 void ExplanationPanel::showExplanation(const PixelExplanation& e) {
     list->clear();
+    shown = &e;
+    formulaLabel->clear();
+    for (QAction* a : exportActions + QList<QAction*>{copyAct})
+        a->setEnabled(true);
+    stepLabel->setText(QString::fromStdString(ExplanationSteps(e).label()));
     const QColor c(e.rgb8[0], e.rgb8[1], e.rgb8[2]);
     header->setText(tr("Pixel %1,%2 (column %1, row %2 from the top): "
                        "<span style=\"background:%3\">&nbsp;&nbsp;&nbsp;&nbsp;</span> %4 %5 %6")
@@ -124,9 +192,11 @@ void ExplanationPanel::showExplanation(const PixelExplanation& e) {
         item->setToolTip(1, item->text(1));
         item->setData(0, kRayRole, QVariant::fromValue(quintptr(line.ray)));
         item->setData(0, kLightRole, line.light);
-        if (line.ray && line.value.empty()) // a ray's own line
+        item->setData(0, kHeadRole, line.head);
+        item->setData(0, kFormulaRole, line.formula);
+        if (line.head && line.light < 0) // a ray's own line
             item->setIcon(0, swatch(RayTreeOverlay::colour(drawnKind(*line.ray))));
-        else if (line.light >= 0 && line.label.starts_with("light"))
+        else if (line.head)
             item->setIcon(
                 0, swatch(RayTreeOverlay::colour(line.ray->lights[std::size_t(line.light)].blocked
                                                      ? RayTreeOverlay::Kind::ShadowBlocked
@@ -156,22 +226,84 @@ void ExplanationPanel::fitColumns() {
     list->doItemsLayout();
 }
 
-bool ExplanationPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list->viewport() && event->type() == QEvent::Resize)
-        fitColumns();
-    return QDockWidget::eventFilter(watched, event);
-}
-
 void ExplanationPanel::clear() {
     list->clear();
+    shown = nullptr;
+    stepLabel->clear();
+    formulaLabel->clear();
+    for (QAction* a : exportActions + QList<QAction*>{copyAct})
+        a->setEnabled(false);
     header->setText(tr("Click a pixel of the traced image to see why it has its colour."));
 }
 
 void ExplanationPanel::chosen(QTreeWidgetItem* item) {
     if (!item) {
+        formulaLabel->clear();
         emit rayChosen(nullptr, -1);
         return;
     }
-    emit rayChosen(reinterpret_cast<const ExplainedRay*>(item->data(0, kRayRole).value<quintptr>()),
-                   item->data(0, kLightRole).toInt());
+    const auto* ray =
+        reinterpret_cast<const ExplainedRay*>(item->data(0, kRayRole).value<quintptr>());
+    const int light = item->data(0, kLightRole).toInt();
+    showFormulas(ray, light);
+    emit rayChosen(ray, light);
+}
+
+void ExplanationPanel::showFormulas(const ExplainedRay* ray, int light) {
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->data(0, kFormulaRole).toBool() &&
+            item->data(0, kRayRole).value<quintptr>() == quintptr(ray) &&
+            item->data(0, kLightRole).toInt() == light)
+            lines << item->text(0) + QStringLiteral(": ") + item->text(1);
+    }
+    formulaLabel->setText(lines.join(QLatin1Char('\n')));
+}
+
+void ExplanationPanel::showStep(const ExplanationSteps& steps) {
+    stepLabel->setText(QString::fromStdString(steps.label()));
+    if (steps.current() == 0)
+        return;
+    const ExplanationSteps::Step& step = steps.at(steps.current() - 1);
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (!item->data(0, kHeadRole).toBool() ||
+            item->data(0, kRayRole).value<quintptr>() != quintptr(step.ray) ||
+            item->data(0, kLightRole).toInt() != step.light)
+            continue;
+        for (QTreeWidgetItem* up = item; up; up = up->parent())
+            up->setExpanded(true);
+        list->setCurrentItem(item);
+        list->scrollToItem(item);
+        return;
+    }
+}
+
+QString ExplanationPanel::stepText() const {
+    return stepLabel->text();
+}
+
+QString ExplanationPanel::formulaText() const {
+    return formulaLabel->text();
+}
+
+void ExplanationPanel::copyText() const {
+    if (shown)
+        QApplication::clipboard()->setText(QString::fromStdString(explanationText(*shown)));
+}
+
+bool ExplanationPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    if (watched == list &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        // Taken here, before the list would copy its current line alone.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            copyText();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
 }

@@ -580,6 +580,11 @@ void GLWidget::highlightRay(const ExplainedRay* ray, int light) {
     repaintNow();
 }
 
+void GLWidget::revealSteps(std::size_t steps) {
+    tree.reveal(steps);
+    repaintNow();
+}
+
 bool GLWidget::canOrbit() const {
     return !tree.empty() && !overview && scene && raytracer && !raytracer->isRendering();
 }

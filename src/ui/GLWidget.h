@@ -102,6 +102,9 @@ public slots:
     /// Whether "Show rays:" draws each segment in the explanation's colour
     /// and width for its kind of ray instead of a white hairline.
     void setRayColours(bool on);
+    /// Draws only the first `steps` steps of the tree shown (ExplanationSteps);
+    /// the view stays where it is.
+    void revealSteps(std::size_t steps);
 
 signals:
     void xTranslationChanged(int value);

@@ -1,10 +1,13 @@
 #include "ui/MainWindow.h"
 
 #include "accel/AcceleratorFactory.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
 #include "ui/ControlsScrollArea.h"
 #include "ui/EditorsPanel.h"
+#include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
+#include "ui/ExplanationStepper.h"
 #include "ui/GLWidget.h"
 #include "ui/LegendStrip.h"
 #include "ui/LiveEditing.h"
@@ -12,6 +15,7 @@
 #include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
 #include "ui/RecentScenes.h"
+#include "ui/SceneSourcePanel.h"
 #include "ui/SettingsStore.h"
 #include "ui/ViewControls.h"
 
@@ -265,6 +269,11 @@ void MainWindow::createMainFrame() {
     explanationPanel = new ExplanationPanel(this);
     addDockWidget(Qt::RightDockWidgetArea, explanationPanel);
     explanationPanel->hide();
+
+    // On the other side, out of view until the View menu shows it.
+    sourcePanel = new SceneSourcePanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, sourcePanel);
+    sourcePanel->hide();
 }
 
 QGroupBox* MainWindow::createSamplesBox() {
@@ -372,6 +381,7 @@ void MainWindow::createMenus() {
     viewPanelsEnd = viewMenu_->addSeparator();
     addPanelToViewMenu(explanationPanel);
     addPanelToViewMenu(messagesPanel);
+    addPanelToViewMenu(sourcePanel);
     createViewOptions();
 
     menuBar()->addSeparator();
@@ -530,6 +540,13 @@ void MainWindow::connectAdditions() {
 }
 
 void MainWindow::connectExplanations() {
+    // The lecture's keys, listed after the display options.
+    stepper = new ExplanationStepper(this, explanationPanel, glWidget);
+    viewMenu_->addSeparator();
+    viewMenu_->addActions(stepper->actions());
+    auto* exporter = new ExplanationExport(raytracingArea, glWidget, this);
+    connect(explanationPanel, &ExplanationPanel::exportRequested, exporter,
+            &ExplanationExport::ask);
     connect(raytracingArea, &RaytracingArea::pixelExplained, this,
             [this](const PixelExplanation* e) {
                 const bool wasHidden = explanationPanel->isHidden();
@@ -538,9 +555,22 @@ void MainWindow::connectExplanations() {
                 if (wasHidden)
                     resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
                 glWidget->showExplanation(e);
+                stepper->explanationShown(e);
             });
     connect(raytracingArea, &RaytracingArea::explanationCleared, explanationPanel,
             &ExplanationPanel::clear);
+    connect(raytracingArea, &RaytracingArea::explanationCleared, stepper,
+            &ExplanationStepper::explanationCleared);
+    // The scene's source follows the scene opened and the pixel explained.
+    connect(raytracingArea, &RaytracingArea::sceneFileRead, sourcePanel,
+            [this](const QString& path) {
+                sourcePanel->showScene(path, &raytracingArea->document().places());
+            });
+    connect(raytracingArea, &RaytracingArea::pixelExplained, sourcePanel,
+            [this](const PixelExplanation* e) { sourcePanel->showPixel(*e); });
+    connect(raytracingArea, &RaytracingArea::explanationCleared, sourcePanel,
+            &SceneSourcePanel::clearPixel);
+    connect(messagesPanel, &MessagesPanel::placeChosen, sourcePanel, &SceneSourcePanel::showPlace);
     connect(raytracingArea, &RaytracingArea::explanationCleared, glWidget,
             &GLWidget::clearExplanation);
     connect(explanationPanel, &ExplanationPanel::rayChosen, glWidget, &GLWidget::highlightRay);

@@ -1,8 +1,16 @@
 #include "ui/MessagesPanel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStyle>
+
+namespace {
+// Where an item keeps the place its message is about.
+constexpr int kFileRole = Qt::UserRole;
+constexpr int kLineRole = Qt::UserRole + 1;
+constexpr int kColumnRole = Qt::UserRole + 2;
+} // namespace
 
 MessagesPanel::MessagesPanel(QWidget* parent) : QDockWidget(tr("Messages"), parent) {
     setObjectName(QStringLiteral("messagesPanel"));
@@ -15,6 +23,11 @@ MessagesPanel::MessagesPanel(QWidget* parent) : QDockWidget(tr("Messages"), pare
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setResizeMode(QListView::Adjust);
     setWidget(list);
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString file = item->data(kFileRole).toString();
+        if (!file.isEmpty())
+            emit placeChosen(file, item->data(kLineRole).toInt(), item->data(kColumnRole).toInt());
+    });
 }
 
 void MessagesPanel::showMessages(const QString& scene, const std::vector<Message>& messages) {
@@ -38,6 +51,9 @@ void MessagesPanel::showMessages(const QString& scene, const std::vector<Message
         auto* item =
             new QListWidgetItem(style()->standardIcon(icon), QString::fromStdString(m.located()));
         item->setToolTip(item->text());
+        item->setData(kFileRole, QFile::decodeName(QByteArray::fromStdString(m.file)));
+        item->setData(kLineRole, int(m.line));
+        item->setData(kColumnRole, m.column);
         list->addItem(item);
     }
     if (list->count() == 0) {

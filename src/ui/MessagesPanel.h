@@ -26,6 +26,12 @@ public:
     void showMessages(const QString& scene, const std::vector<Message>& messages);
     /// The lines listed now, in order.
     QStringList lines() const;
+    QListWidget* messageList() const { return list; }
+
+signals:
+    /// A message was double-clicked: the place in `file` it is about (line 0:
+    /// the whole file; column 0: the whole line).
+    void placeChosen(const QString& file, int line, int column);
 
 private:
     QListWidget* list = nullptr;

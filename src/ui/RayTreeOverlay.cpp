@@ -24,16 +24,20 @@ Vec3 stretch(const Vec3& d, double length) {
     return normalize(d) * length;
 }
 
+// Walks the tree in the order of its steps (ExplanationSteps): a ray, its
+// shadow rays, then the rays it spawned; `step` counts them.
+template <class HitPoint>
 void collect(const ExplainedRay& r, double reach, std::vector<RayTreeOverlay::Segment>& out,
-             std::vector<Vec3>& hits) {
+             std::vector<HitPoint>& hits, std::size_t& step) {
     using Kind = RayTreeOverlay::Kind;
     if (r.hit) {
-        out.push_back({r.origin, r.hit->point, kindOf(r.kind), &r, -1, false});
-        hits.push_back(r.hit->point);
+        out.push_back({r.origin, r.hit->point, kindOf(r.kind), &r, -1, false, step});
+        hits.push_back({r.hit->point, step});
     } else {
         out.push_back(
-            {r.origin, r.origin + stretch(r.direction, reach), Kind::Miss, &r, -1, false});
+            {r.origin, r.origin + stretch(r.direction, reach), Kind::Miss, &r, -1, false, step});
     }
+    ++step;
     for (std::size_t k = 0; k < r.lights.size(); ++k) {
         const ExplainedRay::LightSample& l = r.lights[k];
         // A point light sits at maxT (1); a light at infinity has no end.
@@ -42,14 +46,15 @@ void collect(const ExplainedRay& r, double reach, std::vector<RayTreeOverlay::Se
             finite ? l.origin + l.maxT * l.direction : l.origin + stretch(l.direction, reach);
         if (l.blocked) {
             const Vec3 blocker = l.origin + l.blockerT * l.direction;
-            out.push_back({l.origin, blocker, Kind::ShadowBlocked, &r, int(k), false});
-            out.push_back({blocker, light, Kind::ShadowBlocked, &r, int(k), true});
+            out.push_back({l.origin, blocker, Kind::ShadowBlocked, &r, int(k), false, step});
+            out.push_back({blocker, light, Kind::ShadowBlocked, &r, int(k), true, step});
         } else {
-            out.push_back({l.origin, light, Kind::ShadowLit, &r, int(k), false});
+            out.push_back({l.origin, light, Kind::ShadowLit, &r, int(k), false, step});
         }
+        ++step;
     }
     for (const ExplainedRay& c : r.children)
-        collect(c, reach, out, hits);
+        collect(c, reach, out, hits, step);
 }
 
 void vertex(const Vec3& p) {
@@ -83,10 +88,12 @@ Color3 RayTreeOverlay::colour(Kind kind) {
 void RayTreeOverlay::show(const PixelExplanation& e, double reach) {
     segments_.clear();
     hits_.clear();
+    std::size_t step = 0;
     if (e.ray)
-        collect(*e.ray, reach, segments_, hits_);
+        collect(*e.ray, reach, segments_, hits_, step);
     highlightRay_ = nullptr;
     highlightLight_ = -1;
+    revealed_ = kEveryStep;
 }
 
 void RayTreeOverlay::clear() {
@@ -94,6 +101,7 @@ void RayTreeOverlay::clear() {
     hits_.clear();
     highlightRay_ = nullptr;
     highlightLight_ = -1;
+    revealed_ = kEveryStep;
 }
 
 void RayTreeOverlay::highlight(const ExplainedRay* ray, int light) {
@@ -120,7 +128,7 @@ void RayTreeOverlay::drawGL() const {
         glLineWidth(scale * (faint && !emphasis_ ? 1.0f : kLineWidth));
         glBegin(GL_LINES);
         for (const Segment& s : segments_)
-            if (s.faint == faint) {
+            if (s.faint == faint && drawn(s)) {
                 const float alpha = faint ? 0.5f : 1.0f;
                 colourGL(colour(s.kind), picking && !highlighted(s) ? 0.3f * alpha : alpha);
                 vertex(s.start);
@@ -134,7 +142,7 @@ void RayTreeOverlay::drawGL() const {
         glLineWidth(scale * (kHighlightWidth + (rim ? 2.0f * kRimWidth : 0.0f)));
         glBegin(GL_LINES);
         for (const Segment& s : segments_)
-            if (highlighted(s)) {
+            if (highlighted(s) && drawn(s)) {
                 if (rim)
                     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
                 else
@@ -153,8 +161,9 @@ void RayTreeOverlay::drawGL() const {
             glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         else
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        for (const Vec3& p : hits_)
-            vertex(p);
+        for (const HitPoint& p : hits_)
+            if (p.step < revealed_)
+                vertex(p.at);
         glEnd();
     }
     glDisable(GL_POINT_SMOOTH);

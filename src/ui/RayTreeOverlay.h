@@ -3,6 +3,7 @@
 #include "geometry/Color3T.h"
 #include "geometry/VectorT.h"
 
+#include <cstddef>
 #include <vector>
 
 struct ExplainedRay;
@@ -25,6 +26,7 @@ public:
         const ExplainedRay* ray; ///< the node the segment belongs to
         int light;               ///< the shadow ray's index in ray->lights; -1 for the ray
         bool faint;              ///< a blocked shadow ray beyond its blocker
+        std::size_t step;        ///< its step in a lecture (ExplanationSteps), from 0
     };
 
     /// The colour of each kind, as the panel's legend shows it too.
@@ -42,6 +44,11 @@ public:
     bool highlighted(const Segment& s) const {
         return s.ray == highlightRay_ && s.light == highlightLight_;
     }
+    /// Shows only the first `steps` steps of the tree (its rays and shadow
+    /// rays in the order of ExplanationSteps); every step after show().
+    void reveal(std::size_t steps) { revealed_ = steps; }
+    std::size_t revealed() const { return revealed_; }
+    bool drawn(const Segment& s) const { return s.step < revealed_; }
 
     /// Draws over whatever is drawn, with the current matrices; leaves depth
     /// testing and lighting on, as the preview draws with them.
@@ -62,7 +69,13 @@ public:
 
 private:
     std::vector<Segment> segments_;
-    std::vector<Vec3> hits_;
+    struct HitPoint {
+        Vec3 at;
+        std::size_t step; ///< the step of the ray that hit there
+    };
+    std::vector<HitPoint> hits_;
+    std::size_t revealed_ = kEveryStep;
+    static constexpr std::size_t kEveryStep = ~std::size_t(0);
     const ExplainedRay* highlightRay_ = nullptr;
     int highlightLight_ = -1;
     bool emphasis_ = false;

@@ -49,6 +49,8 @@ RaytracingArea::RaytracingArea(QWidget* parent)
 
     image = std::make_unique<QImage>(imageWidth, imageHeight, QImage::Format_RGB32);
     fillWhite();
+    // The scene's source beside the picture finds its elements by these.
+    sceneDocument->places().record(true);
 
     connect(&sceneDocument->tracer(), &Raytracer::renderImageAndRays, this,
             &RaytracingArea::renderImage, Qt::DirectConnection);

@@ -158,6 +158,18 @@ TEST_F(BundledScenes, DocumentedExplanationIsWhatRtrenderPrints) {
     EXPECT_EQ(blocks, r.out);
 }
 
+// The document's diagram of the worked example is the one rtrender draws
+// (scripts/make-doc-images makes it).
+TEST_F(BundledScenes, DocumentedDiagramIsWhatRtrenderDraws) {
+    const std::filesystem::path source(RT_SOURCE_DIR);
+    const Result r =
+        rtrender({"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28", "--explain-format",
+                  "svg", (source / "scenes" / "demo.xml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(source / "docs" / "images" / "pixel-explanation-diagram.svg") == r.out)
+        << "scripts/make-doc-images pixel-explanation makes it again";
+}
+
 // The committed meshes are what the generator script writes.
 TEST_F(BundledScenes, MeshesAreThoseTheGeneratorWrites) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)

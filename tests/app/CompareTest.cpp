@@ -604,7 +604,15 @@ TEST_F(Compare, JsonOutputsMatchTheirSchemas) {
     };
     // Explanations of every kind of pixel: a glass sphere (reflection,
     // refraction, inside hits), a miss, depth 0 (no tree), supersampling
-    // (the samples field), a mesh triangle, a blocked shadow ray.
+    // (the samples field), a mesh triangle, a blocked shadow ray, a light
+    // behind the surface.
+    write("below.xml",
+          "<scene><camera pos='0 0 0' dir='0 -1 -1' up='0 1 0' focallength='1' "
+          "window='-1 -1 1 1'/><materials><material id='0' type='phong' ambient='0.1 0.1 0.1' "
+          "specular='0 0 0' refractive='0 0 0' refractiveIndex='1' diffuse='0.5 0.5 0.5' "
+          "shininess='2'/></materials><geometry><surface type='plane'><plane pos='0 -1 0' "
+          "normal='0 1 0' materialId='0'/></surface></geometry><lights><light "
+          "type='pointLight' position='0 -4 3' color='2 2 2'/></lights></scene>");
     const struct {
         std::vector<std::string> args;
     } explained[] = {
@@ -614,6 +622,7 @@ TEST_F(Compare, JsonOutputsMatchTheirSchemas) {
         {{"-s", "32", "-S", "2", "--explain-pixel", "20,20", scene("refraction.xml")}},
         {{"-s", "32", "--explain-pixel", "12,14", scene("mesh.xml")}},
         {{"-s", "32", "--explain-pixel", "12,16", scene("torus.xml")}},
+        {{"-s", "2", "-d", "1", "--explain-pixel", "0,0", "below.xml"}},
     };
     std::vector<std::string> explanationFiles;
     for (const auto& e : explained) {
@@ -631,9 +640,16 @@ TEST_F(Compare, JsonOutputsMatchTheirSchemas) {
     for (const char* feature :
          {"\"ray\":null", "\"hit\":null", "\"inside\":true", "\"blocked\":true", "\"samples\":4",
           "\"totalInternalReflection\":true", "\"type\":\"meshfile\"", "\"type\":\"torus\"",
-          "\"refractWeight\":null", "\"reflectWeight\":["})
+          "\"refractWeight\":null", "\"reflectWeight\":[", "\"refraction\":null",
+          "\"refraction\":{", "\"cosTransmitted\":null", "\"NdotD\":null", "\"NdotL\":null"})
         EXPECT_NE(all.find(feature), std::string::npos) << feature;
     EXPECT_TRUE(std::regex_search(all, std::regex("\"triangle\":[0-9]")));
+    for (const char* number : {"\"NdotD\":-?[0-9]", "\"cosTransmitted\":[0-9]", "\"k\":-[0-9]",
+                               "\"NdotL\":-[0-9]", "\"power\":[0-9]", "\"NdotH\":-?[0-9]"})
+        EXPECT_TRUE(std::regex_search(all, std::regex(number))) << number;
+    // A light behind the surface: N.L, but neither N.H nor the power.
+    EXPECT_TRUE(
+        std::regex_search(all, std::regex("\"NdotL\":-[0-9.e-]+,\"NdotH\":null,\"power\":null")));
 
     write("s.xml", colourScene());
     write("student.xml", colourScene("0.5 0.3 0.1"));

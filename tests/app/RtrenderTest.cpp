@@ -213,7 +213,7 @@ TEST_F(Rtrender, UsageErrorsExitWithStatus2AndTheReasonOnTheErrorStream) {
          "--explain-pixel and --trace-pixel cannot share standard output: give one of them"},
         {{"--explain-format", "json", "s.xml"}, "--explain-format needs --explain-pixel"},
         {{"--explain-pixel", "0,0", "--explain-format", "xml", "s.xml"},
-         "unknown explanation format 'xml': choose text or json"},
+         "unknown explanation format 'xml': choose text, json or svg"},
         {{"--explain", "0,0", "s.xml"},
          "ambiguous option '--explain': it could be --explain-pixel --explain-format "
          "--explain-max-rays --explain-worst"},
@@ -795,8 +795,8 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     const QJsonObject ray = top["ray"].toObject();
     EXPECT_EQ(sortedKeys(ray),
               sorted({"kind", "depth", "origin", "direction", "tmin", "tmax", "hit", "background",
-                      "ambient", "lights", "reflectWeight", "refractWeight",
-                      "totalInternalReflection", "color", "children"}));
+                      "ambient", "lights", "reflectWeight", "NdotD", "refractWeight",
+                      "totalInternalReflection", "refraction", "color", "children"}));
     EXPECT_EQ(ray["kind"], "primary");
     EXPECT_EQ(ray["depth"], 3);
     EXPECT_EQ(sortedKeys(ray["hit"].toObject()), sorted({"t", "point", "normal", "surface", "type",
@@ -808,7 +808,9 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     ASSERT_EQ(ray["lights"].toArray().size(), 2);
     EXPECT_EQ(sortedKeys(ray["lights"][0].toObject()),
               sorted({"light", "origin", "direction", "maxT", "blocked", "blocker", "blockerT",
-                      "diffuse", "specular"}));
+                      "diffuse", "specular", "lightColor", "NdotL", "NdotH", "power"}));
+    EXPECT_EQ(sortedKeys(ray["refraction"].toObject()),
+              sorted({"eta", "cosIncident", "k", "cosTransmitted"}));
     const QJsonArray children = ray["children"].toArray();
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[0]["kind"], "reflected");
@@ -845,6 +847,37 @@ TEST_F(Rtrender, ExplainPixelPrintsTheRayTreeAloneOnStandardOutput) {
     EXPECT_EQ(
         lines(r.out).at(2),
         "samples: 4 per pixel: the rays below are the first sample's, rgb8 is the mean of all");
+}
+
+// --explain-format svg puts the diagram of the tree, and only it, on standard
+// output: with or without -o, the same drawing, a line per ray and shadow ray.
+TEST_F(Rtrender, ExplainPixelDrawsTheTreeAsAnSvgDiagram) {
+    const std::string demo = bundledScene("demo.xml");
+    const Result alone = rtrender(
+        {"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28", "--explain-format", "svg", demo});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.err, "");
+    ASSERT_TRUE(alone.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "))
+        << alone.out.substr(0, 200);
+    EXPECT_TRUE(alone.out.ends_with("</svg>\n"));
+    const Result rendered = rtrender({"-q", "-s", "64", "-d", "3", "--explain-pixel", "38,28",
+                                      "--explain-format", "svg", "-o", "d.png", demo});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_TRUE(rendered.out == alone.out);
+    EXPECT_TRUE(std::filesystem::exists(dir / "d.png"));
+    // The worked example's tree: 5 rays and 8 shadow rays, 3 of them lit.
+    const auto count = [&](const std::string& token) {
+        std::size_t n = 0;
+        for (std::size_t at = alone.out.find(token); at != std::string::npos;
+             at = alone.out.find(token, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<line class=\"primary"), 1u);
+    EXPECT_EQ(count("<line class=\"reflected"), 2u);
+    EXPECT_EQ(count("<line class=\"refracted"), 2u);
+    EXPECT_EQ(count("<line class=\"shadow-lit"), 3u);
+    EXPECT_EQ(count("<line class=\"shadow-blocked"), 5u);
 }
 
 // One table on standard output: a row per accelerator, the plain loop first,

@@ -757,3 +757,65 @@ TEST_F(SceneLoading, MeshfileMtlAttributeChoosesTheReadingOfItsLibraries) {
         }
     }
 }
+
+// Asked to, the loader records where each element it built from stands: the
+// surfaces by the index the explanation names them with (skipped elements
+// have none), the materials by id (the last element for an id wins; a mesh
+// library's have none), the lights in order.
+TEST_F(SceneLoading, RecordsWhereEachSurfaceMaterialAndLightStandsWhenAsked) {
+    write("tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    write("tri.mtl", "newmtl red\nKd 1 0 0\n");
+    const std::string text =
+        "<scene>\n"     // line 1
+        "<materials>\n" // 2
+        "  " +
+        phong(1) +                                 // 3
+        "  " + phong(0) +                          // 4
+        "  " + phong(1, 0.25) +                    // 5: replaces line 3
+        "</materials>\n"                           // 6
+        "<geometry>\n"                             // 7
+        "<surface type='cone'><cone/></surface>\n" // 8: unknown, skipped
+        "  <surface type='sphere'><sphere center='0 0 0' radius='1' materialId='0'/></surface>\n"
+        "<surface type='sphere'><sphere radius='1' materialId='0'/></surface>\n" // 10: no center
+        "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0' "
+        "unitize='0' filename='tri.obj'/></surface>\n" // 11
+        "    <surface type='plane'><plane pos='0 0 0' normal='0 1 0' materialId='1'/></surface>\n"
+        "</geometry>\n"                     // 13
+        "<lights><light type='spotLight'/>" // 14
+        "<light type='pointLight' position='0 5 0' color='1 1 1'/>\n"
+        "<light type='directionalLight' direction='0 1 0' color='1 1 1'/></lights>\n" // 15
+        "</scene>\n";
+    // Not asked: nothing recorded.
+    const std::string path = loadText(text);
+    ASSERT_TRUE(status.ok) << status.report;
+    EXPECT_EQ(document.places().surfaceCount(), 0u);
+    EXPECT_FALSE(document.places().surface(0).known());
+
+    document.places().record(true);
+    loadText(text);
+    ASSERT_TRUE(status.ok) << status.report;
+    const ScenePlaces& places = document.places();
+    EXPECT_EQ(places.file, path);
+    ASSERT_EQ(scene.elements.size(), 3u);
+    ASSERT_EQ(places.surfaceCount(), 3u);
+    const auto at = [](ScenePlaces::Place p) { return std::pair{p.line, p.column}; };
+    EXPECT_EQ(at(places.surface(0)), std::pair(9, 3)) << "the first sphere";
+    EXPECT_EQ(at(places.surface(1)), std::pair(11, 1)) << "the mesh, all its triangles";
+    EXPECT_EQ(at(places.surface(2)), std::pair(12, 5)) << "the plane";
+    EXPECT_FALSE(places.surface(3).known());
+    EXPECT_EQ(at(places.material(0)), std::pair(4, 3));
+    EXPECT_EQ(at(places.material(1)), std::pair(5, 3));
+    ASSERT_EQ(shaders.size(), 4u) << "ids 0 to 2 and the library's red";
+    EXPECT_FALSE(places.material(2).known());
+    EXPECT_FALSE(places.material(3).known()) << "the library's material";
+    EXPECT_EQ(at(places.light(0)), std::pair(14, 34));
+    EXPECT_EQ(at(places.light(1)), std::pair(15, 1));
+    EXPECT_FALSE(places.light(2).known());
+
+    // A file that cannot be parsed leaves no places behind.
+    loadText("<scene><geometry>");
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(places.surfaceCount(), 0u);
+    EXPECT_FALSE(places.material(0).known());
+    EXPECT_FALSE(places.light(0).known());
+}

@@ -233,8 +233,12 @@ private slots:
         QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
         // The View menu lists the panels first; each entry shows and hides its panel.
         const QStringList view = entryTexts(bar[2]->menu());
-        QVERIFY(view.size() >= 4);
-        QCOMPARE(view.mid(0, 4), (QStringList{"Pixel explanation", "Messages", "Editors", "--"}));
+        QVERIFY(view.size() >= 5);
+        QCOMPARE(view.mid(0, 5),
+                 (QStringList{"Pixel explanation", "Messages", "Scene source", "Editors", "--"}));
+        // The lecture's steps come last.
+        QCOMPARE(view.mid(view.size() - 5),
+                 (QStringList{"--", "Next Step", "Previous Step", "First Step", "Whole Tree"}));
         auto* explanation = window.findChild<QDockWidget*>(QStringLiteral("explanationPanel"));
         QVERIFY(explanation);
         QVERIFY(explanation->isHidden());

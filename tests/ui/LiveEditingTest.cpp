@@ -502,6 +502,45 @@ private slots:
         }
         QCOMPARE(redAt(), double(-0.3f));
     }
+
+    // A mesh file and its material library are followed too.
+    void meshAndLibraryAreFollowed() {
+        using namespace testscenes;
+        QVERIFY(writeText(dir.filePath(QStringLiteral("tri.mtl")),
+                          QStringLiteral("newmtl paint\nKd 0.2 0.4 0.6\n")));
+        QVERIFY(writeText(dir.filePath(QStringLiteral("tri.obj")),
+                          QStringLiteral("mtllib tri.mtl\nv -1 -1 0\nv 1 -1 0\nv 0 1 0\n"
+                                         "usemtl paint\nf 1 2 3\n")));
+        const QString path =
+            file(QStringLiteral("mesh.xml"),
+                 scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5"),
+                       QStringLiteral("<surface type=\"meshfile\"><meshfile filename=\"tri.obj\" "
+                                      "unitize=\"0\" scale=\"1 1 1\" position=\"0 0 0\" "
+                                      "materialId=\"0\"/></surface>"),
+                       QStringLiteral("<light type=\"pointLight\" position=\"0 0 5\" color=\"9 9 "
+                                      "9\"/>")));
+        Window w;
+        w.live.liveTraceAction()->setChecked(true);
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        w.main.openSceneFile(path);
+        QCOMPARE(w.live.watcher().files().size(), 3);
+        QSignalSpy reads(w.view, &RaytracingArea::sceneFileRead);
+        auto libraryRed = [&] {
+            const auto& table = w.view->document().materials();
+            return static_cast<const PhongShader&>(*table.back()).diffuse.r;
+        };
+        QVERIFY(writeText(dir.filePath(QStringLiteral("tri.mtl")),
+                          QStringLiteral("newmtl paint\nKd 0.9 0.4 0.6\n")));
+        QVERIFY(QTest::qWaitFor([&] { return reads.size() == 1; }, 5000));
+        QCOMPARE(libraryRed(), double(0.9f));
+        QVERIFY(writeText(dir.filePath(QStringLiteral("tri.obj")),
+                          QStringLiteral("mtllib tri.mtl\nv -1 -1 0\nv 1 -1 0\nv 0 1 0\n"
+                                         "v 0 -2 0\nusemtl paint\nf 1 2 3\nf 1 4 2\n")));
+        QVERIFY(QTest::qWaitFor([&] { return reads.size() == 2; }, 5000));
+        QCOMPARE(w.view->scene()->surfaces.size(), std::size_t(2));
+        QVERIFY(finalPass(w));
+    }
 };
 
 RT_UI_TEST_MAIN(LiveEditingTest)

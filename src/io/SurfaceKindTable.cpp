@@ -4,7 +4,6 @@
 #include "io/NumberReader.h"
 #include "io/SurfaceBuild.h"
 #include "io/SurfaceWrite.h"
-#include "io/ValueText.h"
 #include "io/XmlNode.h"
 #include "scene/Checkerboard.h"
 #include "scene/ElementSource.h"
@@ -266,8 +265,10 @@ void writeCheckerboard(SurfaceWrite& w) {
     w.integer("xRaster", c.xRaster);
     w.integer("yRaster", c.yRaster);
     // The pattern's axes alone make the normal of a board as read; one moved
-    // (pos alone moves) or turned (the normal alone turns) keeps its own.
-    const bool ownNormal = !ValueText::sameBits(c.normal, cross(c.pos1 - c.pos, c.pos2 - c.pos));
+    // (pos alone moves) or turned (the normal alone turns) keeps its own. A
+    // zero of the other sign (a turn by 0 degrees gives -0) is the same normal
+    // to every ray.
+    const bool ownNormal = !(c.normal == cross(c.pos1 - c.pos, c.pos2 - c.pos));
     if (ownNormal || (w.source() && w.source()->attributes.find("normal")))
         w.vector("normal", c.normal);
 }

@@ -350,8 +350,8 @@ void EditorsPanel::showObject() {
     }
     if (!s) {
         objectTitle_->setText(tr("No object is selected: choose one with \"Select next Object\"."));
-        position_->show({0.0, 0.0, 0.0});
-        rotation_->show({0.0, 0.0});
+        position_->clear();
+        rotation_->clear();
         showMaterial();
         return;
     }
@@ -456,10 +456,11 @@ void EditorsPanel::showMaterial() {
     PhongShader* m = chosenMaterial();
     materialChoice_->setEnabled(m != nullptr);
     if (!m) {
-        for (NumberFields* f : material_)
+        for (NumberFields* f : material_) {
             f->lock(QString());
-        for (NumberFields* f : material_)
+            f->clear();
             f->setEnabled(false);
+        }
         materialNote_->clear();
         return;
     }

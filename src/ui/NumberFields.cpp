@@ -87,6 +87,16 @@ void NumberFields::show(const std::vector<double>& values) {
         setReason(QString());
 }
 
+void NumberFields::clear() {
+    shown_.clear();
+    shownTexts_.clear();
+    for (QLineEdit* e : fields_) {
+        e->clear();
+        shownTexts_.push_back(QString());
+    }
+    setReason(QString());
+}
+
 void NumberFields::lock(const QString& why) {
     locked_ = !why.isEmpty();
     for (QLineEdit* e : fields_)

@@ -31,6 +31,8 @@ public:
     /// Shows `values` (as the shortest text that reads back to each) and
     /// clears the reason.
     void show(const std::vector<double>& values);
+    /// Empty fields, as for nothing to edit.
+    void clear();
     /// The fields are read only, with `why` shown in place of a reason
     /// (empty: they can be edited again).
     void lock(const QString& why);

@@ -4,19 +4,17 @@
 
 EditHistory::EditHistory(QObject* parent) : QObject(parent) {
     stack_.setUndoLimit(kUndoLimit);
-    // An undo or redo ends a drag's step: the next move is a step of its own.
-    connect(&stack_, &QUndoStack::indexChanged, this, [this] {
-        if (!pushing_)
-            drag_ = nullptr;
-    });
 }
 
 void EditHistory::push(QUndoCommand* edit) {
-    drag_ = nullptr;
+    endDrag();
     stack_.push(edit);
 }
 
 void EditHistory::apply(Change what, const std::function<void()>& change) {
+    // An undo or redo ends a drag's step where the drag stands: the next move
+    // is a step of its own.
+    endDrag();
     if (hold_)
         hold_();
     change();
@@ -39,20 +37,20 @@ void EditHistory::endMove(Surface* surface) {
     if (!surface || surface != moving_)
         return;
     moving_ = nullptr;
-    SurfacePlacement after = SurfacePlacement::of(*surface);
-    lastMoved_ = surface;
-    last_ = after;
     if (drag_ && &drag_->surface() == surface) {
-        drag_->extendTo(std::move(after));
+        // Where the drag ends is taken once it ends: a mesh's placement is a
+        // copy of its vertices.
+        dragMoved_ = true;
         emit edited(Change::Placement, !inMove_);
         return;
     }
+    SurfacePlacement after = SurfacePlacement::of(*surface);
+    lastMoved_ = surface;
+    last_ = after;
     if (after == before_)
         return; // the sliders set again to where the surface stands
     auto* edit = new PlacementEdit(*this, *surface, before_, std::move(after), true);
-    pushing_ = true;
     stack_.push(edit);
-    pushing_ = false;
     drag_ = dragging_ ? edit : nullptr;
     emit edited(Change::Placement, !inMove_);
 }
@@ -62,7 +60,7 @@ void EditHistory::move(Surface* surface, const std::function<void()>& change) {
         return;
     if (hold_)
         hold_();
-    drag_ = nullptr;
+    endDrag();
     inMove_ = true;
     beginMove(surface);
     change();
@@ -72,12 +70,24 @@ void EditHistory::move(Surface* surface, const std::function<void()>& change) {
 
 void EditHistory::setDragging(bool dragging) {
     dragging_ = dragging;
-    if (!dragging)
-        drag_ = nullptr;
+    if (dragging)
+        return;
+    endDrag();
+}
+
+void EditHistory::endDrag() {
+    if (drag_ && dragMoved_) {
+        last_ = SurfacePlacement::of(drag_->surface());
+        lastMoved_ = &drag_->surface();
+        drag_->extendTo(last_);
+    }
+    drag_ = nullptr;
+    dragMoved_ = false;
 }
 
 void EditHistory::clear() {
     drag_ = nullptr;
+    dragMoved_ = false;
     moving_ = nullptr;
     lastMoved_ = nullptr;
     last_ = SurfacePlacement();

@@ -63,7 +63,6 @@ private:
 
     QUndoStack stack_;
     std::function<void()> hold_;
-    bool pushing_ = false;
     bool inMove_ = false; ///< within move(): an editor's move, not the sliders'.
     /// Where the last step left the surface it moved: the next step of the
     /// same surface starts from the same copy.
@@ -72,6 +71,10 @@ private:
     Surface* moving_ = nullptr; ///< what beginMove was told of, until endMove
     SurfacePlacement before_;
     bool dragging_ = false;
-    /// The step that a drag grows, while the drag lasts.
+    /// The step that a drag grows, while the drag lasts, and whether it has
+    /// moved since the step was made.
     class PlacementEdit* drag_ = nullptr;
+    bool dragMoved_ = false;
+    /// Ends the drag's step where the surface stands now.
+    void endDrag();
 };

@@ -109,6 +109,12 @@ void RaytracingArea::markOutOfDate(bool outOfDate) {
         bar->clearMessage();
 }
 
+void RaytracingArea::setLiveTrace(bool on) {
+    live = on;
+    if (!on && stale && !imageIsCurrent())
+        markOutOfDate(true);
+}
+
 void RaytracingArea::sceneEdited() {
     forgetTrace();
     markOutOfDate(true);

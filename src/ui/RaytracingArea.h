@@ -94,8 +94,9 @@ public:
     const PixelExplanation* explanation() const { return explained.get(); }
 
     /// Live Trace is on: changes trace the image again by themselves, so the
-    /// image is not reported out of date after one.
-    void setLiveTrace(bool on) { live = on; }
+    /// image is not reported out of date after one; switched off before its
+    /// trace was done, the image is reported so.
+    void setLiveTrace(bool on);
     /// Whether the image shows the scene and the settings as they are: traced
     /// whole (by a trace or a live trace's last pass) since the last change.
     bool imageIsCurrent() const;

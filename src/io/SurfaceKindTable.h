@@ -41,11 +41,16 @@ public:
     /// Builds the surface of one element into the scene, from values that
     /// have all been read (see SurfaceBuild); says why when it does not.
     using Build = void (*)(SurfaceBuild& build);
+    /// One thing the scene check says of an element: the attribute at fault
+    /// (null for the element as a whole) and what is wrong, which follows
+    /// "surface N (TYPE): ".
+    struct Finding {
+        const char* attribute;
+        std::string body;
+    };
     /// What the scene check has to say about one element of the kind beyond
-    /// the names of its attributes: each finding's body, which follows
-    /// "surface N (TYPE): ". `eye` is the camera's position after loading.
-    using Check = void (*)(const XmlNode& element, const Vec3& eye,
-                           std::vector<std::string>& findings);
+    /// the names of its attributes. `eye` is the camera's position after loading.
+    using Check = void (*)(const XmlNode& element, const Vec3& eye, std::vector<Finding>& findings);
     /// Writes the attributes of one element of the kind back, from its
     /// surface as it stands (see SurfaceWrite).
     using Write = void (*)(SurfaceWrite& write);

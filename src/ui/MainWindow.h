@@ -16,6 +16,7 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QSlider;
+class CompareControls;
 class ExplanationPanel;
 class ExplanationStepper;
 class GLWidget;
@@ -160,6 +161,7 @@ private:
     QAction* timingInStatusBarAct = nullptr;
     QAction* keepAspectRatioAct = nullptr;
     QAction* rayColoursAct = nullptr;
+    CompareControls* compare = nullptr;
     PresentationMode* presentation = nullptr;
     QWidget* controlsArea = nullptr;
     RecentScenes* recent = nullptr;

@@ -5,6 +5,7 @@
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
+#include "ui/ReferenceView.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -114,6 +115,9 @@ public:
     bool saveScene(const QString& path = QString());
     /// "The image is out of date: trace again (Ctrl+X)".
     static QString outOfDateText();
+    /// The reference image the traced image is compared with, and how the
+    /// view shows the two; holds none unless given one.
+    ReferenceView& reference() const { return *referenceView; }
 
     /// Largest image side and recursion depth the view accepts: a 16384-pixel
     /// square image already takes 1 GiB.
@@ -189,6 +193,7 @@ protected:
     /// A left click explains the pixel under the mouse.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -256,4 +261,5 @@ private:
     bool stale = false;
     /// Shows the out-of-date text until the next trace, or takes it away.
     void markOutOfDate(bool outOfDate);
+    const std::unique_ptr<ReferenceView> referenceView = std::make_unique<ReferenceView>();
 };

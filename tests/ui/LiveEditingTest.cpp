@@ -12,11 +12,14 @@
 #include "ui/EditHistory.h"
 #include "ui/EditorsPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LegendStrip.h"
+#include "ui/LegendWidget.h"
 #include "ui/LiveTraceController.h"
 #include "ui/MainWindow.h"
 #include "ui/MessagesPanel.h"
 #include "ui/NumberFields.h"
 #include "ui/RaytracingArea.h"
+#include "ui/ReferenceView.h"
 #include "ui/SceneFileWatcher.h"
 
 #include <QAction>
@@ -58,6 +61,17 @@ bool writeText(const QString& path, const QString& text) {
 /// every value to the bit a float can hold.
 std::string state(RaytracingArea* view) {
     return SceneWriter::write(view->document(), "/state.xml").text;
+}
+
+/// What a legend says: its title, its ticks' and its swatches' labels.
+QStringList legendWords(const Legend& legend) {
+    QStringList words{QString::fromStdString(legend.title)};
+    if (legend.bar)
+        for (const Legend::Tick& t : legend.bar->ticks)
+            words << QString::fromStdString(t.label);
+    for (const Legend::Swatch& s : legend.swatches)
+        words << QString::fromStdString(s.label);
+    return words;
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
@@ -195,6 +209,38 @@ private slots:
         QVERIFY(finalPass(w));
         const QImage live = w.view->currentImage().copy();
         QVERIFY(traced(w) == live);
+    }
+
+    // The live trace's last pass brings what a trace's image brings: the
+    // legend of a false-colour view, and the comparison with a reference
+    // image made again against it.
+    void lastPassBringsItsLegendAndComparison() {
+        const QString path = file(QStringLiteral("legend.xml"), twoSpheres());
+        Window w;
+        w.live.liveTraceAction()->setChecked(true);
+        auto* strip = w.main.findChild<LegendStrip*>(QStringLiteral("legendStrip"));
+        QVERIFY(strip);
+        w.view->setRenderView(RenderView::Cost);
+        QVERIFY(open(w, path, 40));
+        QVERIFY(finalPass(w));
+        const QStringList live = legendWords(strip->imageLegend()->legend());
+        QVERIFY(!strip->imageLegend()->legend().isEmpty());
+        traced(w);
+        QCOMPARE(live, legendWords(strip->imageLegend()->legend()));
+
+        w.view->setRenderView(RenderView::Shaded);
+        QVERIFY(finalPass(w));
+        const QString referencePath = dir.filePath(QStringLiteral("legend-reference.png"));
+        QVERIFY(w.view->currentImage().save(referencePath));
+        QVERIFY(w.view->reference().load(referencePath, w.view->currentImage()).isEmpty());
+        QVERIFY(w.view->reference().figuresText().contains(QLatin1String("equal")));
+        w.preview->selectNextObject();
+        w.slider("xSlider")->setValue(30);
+        QVERIFY(finalPass(w));
+        ReferenceView fresh;
+        QVERIFY(fresh.load(referencePath, w.view->currentImage()).isEmpty());
+        QVERIFY(!fresh.figuresText().contains(QLatin1String("equal")));
+        QCOMPARE(w.view->reference().figuresText(), fresh.figuresText());
     }
 
     // Without Live Trace a change leaves the image as it is, and says so in

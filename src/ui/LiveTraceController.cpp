@@ -72,7 +72,7 @@ void LiveTraceController::start() {
     request.height = image.height();
     request.depth = unsigned(view_.depth());
     request.accelerator = view_.accelerator();
-    request.view = {view_.renderView(), 0.0, &document.materials()};
+    request.view = {view_.renderView(), view_.costScale(), &document.materials()};
     request.threads = tracer.threadCount();
     // As render() sets them up, here on the window's thread: the preview reads
     // the camera while the passes run.

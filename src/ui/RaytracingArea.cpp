@@ -128,7 +128,8 @@ void RaytracingArea::sceneEdited() {
 bool RaytracingArea::imageIsCurrent() const {
     return traced.valid && traced.columns == image->width() &&
            traced.depth == unsigned(recursionDepth) && traced.accelerator == acceleratorType &&
-           traced.view == view && traced.samples == samplesPerSide;
+           traced.view == view && traced.samples == samplesPerSide &&
+           (view != RenderView::Cost || traced.costTop == costTop);
 }
 
 void RaytracingArea::liveTraceStarted() {
@@ -142,8 +143,13 @@ void RaytracingArea::showLivePass(const QImage& pass, bool final, const ViewSumm
     update();
     if (!final)
         return;
-    traced = {true, image->width(), static_cast<unsigned int>(recursionDepth), acceleratorType,
-              view, samplesPerSide};
+    traced = {true,
+              image->width(),
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide,
+              costTop};
     markOutOfDate(false);
     referenceView->follow(*image);
     emit viewScaleChanged(QString::fromStdString(FalseColour::describe(summary)));
@@ -330,7 +336,8 @@ void RaytracingArea::render() {
               static_cast<unsigned int>(recursionDepth),
               acceleratorType,
               view,
-              samplesPerSide};
+              samplesPerSide,
+              costTop};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -450,7 +457,12 @@ void RaytracingArea::setRenderView(RenderView next) {
 }
 
 void RaytracingArea::setCostScale(double top) {
-    costTop = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const double next = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const bool change = next != costTop;
+    costTop = next;
+    // Only the cost view's colours follow the scale.
+    if (change && view == RenderView::Cost)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::setKeepAspectRatio(bool on) {

@@ -155,7 +155,7 @@ signals:
     /// an explanation): what else reads it must stop first.
     void sceneAboutToChange();
     /// The image's size, the depth, the samples, the accelerator or the view
-    /// of the next trace has changed.
+    /// (the cost view's scale included) of the next trace has changed.
     void traceSettingsChanged();
     /// The scene was written to `path`, now its file; `warnings` says what
     /// the file could not hold as the scene stands.
@@ -253,6 +253,7 @@ private:
         AcceleratorType accelerator = NO_ACCELERATION;
         RenderView view = RenderView::Shaded; ///< what the image shows of the trace
         int samples = 1;
+        double costTop = 0.0; ///< the cost view's scale (0: the image's own)
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;

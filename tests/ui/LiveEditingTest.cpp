@@ -190,6 +190,31 @@ private slots:
         }
     }
 
+    // Every view's last pass is the trace's image too, the cost view's at
+    // the scale chosen for it as well as at its own.
+    void liveTraceEndsWithTheTracedImageInEveryView() {
+        const QString path = file(QStringLiteral("views.xml"), twoSpheres());
+        Window w;
+        w.live.liveTraceAction()->setChecked(true);
+        QVERIFY(open(w, path, 40));
+        for (const RenderView v : kRenderViews) {
+            w.view->setRenderView(v);
+            QVERIFY2(finalPass(w), renderViewName(v));
+            const QImage live = w.view->currentImage().copy();
+            QVERIFY2(traced(w) == live, renderViewName(v));
+        }
+        QCOMPARE(w.view->renderView(), RenderView::Cost);
+        const QImage ownScale = w.view->currentImage().copy();
+        for (const double top : {1.0, 40.0}) {
+            w.view->setCostScale(top);
+            QVERIFY(!w.view->imageIsCurrent());
+            QVERIFY(finalPass(w));
+            const QImage live = w.view->currentImage().copy();
+            QVERIFY(live != ownScale);
+            QVERIFY(traced(w) == live);
+        }
+    }
+
     // A slider's move traces again; the move returns at once, while the
     // trace goes on behind the window, and the end is the moved scene's image.
     void sliderMoveTracesAgainBehindTheWindow() {

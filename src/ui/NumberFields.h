@@ -39,6 +39,7 @@ public:
     /// The reason shown now; empty when none.
     QString reason() const;
     QLineEdit* field(int k) const { return fields_[std::size_t(k)]; }
+    int count() const { return int(fields_.size()); }
     QToolButton* picker() const { return picker_; }
 
     /// Parses a field's text as a number of the scene file; false with `why`.

@@ -56,13 +56,12 @@ QImage passesCoarseToFine(const QString& scenes) {
     QList<QImage> passes;
     RaytracingArea& view = w.view();
     // Taken as each pass is shown, before the next one comes.
-    const QMetaObject::Connection taking =
-        QObject::connect(&w.main().live().liveTrace(), &LiveTraceController::passShown,
-                         [&](int, bool, double) {
-                             const QImage shown = view.grab().toImage();
-                             passes << shown.copy(view.imageRect()).scaled(
-                                 240, 240, Qt::KeepAspectRatio, Qt::FastTransformation);
-                         });
+    const QMetaObject::Connection taking = QObject::connect(
+        &w.main().live().liveTrace(), &LiveTraceController::passShown, [&](int, bool, double) {
+            const QImage shown = view.grab().toImage();
+            passes << shown.copy(view.imageRect())
+                          .scaled(240, 240, Qt::KeepAspectRatio, Qt::FastTransformation);
+        });
     w.editValue("diffuse", kBlue);
     w.waitForLiveTrace();
     QObject::disconnect(taking);

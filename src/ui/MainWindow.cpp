@@ -126,7 +126,12 @@ void MainWindow::createStatusBar() {
     // A message that times out or is cleared (a status tip, say) gives way to
     // "Ready" again instead of an empty bar.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
-        if (message.isEmpty())
+        if (!message.isEmpty())
+            return;
+        // An image the scene has left behind stays said so under passing messages.
+        if (raytracingArea && raytracingArea->saysOutOfDate())
+            statusBar()->showMessage(RaytracingArea::outOfDateText());
+        else
             statusBar()->showMessage(tr("Ready"));
     });
     selectionLabel = new QLabel;

@@ -113,6 +113,9 @@ public:
     /// be written is said so and nothing changes. False when nothing was
     /// written.
     bool saveScene(const QString& path = QString());
+    /// Whether the status bar is to say the image is out of date: the scene
+    /// was edited since the trace, and Live Trace is off.
+    bool saysOutOfDate() const { return stale && !live; }
     /// "The image is out of date: trace again (Ctrl+X)".
     static QString outOfDateText();
     /// The reference image the traced image is compared with, and how the

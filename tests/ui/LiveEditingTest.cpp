@@ -279,11 +279,18 @@ private slots:
         w.preview->selectNextObject();
         w.slider("ySlider")->setValue(20);
         QCOMPARE(w.status->currentMessage(), RaytracingArea::outOfDateText());
+        // A passing message (a menu entry's tip, say) does not take it away.
+        w.status->showMessage(QStringLiteral("a tip"));
+        w.status->clearMessage();
+        QCOMPARE(w.status->currentMessage(), RaytracingArea::outOfDateText());
         QVERIFY(w.view->currentImage() == before);
         QVERIFY(!w.view->explainPixel(5, 5));
         QCOMPARE(w.status->currentMessage(), RaytracingArea::outOfDateText());
         traced(w);
         QVERIFY(w.status->currentMessage() != RaytracingArea::outOfDateText());
+        w.status->showMessage(QStringLiteral("a tip"));
+        w.status->clearMessage();
+        QCOMPARE(w.status->currentMessage(), QStringLiteral("Ready"));
         QVERIFY(w.view->explainPixel(5, 5));
     }
 

@@ -60,8 +60,9 @@ void LiveTraceController::startSoon() {
 
 void LiveTraceController::start() {
     // The window's own trace makes the image itself, and a scene that failed
-    // to open has nothing to trace.
-    if (!on_ || view_.isTracing())
+    // to open has nothing to trace. An image traced whole since the change
+    // (the window's trace, made while this waited) is not traced again.
+    if (!on_ || view_.isTracing() || view_.imageIsCurrent())
         return;
     live_.stop();
     SceneDocument& document = view_.document();

@@ -268,6 +268,29 @@ private slots:
         QCOMPARE(w.view->reference().figuresText(), fresh.figuresText());
     }
 
+    // A trace made while the live trace was under way is the image: the live
+    // trace it stopped does not start again over it.
+    void traceOverALiveTraceIsNotTracedAgain() {
+        const QString path = file(QStringLiteral("over.xml"), twoSpheres());
+        Window w;
+        w.live.liveTraceAction()->setChecked(true);
+        QVERIFY(open(w, path, 256));
+        w.view->updateRecursionDepth(30);
+        QVERIFY(finalPass(w));
+        w.preview->selectNextObject();
+        w.slider("xSlider")->setValue(12);
+        QVERIFY(QTest::qWaitFor([&] { return w.live.liveTrace().isTracing(); }, 5000));
+        // Too small for the trace to take a frame.
+        w.view->updateImageSize(8);
+        QSignalSpy passes(&w.live.liveTrace(), &LiveTraceController::passShown);
+        const QImage image = traced(w);
+        QVERIFY(w.view->imageIsCurrent());
+        QTest::qWait(300);
+        QVERIFY(!w.live.liveTrace().isWorking());
+        QCOMPARE(passes.size(), 0);
+        QVERIFY(w.view->currentImage() == image);
+    }
+
     // Without Live Trace a change leaves the image as it is, and says so in
     // the status bar and when the image is clicked.
     void withoutLiveTraceTheImageIsSaidOutOfDate() {

@@ -24,6 +24,13 @@ struct ThreadPool::Worker {
     std::thread thread;
 };
 
+/// A job of start(): the work and its count, kept on the heap until the
+/// handle has waited for it.
+struct ThreadPool::Detached {
+    std::function<void()> work;
+    Job job{&work, 1, {}, {}};
+};
+
 namespace {
 /// A helper's work, where an exception would otherwise be lost: like an
 /// exception on a thread of its own, it ends the program.
@@ -120,10 +127,7 @@ void ThreadPool::post(std::function<void()> work) {
     Worker* w = nullptr;
     {
         std::lock_guard lock(mutex_);
-        if (idle_.empty())
-            startWorker();
-        w = idle_.back();
-        idle_.pop_back();
+        w = &takeIdle();
         w->job = job.release();
     }
     w->wake.notify_one();
@@ -153,4 +157,63 @@ void ThreadPool::serve(Worker& w) {
             job.done.notify_one();
         }
     }
+}
+
+ThreadPool::Worker& ThreadPool::takeIdle() {
+    if (idle_.empty())
+        startWorker();
+    Worker* w = idle_.back();
+    idle_.pop_back();
+    return *w;
+}
+
+ThreadPool::Background ThreadPool::start(std::function<void()> work) {
+    auto job = std::make_unique<Detached>();
+    job->work = std::move(work);
+    Worker* taken = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        taken = &takeIdle();
+        taken->job = &job->job;
+    }
+    taken->wake.notify_one();
+    return Background(this, std::move(job));
+}
+
+ThreadPool::Background::Background() = default;
+
+ThreadPool::Background::Background(ThreadPool* pool, std::unique_ptr<Detached> job)
+    : pool_(pool), job_(std::move(job)) {}
+
+ThreadPool::Background::Background(Background&& other) noexcept
+    : pool_(other.pool_), job_(std::move(other.job_)) {}
+
+ThreadPool::Background& ThreadPool::Background::operator=(Background&& other) noexcept {
+    if (this != &other) {
+        wait();
+        pool_ = other.pool_;
+        job_ = std::move(other.job_);
+    }
+    return *this;
+}
+
+ThreadPool::Background::~Background() {
+    wait();
+}
+
+void ThreadPool::Background::wait() {
+    if (!job_)
+        return;
+    {
+        std::unique_lock lock(pool_->mutex_);
+        job_->job.done.wait(lock, [&] { return job_->job.pending == 0; });
+    }
+    job_.reset();
+}
+
+bool ThreadPool::Background::finished() const {
+    if (!job_)
+        return true;
+    std::lock_guard lock(pool_->mutex_);
+    return job_->job.pending == 0;
 }

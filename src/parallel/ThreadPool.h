@@ -60,6 +60,43 @@ public:
 private:
     struct Job;
     struct Worker;
+    struct Detached;
+
+public:
+    /// A job that start() set going: it runs until its work has returned,
+    /// which wait() waits for, and so does the destructor, so the work never
+    /// outlives what it was handed. Empty (nothing to wait for) when made by
+    /// default or moved from.
+    class Background {
+    public:
+        Background();
+        Background(Background&& other) noexcept;
+        Background& operator=(Background&& other) noexcept;
+        ~Background();
+
+        /// Returns once the work has returned; at once when it has, or for an
+        /// empty handle.
+        void wait();
+        /// Whether the work has returned (true for an empty handle).
+        bool finished() const;
+
+    private:
+        friend class ThreadPool;
+        Background(ThreadPool* pool, std::unique_ptr<Detached> job);
+        ThreadPool* pool_ = nullptr;
+        std::unique_ptr<Detached> job_;
+    };
+
+    /// Calls work() on one thread of the pool and returns at once, for work
+    /// that must not hold up its caller (a live trace behind the window); the
+    /// work may itself run jobs on the pool. Throws std::system_error, with
+    /// nothing run, when a thread cannot be started. An exception thrown by
+    /// work() ends the program, as on a thread of its own.
+    Background start(std::function<void()> work);
+
+private:
+    /// An idle thread, started when there is none; the lock must be held.
+    Worker& takeIdle();
 
     /// A new idle thread; the mutex is held.
     void startWorker();

@@ -146,6 +146,10 @@ Raytracer::~Raytracer() {
     removeAllLights();
 }
 
+void Raytracer::setCancelToken(const CancelToken* token) {
+    cancel_ = token ? token : &kNeverCancelled;
+}
+
 void Raytracer::removeAllLights() {
     lights.clear();
 }
@@ -202,6 +206,32 @@ Color3 Raytracer::tracePixel(SurfaceList* scene, AcceleratorType accelerator, in
     const Color3 colour = tracePixel(scene, i, j, width, height, depth, observer);
     scene->clearAccelerator();
     return colour;
+}
+
+QRgb Raytracer::shadedPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                            unsigned int depth) const {
+    Counters counters;
+    Unobserved watch;
+    const Pixels pixels{sampler, 0, 0};
+    return pixelValue(pixelColour(scene, pixels, i, j, depth, nullptr, counters, nullptr, watch));
+}
+
+PixelFacts Raytracer::viewPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                                unsigned int depth, bool countCost) const {
+    Counters counters;
+    return factsOf(scene, Pixels{sampler, 0, 0}, i, j, depth, countCost, counters);
+}
+
+PixelFacts Raytracer::factsOf(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                              unsigned int depth, bool counting, Counters& pixel) const {
+    PixelFactsRecorder recorder;
+    Observed watch{recorder};
+    pixelColour(scene, pixels, i, j, depth, nullptr, pixel, counting ? &pixel.primaryCost : nullptr,
+                watch);
+    PixelFacts f = recorder.facts();
+    for (const RayCounters* c : {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
+        f.cost += c->nodesVisited + c->primitivesTested;
+    return f;
 }
 
 template <class Watch>
@@ -540,16 +570,9 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            PixelFactsRecorder recorder;
-            Observed watch{recorder};
             Counters pixel;
-            pixelColour(scene, pixels, i, j, depth, nullptr, pixel,
-                        counting ? &pixel.primaryCost : nullptr, watch);
-            PixelFacts& f = facts[std::size_t(i) * std::size_t(height) + std::size_t(j)];
-            f = recorder.facts();
-            for (const RayCounters* c :
-                 {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
-                f.cost += c->nodesVisited + c->primitivesTested;
+            facts[std::size_t(i) * std::size_t(height) + std::size_t(j)] =
+                factsOf(scene, pixels, i, j, depth, counting, pixel);
             mine.add(pixel);
         },
         [](int, int, ColumnScheduler::Cell) {},

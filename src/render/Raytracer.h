@@ -4,6 +4,7 @@
 #include "render/FalseColour.h"
 #include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
+#include "render/PixelFacts.h"
 #include "render/PixelSampler.h"
 #include "render/RenderView.h"
 #include "render/TraceObserver.h"
@@ -12,6 +13,7 @@
 #include "scene/TracingContext.h"
 
 #include <QObject>
+#include <QRgb>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -139,6 +141,23 @@ public:
     /// so the pixel's queries go to the same structure as the render's did.
     Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
                       int height, unsigned int depth, TraceObserver& observer) const;
+    /// Pixel (i, j) of the image `sampler` covers, exactly as render() makes
+    /// it: its 8-bit value in the shaded image, or the facts a false-colour
+    /// view paints it from (with what its queries cost when `countCost`). The
+    /// scene must be prepared (prepareScene) and the camera fitted to the
+    /// image as render() fits it; nothing of the tracer changes, so threads
+    /// may trace pixels side by side. For walks of the pixels of their own
+    /// (the live trace's passes).
+    QRgb shadedPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                     unsigned int depth) const;
+    PixelFacts viewPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                         unsigned int depth, bool countCost) const;
+    /// The token that rays traced outside render() ask where they double
+    /// (CancelToken), for a walk of the pixel functions that can be cancelled
+    /// (the live trace's passes); null, the default, asks one never set. A
+    /// render asks its progress's token while it runs. Set only while nothing
+    /// traces through the tracer.
+    void setCancelToken(const CancelToken* token);
     /// What render() sets up in the scene for the rays of `accelerator`: the
     /// point lights' positions, the build threads and the structure itself,
     /// which stays in scene->accelerator until scene->clearAccelerator().
@@ -248,6 +267,10 @@ private:
     Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
                          const Color3& first, unsigned int depth, Counters& counters,
                          RayCounters* cost) const;
+    /// The facts of one pixel as the views gather them; `pixel` gets what its
+    /// rays were.
+    PixelFacts factsOf(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                       unsigned int depth, bool counting, Counters& pixel) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
                      const Pixels& pixels, ColumnScheduler& scheduler);

@@ -13,8 +13,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -399,8 +401,14 @@ bool GLWidget::canMove() const {
     return validSelection() && !(raytracer && raytracer->isRendering());
 }
 
+bool GLWidget::beginMove() {
+    if (canMove())
+        emit surfaceAboutToMove();
+    return canMove();
+}
+
 void GLWidget::setXRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
     emit surfaceMoved();
@@ -408,7 +416,7 @@ void GLWidget::setXRotation(int angle) {
 }
 
 void GLWidget::setYRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
     emit surfaceMoved();
@@ -416,7 +424,7 @@ void GLWidget::setYRotation(int angle) {
 }
 
 void GLWidget::setZRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
     emit surfaceMoved();
@@ -424,7 +432,7 @@ void GLWidget::setZRotation(int angle) {
 }
 
 void GLWidget::setTranslation(int axis, int trans) {
-    if (!canMove())
+    if (!beginMove())
         return;
     translation[axis] =
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
@@ -450,6 +458,15 @@ void GLWidget::selectNextObject() {
     if (!next)
         return;
     selectedSurface = next;
+    followSelection();
+}
+
+void GLWidget::followSelection() {
+    if (!validSelection())
+        return;
+    Surface* next = selectedSurface;
+    // Also what a mesh's sliders count from.
+    next->setSelected(true);
     int rx = 0, ry = 0, rz = 0;
     next->getRotation(&rx, &ry, &rz);
     float tx = 0.0f, ty = 0.0f, tz = 0.0f;
@@ -516,6 +533,9 @@ void GLWidget::refreshStructure() {
 }
 
 void GLWidget::buildStructure() {
+    // A live pass may be writing the scene's box and structure as it starts:
+    // it stops before the scene is copied or built over here.
+    emit structureAboutToBuild();
     const AcceleratorType type = structureType;
     const Vec3 focus = raytracer->camera.lookAt;
     const bool ours = document && &document->tracer() == raytracer && &document->scene() == scene;
@@ -720,4 +740,30 @@ void GLWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return QOpenGLWidget::mouseDoubleClickEvent(event);
     setCameraView();
     repaintNow();
+}
+
+void GLWidget::cameraChanged() {
+    if (!scene || !raytracer)
+        return;
+    setCameraView();
+    refreshStructure();
+    repaintNow();
+}
+
+void GLWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* take = menu.addAction(tr("Use This View as Camera"));
+    take->setObjectName(QStringLiteral("useViewAsCameraAct"));
+    // Only a view turned with the mouse differs from the camera's own.
+    take->setEnabled(orbited && !overview && scene && raytracer && !raytracer->isRendering());
+    if (!take->isEnabled())
+        take->setToolTip(tr("Explain a pixel of the traced image, then drag the preview to turn "
+                            "the view"));
+    connect(take, &QAction::triggered, this, [this] {
+        const Vec3 eye(currentView.eye[0], currentView.eye[1], currentView.eye[2]);
+        const Vec3 centre(currentView.centre[0], currentView.centre[1], currentView.centre[2]);
+        const Vec3 up(currentView.up[0], currentView.up[1], currentView.up[2]);
+        emit viewTakenAsCamera(eye, centre, up);
+    });
+    menu.exec(event->globalPos());
 }

@@ -106,6 +106,12 @@ public slots:
     /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
     /// `light`; null picks out none.
     void highlightRay(const ExplainedRay* ray, int light);
+    /// The selection was moved or turned by other means than the sliders (an
+    /// editor, an undo): the sliders start from where it stands now, as after
+    /// "Select next Object" (their signals are the caller's to hold back).
+    void followSelection();
+    /// The camera has changed: the preview shows its view.
+    void cameraChanged();
     /// Whether the scene keeps the camera window's proportions, letterboxed
     /// in the widget, rather than stretched over it (as unless told).
     void setKeepAspectRatio(bool on);
@@ -138,6 +144,13 @@ signals:
     void surfaceMoved();
     /// The rays shown are not all of the pixel's: the words to say so.
     void rayDisplayNote(const QString& text);
+    /// A slider is about to move or turn the selection.
+    void surfaceAboutToMove();
+    /// The structure shown is about to be built from the scene.
+    void structureAboutToBuild();
+    /// "Use This View as Camera": the view turned with the mouse, as the
+    /// camera's position, look-at point and up.
+    void viewTakenAsCamera(const Vec3& eye, const Vec3& centre, const Vec3& up);
 
 protected:
     void initializeGL() override;
@@ -150,6 +163,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// "Use This View as Camera", for a view turned with the mouse.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     /// The projection and look-at of a view, copied from the camera when the
@@ -187,6 +202,8 @@ private:
     /// Slider slots act only on a live selection and never while a trace reads
     /// the scene.
     bool canMove() const;
+    /// Says a move is coming, then whether it may happen (canMove).
+    bool beginMove();
     void setTranslation(int axis, int trans);
     /// Tells selectionChanged what is selected now.
     void announceSelection();

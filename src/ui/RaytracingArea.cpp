@@ -5,6 +5,7 @@
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "io/SceneWriter.h"
 #include "render/PixelExplanation.h"
 #include "render/RayBranching.h"
 #include "render/SceneDocument.h"
@@ -109,6 +110,93 @@ void RaytracingArea::sceneChanged() {
     forgetTrace();
 }
 
+QString RaytracingArea::outOfDateText() {
+    return tr("The image is out of date: trace again (Ctrl+X)");
+}
+
+void RaytracingArea::markOutOfDate(bool outOfDate) {
+    stale = outOfDate;
+    auto* mainWindow = qobject_cast<QMainWindow*>(window());
+    if (!mainWindow)
+        return;
+    QStatusBar* bar = mainWindow->statusBar();
+    if (outOfDate && !live)
+        bar->showMessage(outOfDateText());
+    else if (!outOfDate && bar->currentMessage() == outOfDateText())
+        bar->clearMessage();
+}
+
+void RaytracingArea::setLiveTrace(bool on) {
+    live = on;
+    if (!on && stale && !imageIsCurrent())
+        markOutOfDate(true);
+}
+
+void RaytracingArea::sceneEdited() {
+    forgetTrace();
+    markOutOfDate(true);
+}
+
+bool RaytracingArea::imageIsCurrent() const {
+    return traced.valid && traced.columns == image->width() &&
+           traced.depth == unsigned(recursionDepth) && traced.accelerator == acceleratorType &&
+           traced.view == view && traced.samples == samplesPerSide &&
+           (view != RenderView::Cost || traced.costTop == costTop);
+}
+
+void RaytracingArea::liveTraceStarted() {
+    forgetTrace();
+}
+
+void RaytracingArea::showLivePass(const QImage& pass, bool final, const ViewSummary& summary) {
+    if (tracing || pass.size() != image->size() || pass.format() != image->format())
+        return;
+    *image = pass;
+    update();
+    if (!final)
+        return;
+    traced = {true,
+              image->width(),
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide,
+              costTop};
+    markOutOfDate(false);
+    referenceView->follow(*image);
+    emit viewScaleChanged(QString::fromStdString(FalseColour::describe(summary)));
+    emit legendChanged(ViewLegend::of(summary, sceneDocument->scene()));
+}
+
+bool RaytracingArea::saveScene(const QString& path) {
+    if (refuseWhileTracing())
+        return false;
+    QString file = path;
+    if (file.isNull())
+        file = QFileDialog::getSaveFileName(this, tr("Save Scene As"), lastFolder,
+                                            QStringLiteral("Scene Files (*.xml)"));
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    lastFolder = info.absolutePath();
+    std::vector<std::string> warnings;
+    const std::string why =
+        SceneWriter::save(*sceneDocument, QFile::encodeName(file).toStdString(), &warnings);
+    if (!why.empty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Save Scene As"),
+                        tr("The scene file could not be saved."), QMessageBox::Cancel, this);
+        box.setInformativeText(QString::fromLocal8Bit(why));
+        box.exec();
+        return false;
+    }
+    scenePath = info.absoluteFilePath();
+    QStringList said;
+    for (const std::string& w : warnings)
+        said << QString::fromStdString(w);
+    emit sceneSaved(scenePath, said);
+    return true;
+}
+
 void RaytracingArea::emptyScene() {
     forgetTrace();
     sceneDocument->clear();
@@ -138,6 +226,8 @@ void RaytracingArea::setClock(std::unique_ptr<TraceClock> c) {
 void RaytracingArea::openScene(const QString& path) {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     // The scene is emptied before the dialog, so a cancelled dialog leaves it
     // empty; neither view may go on showing what is gone.
     emptyScene();
@@ -211,6 +301,8 @@ void RaytracingArea::saveImage(const QString& path) {
 void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     tracing = true;
     forgetTrace();
     fillWhite();
@@ -257,8 +349,13 @@ void RaytracingArea::render() {
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
     emit legendChanged(ViewLegend::of(raytracer.lastViewSummary(), sceneDocument->scene()));
     // The columns handed on are complete: a cancelled trace explains those.
-    traced = {true, raytracer.lastStats().columns, static_cast<unsigned int>(recursionDepth),
-              acceleratorType, view};
+    traced = {true,
+              raytracer.lastStats().columns,
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide,
+              costTop};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -337,15 +434,21 @@ void RaytracingArea::updateImageSize(int size) {
     fillWhite();
     paintNow(this);
     reportHover();
+    emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateRecursionDepth(int depth) {
+    const bool change = depth != recursionDepth;
     recursionDepth = depth;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateSamples(int samples) {
-    if (samples >= 1 && samples <= kMaxSamples)
+    if (samples >= 1 && samples <= kMaxSamples && samples != samplesPerSide) {
         samplesPerSide = samples;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setDisplayMode(int mode) {
@@ -357,16 +460,27 @@ void RaytracingArea::setDisplayMode(int mode) {
 
 void RaytracingArea::setAccelerator(const QString& text) {
     // Compared exactly, case included; other texts change nothing.
-    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString()))
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString());
+        e && e->type != acceleratorType) {
         acceleratorType = e->type;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setRenderView(RenderView next) {
+    const bool change = next != view;
     view = next;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::setCostScale(double top) {
-    costTop = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const double next = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const bool change = next != costTop;
+    costTop = next;
+    // Only the cost view's colours follow the scale.
+    if (change && view == RenderView::Cost)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::setKeepAspectRatio(bool on) {
@@ -423,7 +537,12 @@ bool RaytracingArea::explainPixel(int column, int row) {
     if (refuseWhileTracing())
         return false;
     if (!traced.valid) {
-        showStatus(tr("Trace the image to explain its pixels"));
+        if (!stale)
+            showStatus(tr("Trace the image to explain its pixels"));
+        else if (live)
+            showStatus(tr("The live trace has not finished the image yet"));
+        else
+            showStatus(outOfDateText());
         return false;
     }
     if (column < 0 || row < 0 || column >= image->width() || row >= image->height())
@@ -456,6 +575,9 @@ bool RaytracingArea::explainPixel(int column, int row) {
         sayBuilding();
         return true;
     }
+    // A live pass may be writing the scene's box and structure as it starts:
+    // it stops before the scene is copied, or recorded through here.
+    emit sceneAboutToChange();
     std::shared_ptr<SceneSnapshot> copy(withStructure ? SceneSnapshot::of(*sceneDocument)
                                                       : nullptr);
     if (copy) {

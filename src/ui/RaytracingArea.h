@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -111,6 +112,30 @@ public:
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
+    /// Live Trace is on: changes trace the image again by themselves, so the
+    /// image is not reported out of date after one; switched off before its
+    /// trace was done, the image is reported so.
+    void setLiveTrace(bool on);
+    /// Whether the image shows the scene and the settings as they are: traced
+    /// whole (by a trace or a live trace's last pass) since the last change.
+    bool imageIsCurrent() const;
+    /// A live trace has begun: the image will change under its passes.
+    void liveTraceStarted();
+    /// Shows a pass of a live trace, the image's size and format; after the
+    /// last (`final`, the image a trace gives) its pixels can be explained as
+    /// a trace's, and `summary` says what a view's colours stand for. Ignored
+    /// while a trace runs, and when its size is no longer the image's.
+    void showLivePass(const QImage& pass, bool final, const ViewSummary& summary);
+    /// Writes the scene as it stands to `path` (asks with the "Save Scene As"
+    /// dialog when null), which then is the scene's file; a file that cannot
+    /// be written is said so and nothing changes. False when nothing was
+    /// written.
+    bool saveScene(const QString& path = QString());
+    /// Whether the status bar is to say the image is out of date: the scene
+    /// was edited since the trace, and Live Trace is off.
+    bool saysOutOfDate() const { return stale && !live; }
+    /// "The image is out of date: trace again (Ctrl+X)".
+    static QString outOfDateText();
     /// The reference image the traced image is compared with, and how the
     /// view shows the two; holds none unless given one.
     ReferenceView& reference() const { return *referenceView; }
@@ -141,8 +166,21 @@ public slots:
     /// A surface was moved or turned: the image no longer shows the scene, so
     /// its pixels are not explained until the next trace.
     void sceneChanged();
+    /// The scene was edited (a move, an editor's value, an undo): as
+    /// sceneChanged, and without Live Trace the status bar says the image is
+    /// out of date, as a click on it does.
+    void sceneEdited();
 
 signals:
+    /// Something here is about to read or change the scene (a trace, an open,
+    /// an explanation): what else reads it must stop first.
+    void sceneAboutToChange();
+    /// The image's size, the depth, the samples, the accelerator or the view
+    /// (the cost view's scale included) of the next trace has changed.
+    void traceSettingsChanged();
+    /// The scene was written to `path`, now its file; `warnings` says what
+    /// the file could not hold as the scene stands.
+    void sceneSaved(const QString& path, const QStringList& warnings);
     void setGLScene(Raytracer* raytracer, SurfaceList* scene);
     /// Hands one pixel's rays to exactly one receiver, which takes ownership.
     void renderRaysGL(RayArray* glRays);
@@ -238,6 +276,8 @@ private:
         unsigned int depth = 0;
         AcceleratorType accelerator = NO_ACCELERATION;
         RenderView view = RenderView::Shaded; ///< what the image shows of the trace
+        int samples = 1;
+        double costTop = 0.0; ///< the cost view's scale (0: the image's own)
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;
@@ -254,5 +294,10 @@ private:
     /// follows once the one running is done.
     bool explainRunning = false;
     std::optional<QPoint> explainNext;
+    bool live = false;
+    /// The scene was edited since the image was traced.
+    bool stale = false;
+    /// Shows the out-of-date text until the next trace, or takes it away.
+    void markOutOfDate(bool outOfDate);
     const std::unique_ptr<ReferenceView> referenceView = std::make_unique<ReferenceView>();
 };

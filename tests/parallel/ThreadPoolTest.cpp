@@ -198,3 +198,57 @@ TEST(ThreadPool, PostedWorkRunsWhileTheCallerGoesOn) {
     EXPECT_EQ(finished, 3);
     EXPECT_EQ(pool.threadCount(), kept);
 }
+
+// A job started in the background runs on a thread of the pool while its
+// caller goes on; wait() returns once it has, and the work may run jobs of
+// its own on the pool meanwhile.
+TEST(ThreadPoolBackground, RunsBehindTheCallerUntilWaitedFor) {
+    ThreadPool pool;
+    Rendezvous both(2);
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    const unsigned before = unsigned(pool.threadCount());
+    ThreadPool::Background job = pool.start([&] {
+        ranOn = std::this_thread::get_id();
+        both.arrive(); // the caller must be free to arrive too
+        // A job of its own, on more threads of the pool.
+        pool.run(
+            2, [] {}, [] {});
+        done = true;
+    });
+    both.arrive();
+    EXPECT_TRUE(both.together());
+    job.wait();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(job.finished());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_GE(pool.threadCount(), before + 3);
+    job.wait(); // waiting again returns at once
+}
+
+// The handle waits for the work when it goes, also when moved first; a
+// handle made empty has nothing to wait for.
+TEST(ThreadPoolBackground, HandleWaitsWhenItGoes) {
+    ThreadPool pool;
+    std::atomic<bool> release{false}, done{false};
+    ThreadPool::Background empty;
+    EXPECT_TRUE(empty.finished());
+    empty.wait();
+    std::thread opener;
+    {
+        ThreadPool::Background job = pool.start([&] {
+            while (!release)
+                std::this_thread::yield();
+            done = true;
+        });
+        ThreadPool::Background moved = std::move(job);
+        EXPECT_TRUE(job.finished());
+        EXPECT_FALSE(moved.finished());
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release = true;
+        });
+    }
+    EXPECT_TRUE(done);
+    opener.join();
+}

@@ -296,14 +296,19 @@ void EditorsPanel::choosePage(int row) {
     list_->setCurrentRow(row);
 }
 
+QString EditorsPanel::lightName(int k) const {
+    // Numbered from 0, as the explanation and the check number lights.
+    return document_.tracer().lights[std::size_t(k)]->kind() == LightKind::Point
+               ? tr("Light %1: point light").arg(k)
+               : tr("Light %1: directional light").arg(k);
+}
+
 void EditorsPanel::fillList() {
     const auto& lights = document_.tracer().lights;
     const int rows = 2 + int(lights.size());
     if (list_->count() == rows) {
         for (int k = 0; k < int(lights.size()); ++k)
-            list_->item(2 + k)->setText(lights[std::size_t(k)]->kind() == LightKind::Point
-                                            ? tr("Light %1: point light").arg(k + 1)
-                                            : tr("Light %1: directional light").arg(k + 1));
+            list_->item(2 + k)->setText(lightName(k));
         return;
     }
     const QSignalBlocker quiet(list_);
@@ -312,9 +317,7 @@ void EditorsPanel::fillList() {
     list_->addItem(tr("Selected object"));
     list_->addItem(tr("Camera"));
     for (int k = 0; k < int(lights.size()); ++k)
-        list_->addItem(lights[std::size_t(k)]->kind() == LightKind::Point
-                           ? tr("Light %1: point light").arg(k + 1)
-                           : tr("Light %1: directional light").arg(k + 1));
+        list_->addItem(lightName(k));
     const int keep = row >= 0 && row < rows ? row : 0;
     list_->setCurrentRow(keep);
     pages_->setCurrentIndex(std::min(keep, 2));

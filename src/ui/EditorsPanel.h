@@ -61,6 +61,8 @@ private:
     NumberFields* addFields(class QFormLayout* form, const QString& label, const char* name,
                             int count, bool colour = false);
     void fillList();
+    /// The list's name of light k.
+    QString lightName(int k) const;
     void showObject();
     void showMaterial();
     void showCamera();

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -336,6 +337,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.main));
         w.main.openSceneFile(path);
         w.editors->show();
+        // Lights are numbered from 0, as the explanation and the check number them.
+        auto* list = w.editors->findChild<QListWidget*>(QStringLiteral("editorsList"));
+        QVERIFY(list);
+        QCOMPARE(list->item(list->count() - 1)->text(), QStringLiteral("Light 0: point light"));
         auto take = [&](const char* name, const QStringList& texts) {
             NumberFields* f = w.editors->fields(name);
             for (int k = 0; k < texts.size(); ++k)

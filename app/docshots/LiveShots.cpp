@@ -114,6 +114,30 @@ QImage editedFileFollowed(const QString& scenes) {
     return w.picture();
 }
 
+/// The whole window after the live edit was saved with Save Scene As, the
+/// status bar saying where. The scene goes to $DOCSHOTS_SAVED_SCENE (a
+/// scratch folder without it) and the traced image beside it (its name with
+/// .png added), so that the script can render the saved file with rtrender
+/// and compare the two.
+QImage editSaved(const QString& scenes) {
+    QTemporaryDir scratch;
+    QString path = qEnvironmentVariable("DOCSHOTS_SAVED_SCENE");
+    if (path.isEmpty())
+        path = scratch.filePath(QStringLiteral("saved.xml"));
+    ShotWindow w(scenes, {1400, 860});
+    liveDemo(w, 256);
+    w.selectNextObject(kRedSphere);
+    w.showPanel(QStringLiteral("editorsPanel"));
+    w.editValue("diffuse", kBlue);
+    w.waitForLiveTrace();
+    if (!w.view().saveScene(path) || !w.view().currentImage().save(path + QStringLiteral(".png"))) {
+        std::fprintf(stderr, "docshots: cannot save the scene or its image at %s\n",
+                     qPrintable(path));
+        std::exit(1);
+    }
+    return w.picture();
+}
+
 const Shot::Registration kEdited("using-live-editing",
                                  "Live Trace: the red sphere's paint made blue in the editors",
                                  materialEditedLive);
@@ -123,5 +147,7 @@ const Shot::Registration kPasses("using-live-passes",
 const Shot::Registration kFollowed("using-live-followed",
                                    "the scene file edited beside the window, read again and traced",
                                    editedFileFollowed);
+const Shot::Registration kSaved("using-live-saved",
+                                "the live edit saved with Save Scene As, for rtrender", editSaved);
 
 } // namespace

@@ -28,20 +28,6 @@
 
 namespace {
 
-/// A glass ball before a grey wall, lit from the upper right: a pixel on the
-/// ball has a reflected and a refracted ray and shadow rays that leave the
-/// camera's line of sight, so its tree shows as lines in the camera's view.
-QString glassScene() {
-    using namespace testscenes;
-    const QString glass =
-        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
-                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
-                       "0\" shininess=\"50\"/>");
-    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
-                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
-                 QStringLiteral("<light type=\"pointLight\" position=\"4 4 4\" color=\"8 8 8\"/>"));
-}
-
 constexpr int kSide = 20;
 
 /// Pixels of `image` within a small distance of colour `c`.
@@ -111,7 +97,7 @@ private slots:
         scenePath = dir.filePath(QStringLiteral("glass.xml"));
         QFile f(scenePath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(glassScene().toUtf8());
+        f.write(testscenes::glassScene().toUtf8());
     }
 
     // After a trace, timed or not, a click on the image explains that pixel:

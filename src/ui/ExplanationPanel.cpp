@@ -5,10 +5,10 @@
 #include "render/PixelExplanation.h"
 #include "ui/RayTreeOverlay.h"
 
-#include <QEvent>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>

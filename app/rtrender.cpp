@@ -104,6 +104,8 @@ private:
 /// findings (printed on standard error). Returns 0 or the exit status.
 int loadForRender(const Options& o, SceneDocument& document) {
     ErrorStreamSink messages(o.quiet);
+    // The meshes are read on the threads of the run (-j), as it renders.
+    document.tracer().setThreadCount(o.threads);
     if (!o.strict) {
         const SceneLoadStatus status = loadScene(o.scene.c_str(), document, &messages);
         if (status.ok)

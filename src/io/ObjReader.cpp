@@ -746,7 +746,7 @@ TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
     const bool opened = InputFile::open(in, fileName);
     // A file that can be held whole is parsed in blocks on every thread.
     std::vector<char> text;
-    const unsigned threads = ThreadPool::hardwareThreads();
+    const unsigned threads = options.threads ? options.threads : ThreadPool::hardwareThreads();
     if (opened && readWhole(fileName, threads, text)) {
         reader.readText(text, threads);
         return;

@@ -194,7 +194,8 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
 }
 
 void SceneLoader::readGeometry(const XmlNode& geometry) {
-    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_};
+    // Meshes are read on the threads the tracer renders with.
+    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_, tracer_.threadCount()};
     const int n = geometry.nChildNode("surface");
     for (int i = 0; i < n; ++i) {
         const XmlNode s = geometry.getChildNode("surface", i);

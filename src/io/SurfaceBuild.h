@@ -31,6 +31,7 @@ public:
         std::vector<Shader*>& materials;
         MessageSink& sink;
         const char* scenePath;
+        unsigned threads = 0; ///< the run's threads, for mesh reads (0: all)
     };
 
     /// The most attributes a row may have: the values are kept in place, so
@@ -75,6 +76,7 @@ public:
 
     std::vector<Shader*>& materials() { return target_.materials; }
     MessageSink& sink() { return target_.sink; }
+    unsigned threads() const { return target_.threads; }
 
 private:
     /// One read value; which member holds it follows the attribute's type

@@ -118,6 +118,7 @@ void buildMesh(SurfaceBuild& b) {
     MeshReadOptions options;
     options.sink = &b.sink();
     options.mtl = mtlReading(b);
+    options.threads = b.threads();
     const std::string file = b.filePath(b.text("filename"));
     if (!InputFile::canOpen(file.c_str())) {
         b.warn("mesh file '" + file + "' cannot be read", "the mesh is empty");

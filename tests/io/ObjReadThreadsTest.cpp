@@ -3,6 +3,7 @@
 // thread (rtrender -j 1) starts none for its meshes.
 
 #include "io/MessageLog.h"
+#include "io/ObjReader.h"
 #include "io/SceneLoader.h"
 #include "parallel/ThreadPool.h"
 #include "render/SceneDocument.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -68,6 +70,26 @@ TEST(ObjReadThreads, AMeshIsParsedOnTheTracersThreadsAndNoMore) {
     // Two threads parse on the calling one and one of the pool's.
     EXPECT_EQ(trianglesRead(2, scene, name.c_str()), 79998u);
     EXPECT_GE(pool.threadCount(), 1u);
+}
+
+TEST(ObjReadThreads, EveryThreadGetsBlocksOfAMeshOfAFewMegabytes) {
+    constexpr std::size_t kKiB = 1024, kMiB = 1024 * kKiB;
+    const std::size_t smallest = ObjReader::kSmallestBlockBytes, largest = ObjReader::kBlockBytes;
+    // size, threads, the block size expected
+    const std::tuple<std::size_t, unsigned, std::size_t> cases[] = {
+        {0, 8, smallest},                 // an empty file: no division by zero
+        {10 * kKiB, 8, smallest},         // a small file is one block
+        {2400 * kKiB, 8, 75 * kKiB},      // the bunny: 32 blocks, not 2
+        {2400 * kKiB, 1, 600 * kKiB},     // one thread: four blocks
+        {2400 * kKiB, 0, 600 * kKiB},     // 0 threads counts as one
+        {2400 * kKiB, 64, smallest},      // never below the smallest block
+        {41 * kMiB, 8, largest},          // a large file keeps the large blocks
+        {32 * kMiB, 8, largest},          // exactly four of them a thread
+        {32 * kMiB - 32, 8, largest - 1}, // 32 bytes less: a byte less a block
+    };
+    for (const auto& [size, threads, expected] : cases)
+        EXPECT_EQ(ObjReader::blockBytesFor(size, threads), expected)
+            << size << " bytes on " << threads << " threads";
 }
 
 } // namespace

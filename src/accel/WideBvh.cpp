@@ -281,13 +281,16 @@ private:
     std::vector<uint32_t> slot_;                        ///< 4 * block + lane of each triangle
 };
 
-WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
+WideBvh::WideBvh(const PreparedScene& scene, const std::function<void()>& treesRead)
+    : scene_(scene) {
     const unsigned threads = std::max(1u, scene.list().buildThreads);
     const uint32_t triangles = scene.triangleCount();
     const uint32_t objects = scene.primitiveCount() - triangles;
     const AABBox* boxes = objects + triangles ? &scene.box(0) : nullptr;
     const Bvh triangleTree(boxes, triangles, kTriangleCosts, threads);
     const Bvh objectTree(boxes + triangles, objects, kObjectCosts, threads);
+    if (treesRead)
+        treesRead();
 
     BinaryRef roots[2];
     int tops = 0;

@@ -431,7 +431,12 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
-    SceneDocument document;
+    // The process ends with this render: freeing the scene piece by piece (a
+    // million triangles, one at a time) would only hold up the exit, so the
+    // document is left to the system, reachable from here to the end.
+    static SceneDocument* kept = nullptr;
+    kept = new SceneDocument;
+    SceneDocument& document = *kept;
     std::size_t findings = 0;
     if (const int status = loadForRender(o, document, findings))
         return status;

@@ -316,6 +316,11 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
                     r.start[2], r.end[0], r.end[1], r.end[2]);
     StandardOutput::flush();
+    if (rays.omitted != 0)
+        note(o,
+             "rtrender: warning: --trace-pixel printed %zu of the pixel's %zu segments (at most "
+             "%zu are recorded per pixel)\n",
+             rays.size(), rays.size() + rays.omitted, Raytracer::kMaxRaySegments);
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.

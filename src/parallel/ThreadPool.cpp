@@ -11,6 +11,9 @@ struct ThreadPool::Job {
     const std::function<void()>* work;
     unsigned pending;
     std::condition_variable done;
+    /// A posted job's work, which the job owns: it lives on the heap and its
+    /// thread deletes it once run.
+    std::function<void()> posted;
 };
 
 /// A kept thread and the job it was handed, if any. Each waits on its own
@@ -62,25 +65,15 @@ void ThreadPool::run(unsigned helpers, const std::function<void()>& helperWork,
         callerWork();
         return;
     }
-    Job job{&helperWork, helpers, {}};
+    Job job{&helperWork, helpers, {}, {}};
     // Woken once the lock is given up, so that they do not wake into it.
     std::vector<Worker*> taken;
     taken.reserve(helpers);
     {
         std::lock_guard lock(mutex_);
         // Started before any is handed the job: a failure leaves nothing running.
-        while (idle_.size() < helpers) {
-            auto worker = std::make_unique<Worker>();
-            Worker& w = *worker;
-            workers_.push_back(std::move(worker));
-            try {
-                w.thread = std::thread([this, &w] { serve(w); });
-            } catch (...) {
-                workers_.pop_back();
-                throw;
-            }
-            idle_.push_back(&w);
-        }
+        while (idle_.size() < helpers)
+            startWorker();
         for (unsigned k = 0; k < helpers; ++k) {
             Worker* w = idle_.back();
             idle_.pop_back();
@@ -106,6 +99,36 @@ void ThreadPool::run(unsigned helpers, const std::function<void()>& helperWork,
         std::rethrow_exception(failure);
 }
 
+void ThreadPool::startWorker() {
+    auto worker = std::make_unique<Worker>();
+    Worker& w = *worker;
+    workers_.push_back(std::move(worker));
+    try {
+        w.thread = std::thread([this, &w] { serve(w); });
+    } catch (...) {
+        workers_.pop_back();
+        throw;
+    }
+    idle_.push_back(&w);
+}
+
+void ThreadPool::post(std::function<void()> work) {
+    auto job = std::make_unique<Job>();
+    job->posted = std::move(work);
+    job->work = &job->posted;
+    job->pending = 1;
+    Worker* w = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty())
+            startWorker();
+        w = idle_.back();
+        idle_.pop_back();
+        w->job = job.release();
+    }
+    w->wake.notify_one();
+}
+
 void ThreadPool::serve(Worker& w) {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -113,13 +136,21 @@ void ThreadPool::serve(Worker& w) {
         if (!w.job)
             return;
         Job& job = *w.job;
+        const bool posted = job.work == &job.posted;
         lock.unlock();
         runHelper(*job.work);
         lock.lock();
         // Idle again before the run can return, so that the next run finds it.
         w.job = nullptr;
         idle_.push_back(&w);
-        if (--job.pending == 0)
+        if (posted) {
+            // Without the lock: what a posted job captured may take a while
+            // to go. A job handed to this thread meanwhile waits for it.
+            lock.unlock();
+            delete &job;
+            lock.lock();
+        } else if (--job.pending == 0) {
             job.done.notify_one();
+        }
     }
 }

@@ -27,7 +27,8 @@ public:
     ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
-    /// Joins every thread; no job may be running.
+    /// Joins every thread once its posted work, if any, has ended; no run()
+    /// may be going on.
     ~ThreadPool();
 
     /// The program's pool, which the builds and the renders share.
@@ -44,6 +45,15 @@ public:
     void run(unsigned helpers, const std::function<void()>& helperWork,
              const std::function<void()>& callerWork);
 
+    /// Calls work() on a thread of the pool, an idle one or one started for
+    /// it, and returns at once: work nobody waits for (a structure the window
+    /// shows when it is ready). Its thread is the pool's again once work()
+    /// has returned, before what it captured is gone. An exception from work()
+    /// ends the program. The pool's destructor waits for it; what it refers
+    /// to must outlive it. Throws std::system_error, with nothing run, when a
+    /// thread cannot be started.
+    void post(std::function<void()> work);
+
     /// Threads started so far.
     std::size_t threadCount() const;
 
@@ -51,6 +61,8 @@ private:
     struct Job;
     struct Worker;
 
+    /// A new idle thread; the mutex is held.
+    void startWorker();
     void serve(Worker& worker);
 
     mutable std::mutex mutex_;

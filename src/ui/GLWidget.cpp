@@ -1,9 +1,11 @@
 #include "ui/GLWidget.h"
 
+#include "render/SceneSnapshot.h"
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "ui/Letterbox.h"
+#include "ui/OffThread.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
 #include "ui/StructureOverlay.h"
@@ -24,7 +26,10 @@
 
 GLWidget::GLWidget(QWidget* parent)
     : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()),
-      structureTimer(new QTimer(this)) {
+      structureTimer(new QTimer(this)), structureBuild([](SceneDocument& d, AcceleratorType type) {
+          return StructureOverlay::outlineOf(d.tracer(), d.scene(), type);
+      }),
+      offThread(std::make_unique<OffThread>(this)) {
     structureTimer->setSingleShot(true);
     structureTimer->setInterval(kRestMs);
     connect(structureTimer, &QTimer::timeout, this, [this] {
@@ -208,6 +213,12 @@ void GLWidget::renderRays(RayArray* rays) {
     if (!rayMode)
         return;
     glRays = std::move(adopted);
+    if (glRays->omitted != 0)
+        emit rayDisplayNote(tr("The ray display keeps at most %1 segments per pixel: %2 of this "
+                               "pixel's %3 are drawn")
+                                .arg(Raytracer::kMaxRaySegments)
+                                .arg(glRays->size())
+                                .arg(glRays->size() + glRays->omitted));
     repaintNow();
 }
 
@@ -494,18 +505,75 @@ void GLWidget::repaintMoved() {
 
 void GLWidget::refreshStructure() {
     structureTimer->stop();
+    // Whatever a build still running serves is stale now.
+    ++structureRequest;
     if (!structureShown || !scene || !raytracer || raytracer->isRendering())
+        return;
+    // One build at a time: the one running is followed by one of the scene
+    // as it then stands.
+    if (!structureBuilding)
+        buildStructure();
+}
+
+void GLWidget::buildStructure() {
+    const AcceleratorType type = structureType;
+    const Vec3 focus = raytracer->camera.lookAt;
+    const bool ours = document && &document->tracer() == raytracer && &document->scene() == scene;
+    std::shared_ptr<SceneSnapshot> copy(ours ? SceneSnapshot::of(*document) : nullptr);
+    const bool copied = copy != nullptr;
+    const unsigned request = structureRequest;
+    struct Built {
+        StructureOutline outline;
+        qint64 ms = 0;
+    };
+    // The copy goes with the work, on the pool: a million triangles take as
+    // long to go as to be copied.
+    const auto work = [copy = std::move(copy), type, build = structureBuild]() mutable {
+        QElapsedTimer clock;
+        clock.start();
+        Built built{build(copy->document(), type), 0};
+        built.ms = clock.elapsed();
+        copy.reset();
+        return built;
+    };
+    const auto done = [this, request, type, focus](Built& built) {
+        structureBuilding = false;
+        if (request != structureRequest) {
+            refreshStructure();
+            return;
+        }
+        showStructure(type, focus, std::move(built.outline), built.ms);
+        if (scene)
+            repaintNow();
+    };
+    structureBuilding = copied && offThread->run<Built>(work, done);
+    if (structureBuilding)
         return;
     QElapsedTimer clock;
     clock.start();
-    structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
-    structureBuildMs = clock.elapsed();
+    showStructure(type, focus, StructureOverlay::outlineOf(*raytracer, *scene, type),
+                  clock.elapsed());
+}
+
+void GLWidget::showStructure(AcceleratorType type, const Vec3& focus, StructureOutline outline,
+                             qint64 buildMs) {
+    structure->show(type, focus, std::move(outline));
+    structureBuildMs = buildMs;
     emit structureDescribed(structure->description());
+}
+
+void GLWidget::setDocument(const SceneDocument* d) {
+    document = d;
+}
+
+void GLWidget::setStructureBuild(StructureBuild build) {
+    structureBuild = std::move(build);
 }
 
 void GLWidget::setStructureShown(bool shown) {
     structureShown = shown;
     if (!shown) {
+        ++structureRequest;
         structure->clear();
         emit structureDescribed(QString());
     }

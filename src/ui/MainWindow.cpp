@@ -155,6 +155,7 @@ void MainWindow::createMainFrame() {
     raytracingArea->setObjectName(QStringLiteral("raytracingArea"));
     glWidget = new GLWidget;
     glWidget->setObjectName(QStringLiteral("glWidget"));
+    glWidget->setDocument(&raytracingArea->document());
 
     auto* openGLBox = new QGroupBox(tr("OpenGL"));
     auto* openGLLayout = new QHBoxLayout;
@@ -496,6 +497,8 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::setGLScene, this, &MainWindow::resetSliders);
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
+    connect(raytracingArea, &RaytracingArea::traceWarning, messagesPanel,
+            &MessagesPanel::showTraceWarning);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
     connect(viewControls, &ViewControls::viewChosen, raytracingArea,
             &RaytracingArea::setRenderView);
@@ -505,6 +508,8 @@ void MainWindow::connectAdditions() {
     connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
             &GLWidget::setStructureDepth);
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    connect(glWidget, &GLWidget::rayDisplayNote, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(glWidget, &GLWidget::structureDescribed, legendStrip,
             [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
     // The image's legend reaches the strip through the comparison's controls

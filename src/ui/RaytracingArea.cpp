@@ -6,11 +6,14 @@
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/SceneDocument.h"
+#include "render/SceneSnapshot.h"
 #include "render/ViewLegend.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/Letterbox.h"
+#include "ui/OffThread.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
@@ -34,7 +37,12 @@
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
-      clock(std::make_unique<TraceClock>()) {
+      clock(std::make_unique<TraceClock>()), offThread(std::make_unique<OffThread>(this)),
+      explanationWork([](SceneDocument& d, AcceleratorType accelerator, int column, int row,
+                         int width, int height, unsigned depth) {
+          return PixelExplanation::record(d.tracer(), d.scene(), d.materials(), accelerator, column,
+                                          row, width, height, depth);
+      }) {
     PinholeCamera& camera = sceneDocument->tracer().camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -85,6 +93,10 @@ void RaytracingArea::fillWhite() {
 
 void RaytracingArea::forgetTrace() {
     traced = Traced();
+    // An explanation on its way is of what is forgotten now.
+    ++explainRequest;
+    explaining_ = false;
+    explainNext.reset();
     if (explained) {
         // The receivers let go of it while it is still there.
         emit explanationCleared();
@@ -231,6 +243,12 @@ void RaytracingArea::render() {
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
     raytracer.setView({view, costTop, &sceneDocument->materials()});
+    // Said, not asked: the trace starts anyway and can be cancelled.
+    const QString branching = QString::fromStdString(
+        RayBranching::warning(sceneDocument->materials(), unsigned(recursionDepth)));
+    if (!branching.isEmpty())
+        showStatus(branching);
+    emit traceWarning(branching);
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
@@ -417,11 +435,69 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // The camera window is the one the trace fitted to this image, and the
     // pixel goes through the same tracer and structure, so the explanation is
     // of the very pixel on screen.
+    const int width = image->width(), height = image->height();
+    const unsigned depth = traced.depth;
+    const AcceleratorType accelerator = traced.accelerator;
+    const unsigned request = ++explainRequest;
+    explaining_ = false;
+    // A structure to build may take seconds: built on the pool, over a copy
+    // of the scene as it was traced.
+    const AcceleratorFactory::Entry* entry = AcceleratorFactory::of(accelerator);
+    const bool withStructure = entry && entry->build;
+    const auto sayBuilding = [&] {
+        explaining_ = true;
+        showStatus(tr("Building the %1 to explain pixel %2,%3")
+                       .arg(QLatin1String(entry->label))
+                       .arg(column)
+                       .arg(row));
+    };
+    if (withStructure && explainRunning) {
+        explainNext = QPoint(column, row);
+        sayBuilding();
+        return true;
+    }
+    std::shared_ptr<SceneSnapshot> copy(withStructure ? SceneSnapshot::of(*sceneDocument)
+                                                      : nullptr);
+    if (copy) {
+        const auto work = [copy = std::move(copy), make = explanationWork, accelerator, column, row,
+                           width, height, depth]() mutable {
+            PixelExplanation e =
+                make(copy->document(), accelerator, column, row, width, height, depth);
+            copy.reset();
+            return e;
+        };
+        const auto done = [this, request](PixelExplanation& e) {
+            explainRunning = false;
+            if (request == explainRequest) {
+                explaining_ = false;
+                showExplanation(std::move(e));
+            } else if (explainNext) {
+                const QPoint next = *explainNext;
+                explainNext.reset();
+                explainPixel(next.x(), next.y());
+            }
+        };
+        if (offThread->run<PixelExplanation>(work, done)) {
+            explainRunning = true;
+            sayBuilding();
+            return true;
+        }
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    explained = std::make_unique<PixelExplanation>(PixelExplanation::record(
-        sceneDocument->tracer(), sceneDocument->scene(), sceneDocument->materials(),
-        traced.accelerator, column, row, image->width(), image->height(), traced.depth));
+    PixelExplanation e = PixelExplanation::record(sceneDocument->tracer(), sceneDocument->scene(),
+                                                  sceneDocument->materials(), accelerator, column,
+                                                  row, width, height, depth);
     QGuiApplication::restoreOverrideCursor();
+    showExplanation(std::move(e));
+    return true;
+}
+
+void RaytracingArea::setExplanationWork(ExplanationWork work) {
+    explanationWork = std::move(work);
+}
+
+void RaytracingArea::showExplanation(PixelExplanation explanation) {
+    explained = std::make_unique<PixelExplanation>(std::move(explanation));
     update();
     emit pixelExplained(explained.get());
     // The tree is the one behind the false colour too; only the 8-bit value
@@ -430,7 +506,6 @@ bool RaytracingArea::explainPixel(int column, int row) {
         showStatus(tr("The image shows the %1 view; the explanation's 8-bit value is the shaded "
                       "image's")
                        .arg(QLatin1String(renderViewName(traced.view))));
-    return true;
 }
 
 void RaytracingArea::mousePressEvent(QMouseEvent* event) {

@@ -9,11 +9,15 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class OffThread;
 class ProgressDialogReporter;
 class SceneDocument;
 class Shader;
@@ -85,11 +89,25 @@ public:
     /// stretched over imageRect()); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
     /// Explains pixel (column, row) of the image traced last, as the trace
-    /// traced it, and hands the explanation on (pixelExplained). Refused, with
-    /// a status-bar message and false, during a trace, before any trace, for a
-    /// column a cancelled trace did not reach, and once the scene, the image
-    /// or the settings the trace used have changed.
+    /// traced it, and hands the explanation on (pixelExplained): at once, or,
+    /// when the trace's structure has to be built for it, once the program's
+    /// pool has built it and traced the pixel on a copy of the scene (the
+    /// window goes on meanwhile; an explanation that the scene, a trace or
+    /// another click has overtaken is dropped; one is made at a time, and of
+    /// the clicks meanwhile the last follows it). Refused, with a status-bar
+    /// message and false, during a trace, before any trace, for a column a
+    /// cancelled trace did not reach, and once the scene, the image or the
+    /// settings the trace used have changed.
     bool explainPixel(int column, int row);
+    /// True while an explanation is being made off the window's thread.
+    bool explaining() const { return explaining_; }
+    /// How an explanation through a structure is made on the pool, over a
+    /// copy of the document; by default as PixelExplanation::record makes
+    /// it. A test holds it with its own.
+    using ExplanationWork =
+        std::function<PixelExplanation(SceneDocument& copy, AcceleratorType accelerator, int column,
+                                       int row, int width, int height, unsigned depth)>;
+    void setExplanationWork(ExplanationWork work);
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
@@ -138,6 +156,9 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// Before each trace: what it is worth knowing before it runs (that its
+    /// rays may double at every level), empty when nothing.
+    void traceWarning(const QString& text);
     /// After each trace: what the colours of the image stand for (the range of
     /// its scale), empty for the shaded image and once the image is gone.
     void viewScaleChanged(const QString& legend);
@@ -220,5 +241,18 @@ private:
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;
+    /// Shows `explanation` and hands it on.
+    void showExplanation(PixelExplanation explanation);
+    std::unique_ptr<OffThread> offThread;
+    /// Counts the explanations asked for and what overtakes them: one made
+    /// elsewhere is shown only if nothing came after it.
+    unsigned explainRequest = 0;
+    bool explaining_ = false;
+    ExplanationWork explanationWork;
+    /// One explanation at a time on the pool, each with its copy of the scene
+    /// and its structure: a click meanwhile waits, the last one only, and
+    /// follows once the one running is done.
+    bool explainRunning = false;
+    std::optional<QPoint> explainNext;
     const std::unique_ptr<ReferenceView> referenceView = std::make_unique<ReferenceView>();
 };

@@ -107,6 +107,8 @@ private:
 /// are, for the line a render ends with.
 int loadForRender(const Options& o, SceneDocument& document, std::size_t& findings) {
     ErrorStreamSink messages(o.quiet);
+    // The meshes are read on the threads of the run (-j), as it renders.
+    document.tracer().setThreadCount(o.threads);
     AllButFindings passOn(messages);
     // The plain render prints what the loader says as it always has; --strict
     // keeps the findings for its list.
@@ -435,7 +437,12 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     if (writing && !writable(o.output))
         return kExitImageNotWritten;
 
-    SceneDocument document;
+    // The process ends with this render: freeing the scene piece by piece (a
+    // million triangles, one at a time) would only hold up the exit, so the
+    // document is left to the system, reachable from here to the end.
+    static SceneDocument* kept = nullptr;
+    kept = new SceneDocument;
+    SceneDocument& document = *kept;
     std::size_t findings = 0;
     if (const int status = loadForRender(o, document, findings))
         return status;

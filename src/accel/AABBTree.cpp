@@ -3,9 +3,11 @@
 #include "accel/HitSearch.h"
 #include "scene/SurfaceList.h"
 
-// The hierarchy's triangle blocks are the only copy of the prepared tests it needs.
+// The hierarchy's triangle blocks are the only copy of the prepared tests it
+// needs, and its nodes the only boxes.
 AABBTree::AABBTree(const SurfaceList* list)
-    : Accelerator(list, AABB_TREE), scene_(*list, PreparedScene::Tests::NotKept), bvh_(scene_) {
+    : Accelerator(list, AABB_TREE), scene_(*list, PreparedScene::Tests::NotKept),
+      bvh_(scene_, [this] { scene_.releaseBoxes(); }) {
     setListBox(scene_.listBox());
 }
 

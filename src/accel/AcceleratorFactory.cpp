@@ -5,6 +5,7 @@
 #include "accel/LightBuffer.h"
 #include "accel/StructureOutline.h"
 #include "accel/UniformGrid.h"
+#include "simd/VectorState.h"
 
 #include <algorithm>
 #include <new>
@@ -72,6 +73,7 @@ std::unique_ptr<Accelerator> createAccelerator(AcceleratorType type, const Surfa
     // A structure that cannot be built (memory exhausted) is no structure: the
     // container then answers with its plain loop, which is exact by definition.
     try {
+        VectorState::settle(); // the caller may have run Qt's AVX2 code
         return e->build(list);
     } catch (const std::bad_alloc&) {
     }

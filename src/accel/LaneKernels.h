@@ -30,17 +30,31 @@ template <class L> struct LaneKernels {
         return bits(lo <= hi);
     }
 
-    /// The fields of a block's four triangles, a lane each.
+    /// The fields of a block's four triangles, a lane each; the edges' dot
+    /// products and d worked out as PreparedTriangle's constructor does
+    /// (dot() sums from zero in index order), so to the same bits.
     struct BlockFields {
         const TriangleBlock& b;
+        D uu_, vv_, uv_, d_;
+
+        static D dot(const double (&x)[3][4], const double (&y)[3][4]) {
+            D s(0.0);
+            for (int a = 0; a < 3; ++a)
+                s = s + D::load(x[a]) * D::load(y[a]);
+            return s;
+        }
+        explicit BlockFields(const TriangleBlock& block)
+            : b(block), uu_(dot(block.e1, block.e1)), vv_(dot(block.e2, block.e2)),
+              uv_(dot(block.e1, block.e2)), d_(uv_ * uv_ - uu_ * vv_) {}
+
         D n(int a) const { return D::load(b.n[a]); }
         D p0(int a) const { return D::load(b.p0[a]); }
         D e1(int a) const { return D::load(b.e1[a]); }
         D e2(int a) const { return D::load(b.e2[a]); }
-        D uu() const { return D::load(b.uu); }
-        D vv() const { return D::load(b.vv); }
-        D uv() const { return D::load(b.uv); }
-        D d() const { return D::load(b.d); }
+        D uu() const { return uu_; }
+        D vv() const { return vv_; }
+        D uv() const { return uv_; }
+        D d() const { return d_; }
     };
 
     static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,

@@ -69,7 +69,12 @@ public:
     uint32_t primitiveCount() const { return primitiveCount_; }
     uint32_t triangleCount() const { return triangleCount_; }
     /// The box of primitive `id`: finite, not inverted, padded for every walkable ray.
+    /// Not after releaseBoxes().
     const AABBox& box(uint32_t id) const { return boxes_[id]; }
+    /// Frees the primitives' boxes, for a structure that has taken what it
+    /// needs of them (48 bytes a triangle, a quarter of a hierarchy's heap):
+    /// the walks read the structure's own boxes and bounds() alone.
+    void releaseBoxes() { boxes_ = {}; }
     /// The union of all primitive boxes (the empty box when there is none).
     const AABBox& bounds() const { return bounds_; }
     /// The union of every surface's own box, in list order, as

@@ -145,16 +145,27 @@ constexpr uint32_t kPartsFrom = 2 * Bvh::kParallelGrain;
 /// everything in one array each, the top's nodes, blocks and objects first,
 /// then part after part (a part's root in the top's place for it); then the
 /// triangles into their lanes.
+///
+/// What each step no longer needs goes before the next one allocates: the
+/// binary trees' nodes once collapsed, the parts' nodes once placed, so that
+/// neither is held beside the blocks (the largest array by far: a million
+/// triangles' blocks take 140 MB, their binary nodes 20 MB, the parts' 23).
 class WideBvh::Builder {
 public:
-    Builder(WideBvh& bvh, const Bvh& triangleTree, unsigned threads)
-        : bvh_(bvh), order_(triangleTree.order), threads_(threads),
-          triangles_(bvh.scene_.triangleCount()) {}
+    Builder(WideBvh& bvh, Bvh& triangleTree, Bvh& objectTree, unsigned threads)
+        : bvh_(bvh), triangleTree_(triangleTree), objectTree_(objectTree),
+          order_(triangleTree.order), threads_(threads), triangles_(bvh.scene_.triangleCount()) {}
 
     void run(const BinaryRef* roots, int tops) {
         collapseTop(roots, tops);
         collapseParts();
+        // The leaves are noted with their ranges of the trees' orders, which
+        // stay; the nodes are read no more.
+        std::vector<BvhNode>().swap(triangleTree_.nodes);
+        std::vector<BvhNode>().swap(objectTree_.nodes);
         layOut();
+        placeNodes();
+        makeBlocks();
         placeAllBlocks();
         fillLanes();
     }
@@ -187,7 +198,7 @@ private:
         });
     }
 
-    /// Where each part starts in the arrays; the arrays made, the top's
+    /// Where each part starts in the arrays; the node array made, the top's
     /// nodes and the objects of all in place.
     void layOut() {
         nodeAt_.resize(part_.size());
@@ -204,11 +215,41 @@ private:
             blockCount += part_[k].blocks;
             objects.insert(objects.end(), part_[k].objects.begin(), part_[k].objects.end());
         }
+        blockCount_ = blockCount;
         bvh_.nodes_.resizeForOverwrite(nodeCount);
-        bvh_.blocks_.resizeForOverwrite(blockCount); // each block zeroed below
-        bvh_.blockIds_.resize(4 * blockCount);
-        bvh_.blockLanes_.resize(blockCount);
         std::copy(top_.nodes.begin(), top_.nodes.end(), bvh_.nodes_.data());
+    }
+
+    /// Each part's nodes moved to their place, with their children's
+    /// indices, on every thread.
+    void placeNodes() {
+        parallelChunks(part_.size(), 1, threads_, [&](size_t, size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) {
+                for (size_t j = 0; j < part_[k].nodes.size(); ++j) {
+                    WideNode n = part_[k].nodes[j];
+                    for (int c = 0; c < 4; ++c)
+                        switch (n.info[c] & 3u) {
+                        case kInterior:
+                            n.child[c] += nodeAt_[k];
+                            break;
+                        case kTriangleLeaf:
+                            n.child[c] += blockAt_[k];
+                            break;
+                        case kObjectLeaf:
+                            n.child[c] += objectAt_[k];
+                            break;
+                        }
+                    bvh_.nodes_[j == 0 ? pending_[k].wide : nodeAt_[k] + j] = n;
+                }
+                std::vector<WideNode>().swap(part_[k].nodes);
+            }
+        });
+    }
+
+    void makeBlocks() {
+        bvh_.blocks_.resizeForOverwrite(blockCount_); // each block zeroed below
+        bvh_.blockIds_.resize(4 * blockCount_);
+        bvh_.blockLanes_.resize(blockCount_);
         slot_.resize(triangles_);
     }
 
@@ -229,28 +270,11 @@ private:
             }
     }
 
-    /// The top's blocks, and each part's nodes moved to their place (with
-    /// their children's indices) and its blocks, on every thread.
+    /// The top's blocks and each part's, on every thread.
     void placeAllBlocks() {
         placeBlocks(top_.leaves, 0);
         parallelChunks(part_.size(), 1, threads_, [&](size_t, size_t begin, size_t end) {
             for (size_t k = begin; k < end; ++k) {
-                for (size_t j = 0; j < part_[k].nodes.size(); ++j) {
-                    WideNode n = part_[k].nodes[j];
-                    for (int c = 0; c < 4; ++c)
-                        switch (n.info[c] & 3u) {
-                        case kInterior:
-                            n.child[c] += nodeAt_[k];
-                            break;
-                        case kTriangleLeaf:
-                            n.child[c] += blockAt_[k];
-                            break;
-                        case kObjectLeaf:
-                            n.child[c] += objectAt_[k];
-                            break;
-                        }
-                    bvh_.nodes_[j == 0 ? pending_[k].wide : nodeAt_[k] + j] = n;
-                }
                 placeBlocks(part_[k].leaves, blockAt_[k]);
                 part_[k] = Collapsed();
             }
@@ -271,6 +295,8 @@ private:
     }
 
     WideBvh& bvh_;
+    Bvh& triangleTree_;
+    Bvh& objectTree_;
     const std::vector<uint32_t>& order_; ///< the triangle tree's
     const unsigned threads_;
     const uint32_t triangles_;
@@ -278,16 +304,20 @@ private:
     std::vector<Work> pending_; ///< the parts' roots, in the top's order
     std::vector<Collapsed> part_;
     std::vector<uint32_t> nodeAt_, blockAt_, objectAt_; ///< per part
-    std::vector<uint32_t> slot_;                        ///< 4 * block + lane of each triangle
+    size_t blockCount_ = 0;
+    std::vector<uint32_t> slot_; ///< 4 * block + lane of each triangle
 };
 
-WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
+WideBvh::WideBvh(const PreparedScene& scene, const std::function<void()>& treesRead)
+    : scene_(scene) {
     const unsigned threads = std::max(1u, scene.list().buildThreads);
     const uint32_t triangles = scene.triangleCount();
     const uint32_t objects = scene.primitiveCount() - triangles;
     const AABBox* boxes = objects + triangles ? &scene.box(0) : nullptr;
-    const Bvh triangleTree(boxes, triangles, kTriangleCosts, threads);
-    const Bvh objectTree(boxes + triangles, objects, kObjectCosts, threads);
+    Bvh triangleTree(boxes, triangles, kTriangleCosts, threads);
+    Bvh objectTree(boxes + triangles, objects, kObjectCosts, threads);
+    if (treesRead)
+        treesRead();
 
     BinaryRef roots[2];
     int tops = 0;
@@ -297,7 +327,7 @@ WideBvh::WideBvh(const PreparedScene& scene) : scene_(scene) {
         roots[tops++] = {&objectTree, 0, true};
     if (tops == 0)
         return;
-    Builder(*this, triangleTree, threads).run(roots, tops);
+    Builder(*this, triangleTree, objectTree, threads).run(roots, tops);
 }
 
 size_t WideBvh::memoryBytes() const {

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 /// A four-wide bounding volume hierarchy over a prepared scene's primitives,
@@ -34,7 +35,10 @@ public:
     /// binary tree (whose depth is bounded) plus one.
     static constexpr unsigned kStackSize = 3 * 80 + 4;
 
-    explicit WideBvh(const PreparedScene& scene);
+    /// `treesRead`, if given, is called once the primitives' boxes are no
+    /// longer read, before the wide nodes and blocks are made (a scene owned
+    /// alongside may then release them, lowering the build's peak).
+    explicit WideBvh(const PreparedScene& scene, const std::function<void()>& treesRead = {});
 
     /// Offers the search every primitive whose leaf box the ray meets, nearer
     /// leaves first (not the unbounded surfaces: those are the caller's), in

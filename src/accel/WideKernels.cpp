@@ -17,10 +17,6 @@ void TriangleBlock::set(int k, const PreparedTriangle& t) {
         e1[a][k] = t.e1[a];
         e2[a][k] = t.e2[a];
     }
-    uu[k] = t.uu;
-    vv[k] = t.vv;
-    uv[k] = t.uv;
-    d[k] = t.d;
 }
 
 PreparedTriangle TriangleBlock::get(int k) const {
@@ -31,10 +27,11 @@ PreparedTriangle TriangleBlock::get(int k) const {
         t.e1[a] = e1[a][k];
         t.e2[a] = e2[a][k];
     }
-    t.uu = uu[k];
-    t.vv = vv[k];
-    t.uv = uv[k];
-    t.d = d[k];
+    // As PreparedTriangle's constructor makes them.
+    t.uu = dot(t.e1, t.e1);
+    t.vv = dot(t.e2, t.e2);
+    t.uv = dot(t.e1, t.e2);
+    t.d = t.uv * t.uv - t.uu * t.vv;
     return t;
 }
 

@@ -23,20 +23,21 @@ static_assert(sizeof(WideNode) == 128, "two cache lines per node");
 /// Four prepared triangles side by side, field by field, so that one pass of
 /// the prepared test serves all four; lane k of every array is triangle k. An
 /// unused lane is all zeros: its normal is zero and it rejects every ray.
+///
+/// The edges' dot products (uu, vv, uv) and d are not kept: the test works
+/// them out from the edges, by the very operations that made them, so they
+/// come out the same to the bit, and a block is six cache lines instead of
+/// eight (a million triangles' blocks 105 MB instead of 140).
 struct alignas(64) TriangleBlock {
     double n[3][4];
     double p0[3][4];
     double e1[3][4];
     double e2[3][4];
-    double uu[4];
-    double vv[4];
-    double uv[4];
-    double d[4];
 
     void set(int lane, const PreparedTriangle& t);
     PreparedTriangle get(int lane) const;
 };
-static_assert(sizeof(TriangleBlock) == 512, "eight cache lines per block");
+static_assert(sizeof(TriangleBlock) == 384, "six cache lines per block");
 
 /// A ray set up once per query for the box tests: its origin, the reciprocals
 /// of its direction, and per axis which plane row of a node it meets first.

@@ -405,6 +405,12 @@ void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, i
     normalsCreated_ += block.normalsCreated;
 }
 
+std::size_t ObjReader::blockBytesFor(std::size_t size, unsigned threads) {
+    // Four blocks a thread, so that one slow block does not hold up the rest.
+    const std::size_t share = size / (4 * std::size_t(std::max(threads, 1u)));
+    return std::clamp(share, kSmallestBlockBytes, kBlockBytes);
+}
+
 void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t blockBytes) {
     sink_.send(
         Message::plain(Message::Kind::Progress, fileName_, std::string(" reading ") + fileName_));
@@ -786,9 +792,9 @@ TriangleSoup::TriangleSoup(const char* fileName, std::vector<Shader*>* shaders,
     const bool opened = InputFile::open(in, fileName);
     // A file that can be held whole is parsed in blocks on every thread.
     std::vector<char> text;
-    const unsigned threads = ThreadPool::hardwareThreads();
+    const unsigned threads = options.threads ? options.threads : ThreadPool::hardwareThreads();
     if (opened && readWhole(fileName, threads, text)) {
-        reader.readText(text, threads);
+        reader.readText(text, threads, ObjReader::blockBytesFor(text.size(), threads));
         return;
     }
     if (!opened)

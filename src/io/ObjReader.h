@@ -24,8 +24,14 @@ public:
 
     /// Both passes over `in`, from where it stands, and the summary.
     void read(std::istream& in);
-    /// Lines are parsed in blocks of about this many bytes.
+    /// Lines are parsed in blocks of about this many bytes, or fewer
+    /// (blockBytesFor) when a file would give its threads too few blocks.
     static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+    static constexpr std::size_t kSmallestBlockBytes = std::size_t(1) << 16;
+    /// The block size for `size` bytes on `threads` threads: kBlockBytes, or
+    /// as little as kSmallestBlockBytes so that each thread has a few blocks
+    /// to parse (a mesh of a few MiB would otherwise parse on two or three).
+    static std::size_t blockBytesFor(std::size_t size, unsigned threads);
     /// The same over the whole file held in `text` (which the reading
     /// changes: its line ends become NULs), its lines parsed in blocks on up
     /// to `threads` threads: the same mesh, triangle for triangle in the same

@@ -258,7 +258,9 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
 }
 
 void SceneLoader::readGeometry(const XmlNode& geometry) {
-    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_, source_ != nullptr};
+    // Meshes are read on the threads the tracer renders with.
+    const SurfaceBuild::Target target{scene_, shaders_,           sink_,
+                                      path_,  source_ != nullptr, tracer_.threadCount()};
     const int n = geometry.nChildNode("surface");
     made_.surfaces.assign(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {

@@ -36,6 +36,7 @@ public:
         /// Whether each surface keeps what its element said (ElementSource),
         /// for a scene that may be written back.
         bool recordSource = false;
+        unsigned threads = 0; ///< the run's threads, for mesh reads (0: all)
     };
 
     /// The most attributes a row may have: the values are kept in place, so
@@ -86,6 +87,7 @@ public:
 
     std::vector<Shader*>& materials() { return target_.materials; }
     MessageSink& sink() { return target_.sink; }
+    unsigned threads() const { return target_.threads; }
 
 private:
     /// What the element said: every attribute of the row that it has.

@@ -133,6 +133,7 @@ void buildMesh(SurfaceBuild& b) {
     MeshReadOptions options;
     options.sink = &b.sink();
     options.mtl = mtlReading(b);
+    options.threads = b.threads();
     std::vector<std::string> tried;
     const std::string file = b.filePath(b.text("filename"), &tried);
     if (!InputFile::canOpen(file.c_str())) {

@@ -2,6 +2,7 @@
 
 #include "parallel/ThreadPool.h"
 #include "render/RenderProgress.h"
+#include "simd/VectorState.h"
 
 #include <algorithm>
 #include <cassert>
@@ -107,6 +108,8 @@ unsigned int ColumnScheduler::workerCount(const Walk& walk) const {
 
 std::size_t ColumnScheduler::slotCount(const Walk& walk) const {
     const unsigned int workers = workerCount(walk);
+    // The caller may have run Qt's AVX2 code (a QImage filled) just before.
+    VectorState::settle();
     if (workers == 0)
         return 1;
     return std::size_t(
@@ -191,6 +194,7 @@ int ColumnScheduler::runWithWorkers(const Walk& walk, unsigned int workers, cons
     // the token has a cache line of its own.
     const CancelToken* const token = &progress_.cancelToken();
     auto worker = [&ring, walk, pixels, ringSize, height, trace, token] {
+        VectorState::settle();
         for (std::int64_t batch; ring.take(batch);) {
             const std::size_t slot = std::size_t(batch % std::int64_t(ringSize));
             const std::int64_t first = batch * walk.batch;

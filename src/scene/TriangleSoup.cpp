@@ -17,6 +17,9 @@ TriangleSoup::~TriangleSoup() {
 
 void TriangleSoup::addTrianglesToScene(SurfaceList* list) {
     trianglesHandedOver_ = true;
+    // Room for all at once: a million triangles would otherwise move the
+    // list's pointers some twenty times over.
+    list->surfaces.reserve(list->surfaces.size() + triangles.size());
     for (Triangle* t : triangles)
         list->addSurface(t);
 }

@@ -33,6 +33,9 @@ struct MeshReadOptions {
     /// The caller has already warned, with its own place, that the file cannot
     /// be opened: the reader's "could not read" line then only echoes that.
     bool unreadableReported = false;
+    /// Threads the read may parse on: the run's thread count (0: every
+    /// thread the hardware runs). The mesh is the same for any number.
+    unsigned threads = 0;
 };
 
 /// A triangle mesh: vertex positions and normals stored once and shared by

@@ -33,7 +33,10 @@ TEST(StructureWalk, TheHierarchysLeavesHoldEveryPrimitiveInTheirBoxes) {
         RandomScene scene(seed, 6);
         const AABBTree tree(&scene.list);
         const WideBvh& bvh = tree.hierarchy();
-        const PreparedScene& prepared = bvh.scene();
+        // The tree keeps no boxes of its primitives once built: the same
+        // filing of the same list gives them, id for id.
+        const PreparedScene prepared(scene.list, PreparedScene::Tests::NotKept);
+        ASSERT_EQ(prepared.primitiveCount(), bvh.scene().primitiveCount());
         std::vector<int> seen(prepared.primitiveCount(), 0);
         std::map<int, int> byDepth;
         int misplaced = 0;

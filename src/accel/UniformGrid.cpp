@@ -1,6 +1,7 @@
 #include "accel/UniformGrid.h"
 
 #include "accel/HitSearch.h"
+#include "accel/TriangleBatch.h"
 #include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
@@ -371,17 +372,22 @@ struct UniformGrid::Walk {
 
 template <class Search>
 [[gnu::always_inline]] inline void UniformGrid::testCell(size_t c, const Ray& ray, Search& hit,
+                                                         TriangleBatch<Search>& batch,
                                                          uint32_t* mailbox) const {
     if (!((occupied_[c / 64] >> (c % 64)) & 1))
         return;
-    for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+    for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end && !hit.done(); ++k) {
         const uint32_t id = refs_[k];
         uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
         if (slot == id)
             continue;
         slot = id;
-        scene_.test(id, ray, hit);
+        if (id < scene_.triangleCount())
+            batch.add(id);
+        else
+            scene_.test(id, ray, hit);
     }
+    batch.flush();
 }
 
 template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) const {
@@ -399,9 +405,12 @@ template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) con
         // ray that passes the scene by.
         scene_.testObjects(ray, hit);
         double inv[3], tnear, tfar;
-        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray)))
+        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray))) {
+            TriangleBatch<Search> batch(scene_, ray, hit);
             for (uint32_t id = 0; id < scene_.triangleCount() && !hit.done(); ++id)
-                scene_.test(id, ray, hit);
+                batch.add(id);
+            batch.flush();
+        }
         return hit.finish(ray);
     }
     for (uint32_t id : alwaysTested_)
@@ -414,10 +423,11 @@ template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) con
     Walk walk(*this, ray, inv, tnear);
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
+    TriangleBatch<Search> batch(scene_, ray, hit);
     for (;;) {
         if (!walk.inEmptyBlock()) {
             hit.tally.node();
-            testCell(walk.c, ray, hit, mailbox);
+            testCell(walk.c, ray, hit, batch, mailbox);
             if (hit.done() || !walk.nextCell(hit.bound(), tfar))
                 break;
             continue;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+template <class Search> class TriangleBatch;
+
 /// A uniform grid over the scene's surface boxes, walked cell by cell along the
 /// ray with the 3D digital differential analyser.
 ///
@@ -74,7 +76,8 @@ private:
     template <class Visit> void forEachCellOf(uint32_t id, Visit&& visit) const;
     /// Offers the search every primitive of cell c not offered yet.
     template <class Search>
-    void testCell(size_t c, const Ray& ray, Search& hit, uint32_t* mailbox) const;
+    void testCell(size_t c, const Ray& ray, Search& hit, TriangleBatch<Search>& batch,
+                  uint32_t* mailbox) const;
 
     /// Cell range [lo, hi] covered by a box, per axis.
     void cellRange(const AABBox& box, int* lo, int* hi) const;

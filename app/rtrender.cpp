@@ -100,24 +100,23 @@ private:
     MessageSink& next_;
 };
 
-/// Loads the scene; with --strict through the check, refusing a scene with
-/// findings (printed on standard error). Returns 0 or the exit status.
-int loadForRender(const Options& o, SceneDocument& document) {
+/// Loads the scene through the check, the loader's messages printed as they
+/// come; with --strict refusing a scene with findings (printed on standard
+/// error). Returns 0 or the exit status; `findings` receives how many there
+/// are, for the line a render ends with.
+int loadForRender(const Options& o, SceneDocument& document, std::size_t& findings) {
     ErrorStreamSink messages(o.quiet);
-    if (!o.strict) {
-        const SceneLoadStatus status = loadScene(o.scene.c_str(), document, &messages);
-        if (status.ok)
-            return 0;
-        sendReport(status, &messages);
-        return kExitSceneUnreadable;
-    }
     AllButFindings passOn(messages);
-    const SceneCheck::Result checked = SceneCheck::checkFile(o.scene.c_str(), document, &passOn);
+    // The plain render prints what the loader says as it always has; --strict
+    // keeps the findings for its list.
+    MessageSink& sink = o.strict ? static_cast<MessageSink&>(passOn) : messages;
+    const SceneCheck::Result checked = SceneCheck::checkFile(o.scene.c_str(), document, &sink);
+    findings = checked.findings.size();
     if (!checked.status.ok) {
         sendReport(checked.status, &messages);
         return kExitSceneUnreadable;
     }
-    if (checked.findings.empty())
+    if (!o.strict || checked.findings.empty())
         return 0;
     for (const Message& f : checked.findings)
         std::fprintf(stderr, "%s\n", f.located().c_str());
@@ -126,29 +125,55 @@ int loadForRender(const Options& o, SceneDocument& document) {
     return kExitFindings;
 }
 
-/// --check: the findings on standard output, one a line, and how many on
-/// standard error. The loader's own messages are not printed: each warning
-/// is a finding.
+/// The last line of a run that went ahead with findings in its scene.
+void noteFindings(const Options& o, std::size_t findings) {
+    if (findings > 0)
+        note(o, "%zu finding%s; rtrender --check %s lists them\n", findings,
+             findings == 1 ? "" : "s", o.scene.c_str());
+}
+
+/// --check: each file's findings on standard output, one a line, then how
+/// many each has on standard error. The loader's own messages are not
+/// printed: each warning is a finding. 255 when a file could not be parsed,
+/// else 4 when one has findings.
 int check(const Options& o) {
-    MessageLog collected;
-    const SceneCheck::Result checked = [&] {
-        SceneDocument document;
-        return SceneCheck::checkFile(o.scene.c_str(), document, &collected);
-    }();
-    if (!checked.status.ok) {
-        ErrorStreamSink messages(o.quiet);
-        sendReport(checked.status, &messages);
-        return kExitSceneUnreadable;
+    struct Count {
+        const std::string* file;
+        bool parsed;
+        std::size_t findings;
+    };
+    std::vector<Count> counts;
+    for (const std::string& file : o.scenes) {
+        MessageLog collected;
+        const SceneCheck::Result checked = [&] {
+            SceneDocument document;
+            return SceneCheck::checkFile(file.c_str(), document, &collected);
+        }();
+        if (!checked.status.ok) {
+            StandardOutput::flush();
+            ErrorStreamSink messages(o.quiet);
+            sendReport(checked.status, &messages);
+        }
+        for (const Message& f : checked.findings)
+            std::printf("%s\n", f.located().c_str());
+        counts.push_back({&file, checked.status.ok, checked.findings.size()});
     }
-    for (const Message& f : checked.findings)
-        std::printf("%s\n", f.located().c_str());
     StandardOutput::flush();
-    if (checked.findings.empty())
-        note(o, "%s: no findings\n", o.scene.c_str());
-    else
-        note(o, "%s: %zu finding%s\n", o.scene.c_str(), checked.findings.size(),
-             checked.findings.size() == 1 ? "" : "s");
-    return checked.findings.empty() ? 0 : kExitFindings;
+    int status = 0;
+    for (const Count& c : counts) {
+        if (!c.parsed) {
+            note(o, "%s: could not be read as a scene\n", c.file->c_str());
+            status = kExitSceneUnreadable;
+            continue;
+        }
+        if (c.findings == 0)
+            note(o, "%s: no findings\n", c.file->c_str());
+        else
+            note(o, "%s: %zu finding%s\n", c.file->c_str(), c.findings, c.findings == 1 ? "" : "s");
+        if (c.findings > 0 && status == 0)
+            status = kExitFindings;
+    }
+    return status;
 }
 
 /// A width x height image of the renders, or a null one after saying on the
@@ -338,20 +363,12 @@ int tracePixelAlone(const Options& o, SceneDocument& document) {
     return 0;
 }
 
-/// Renders the scene and writes the image; with `comparison`, compares the
-/// image with its reference and writes the image only when -o asks for it.
+/// Renders the loaded scene and writes the image; with `comparison`, compares
+/// the image with its reference and writes the image only when -o asks for it.
 /// --trace-pixel and --explain-pixel without -o render nothing (the
 /// comparison refuses them).
-int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
-    const bool pixelAlone = !comparison && (o.tracePixel || o.explainPixel) && !o.outputGiven;
-    // A path that cannot take the image is found now, not after the render.
-    const bool writing = !pixelAlone && (!comparison || o.outputGiven);
-    if (writing && !writable(o.output))
-        return kExitImageNotWritten;
-
-    SceneDocument document;
-    if (const int status = loadForRender(o, document))
-        return status;
+int renderLoaded(const Options& o, SceneDocument& document, bool writing, bool pixelAlone,
+                 const ReferenceComparison* comparison) {
     if (pixelAlone)
         return tracePixelAlone(o, document);
     Raytracer& tracer = document.tracer();
@@ -403,6 +420,24 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
     return writeImage(o, image, detail) ? status : kExitImageNotWritten;
 }
 
+/// Loads the scene and renders it (see renderLoaded); a scene with findings
+/// says so on the last line.
+int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
+    const bool pixelAlone = !comparison && (o.tracePixel || o.explainPixel) && !o.outputGiven;
+    // A path that cannot take the image is found now, not after the render.
+    const bool writing = !pixelAlone && (!comparison || o.outputGiven);
+    if (writing && !writable(o.output))
+        return kExitImageNotWritten;
+
+    SceneDocument document;
+    std::size_t findings = 0;
+    if (const int status = loadForRender(o, document, findings))
+        return status;
+    const int status = renderLoaded(o, document, writing, pixelAlone, comparison);
+    noteFindings(o, findings);
+    return status;
+}
+
 /// --compare: the reference read and checked first, then the scene rendered
 /// and compared, or the image given in its place compared as it is.
 int compare(const Options& o) {
@@ -427,11 +462,8 @@ int merge(const Options& o) {
     return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
-/// The --compare-accels table, alone on standard output.
-int compareAccelerators(const Options& o) {
-    SceneDocument document;
-    if (const int status = loadForRender(o, document))
-        return status;
+/// The --compare-accels table of the loaded scene, alone on standard output.
+int compareLoaded(const Options& o, SceneDocument& document) {
     Raytracer& tracer = document.tracer();
     SurfaceList& scene = document.scene();
     tracer.setThreadCount(o.threads);
@@ -452,6 +484,17 @@ int compareAccelerators(const Options& o) {
             return kExitImagesDiffer;
         }
     return 0;
+}
+
+/// --compare-accels: the table, and on the last line whether the scene has findings.
+int compareAccelerators(const Options& o) {
+    SceneDocument document;
+    std::size_t findings = 0;
+    if (const int status = loadForRender(o, document, findings))
+        return status;
+    const int status = compareLoaded(o, document);
+    noteFindings(o, findings);
+    return status;
 }
 
 /// A legend's text needs fonts, which Qt gives only to a GUI application; the

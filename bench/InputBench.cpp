@@ -1,7 +1,11 @@
 // How long the readers take on the large hostile inputs: a scene of many
-// surfaces, a document of millions of attributes, an OBJ file of one 50 MB line.
+// surfaces, a document of millions of attributes, an OBJ file of one 50 MB line;
+// and what the scene check adds to a load, which every render now runs.
 //   build/bench/InputBench [--benchmark_filter=...]
 
+#include "io/Message.h"
+#include "io/MessageSink.h"
+#include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
 #include "io/XmlDocument.h"
 #include "render/Raytracer.h"
@@ -73,6 +77,82 @@ void BM_LoadSceneOfSpheres(benchmark::State& state) {
     releaseMaterials(shaders);
 }
 BENCHMARK(BM_LoadSceneOfSpheres)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// Takes every message and keeps none, so that loads print nothing.
+class Discard : public MessageSink {
+public:
+    void send(const Message&) override {}
+};
+
+/// Loads `path` as a render does, through the check (`checked`) or the loader
+/// alone, and says how many surfaces came of it.
+std::size_t loadOrCheck(const std::string& path, SceneDocument& document, bool checked) {
+    Discard discard;
+    const SceneLoadStatus status =
+        checked ? SceneCheck::checkFile(path.c_str(), document, &discard).status
+                : loadScene(path.c_str(), document, &discard);
+    return status.ok ? document.scene().surfaces.size() : 0;
+}
+
+// What a render pays for its check: the same scene of N spheres loaded alone
+// (0) and through the check (1), which walks every element, names and
+// attribute once more and judges the camera.
+void BM_CheckSceneOfSpheres(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const bool checked = state.range(1) != 0;
+    const std::string path = sceneOfSpheres(count);
+    SceneDocument document;
+    for (auto _ : state)
+        if (loadOrCheck(path, document, checked) != std::size_t(count))
+            state.SkipWithError("scene did not load");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CheckSceneOfSpheres)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+/// A mesh of side x side quads (2 side^2 triangles) on a checkerboard: the
+/// board reaches everywhere, so the check gathers the box of every triangle to
+/// judge how far the camera stands from the rest.
+std::string meshOnABoard(int side) {
+    const std::string obj = (scratch() / ("grid" + std::to_string(side) + ".obj")).string();
+    const std::string xml = (scratch() / ("grid" + std::to_string(side) + ".xml")).string();
+    if (std::filesystem::exists(xml))
+        return xml;
+    std::ofstream mesh(obj);
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            mesh << "v " << x << " " << y << " " << (x * y) % 7 << "\n";
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int a = y * (side + 1) + x + 1;
+            mesh << "f " << a << " " << a + 1 << " " << a + side + 2 << " " << a + side + 1 << "\n";
+        }
+    std::ofstream file(xml);
+    file << "<scene><camera pos='0 2 8' dir='0 0.5 0' up='0 1 0' focallength='1.5'"
+            " window='-1 -1 1 1'/><materials><material id='0' type='phong' ambient='0.1 0.1 0.1'"
+            " specular='0 0 0' refractive='0 0 0' refractiveIndex='1' diffuse='0.5 0.5 0.5'"
+            " shininess='10'/></materials><geometry><surface type='checkerboard'><checkerboard"
+            " pos='0 0 0' pos1='0 0 1' pos2='1 0 0' materialId1='0' materialId2='0' xRaster='1'"
+            " yRaster='1'/></surface><surface type='meshfile'><meshfile position='0 0.5 0'"
+            " scale='1 1 1' materialId='0' unitize='1' filename='"
+         << obj << "'/></surface></geometry></scene>\n";
+    return xml;
+}
+
+// The same for a scene of a mesh on a board: loaded alone (0) and through the
+// check (1).
+void BM_CheckMeshOnABoard(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const bool checked = state.range(1) != 0;
+    const std::string path = meshOnABoard(side);
+    SceneDocument document;
+    for (auto _ : state)
+        if (loadOrCheck(path, document, checked) != std::size_t(2 * side * side + 1))
+            state.SkipWithError("scene did not load");
+    state.SetItemsProcessed(state.iterations() * 2 * side * side);
+}
+BENCHMARK(BM_CheckMeshOnABoard)->ArgsProduct({{300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The same into a scene document, as the programs load, with the places of
 // the elements recorded (ScenePlaces) as the window asks (argument 1) or not,

@@ -1,5 +1,6 @@
 #include "docshots/ShotWindow.h"
 
+#include "ui/CompareControls.h"
 #include "ui/GLWidget.h"
 #include "ui/RaytracingArea.h"
 
@@ -214,6 +215,37 @@ void ShotWindow::showPanel(const QString& name) {
     }
     if (panel->isHidden())
         panel->toggleViewAction()->trigger();
+    settle();
+}
+
+void ShotWindow::saveImage(const QString& path) {
+    view().saveImage(path);
+    settle();
+}
+
+void ShotWindow::compareWith(const QString& path) {
+    auto* controls = window.findChild<CompareControls*>();
+    if (!controls || !controls->compareWith(path)) {
+        std::fprintf(stderr, "docshots: %s was not taken as the reference\n", qPrintable(path));
+        std::exit(1);
+    }
+    settle();
+}
+
+void ShotWindow::dragDivider(int column) {
+    const ReferenceView& reference = view().reference();
+    const QRect area = view().imageRect();
+    const int width = std::max(reference.image().width(), 1);
+    const auto at = [&](int c) {
+        return QPoint(area.x() + c * area.width() / width, area.center().y());
+    };
+    const QPoint start = at(reference.divider()), end = at(column);
+    sendMouse(view(), QEvent::MouseMove, start, Qt::NoButton);
+    sendMouse(view(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    constexpr int kSteps = 8;
+    for (int k = 1; k <= kSteps; ++k)
+        sendMouse(view(), QEvent::MouseMove, start + (end - start) * k / kSteps, Qt::LeftButton);
+    sendMouse(view(), QEvent::MouseButtonRelease, end, Qt::NoButton);
     settle();
 }
 

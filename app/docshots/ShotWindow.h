@@ -59,6 +59,14 @@ public:
     void pressKey(Qt::Key key);
     /// Shows the panel named (an object name) through its View menu entry.
     void showPanel(const QString& name);
+    /// Saves the traced image to `path`, as "Save Image" does.
+    void saveImage(const QString& path);
+    /// Takes the image file at `path` as the reference, as "Compare With
+    /// Image..." does once the file is chosen.
+    void compareWith(const QString& path);
+    /// Drags the swipe's divider from where it is to the boundary before
+    /// image column `column`, as a hand does.
+    void dragDivider(int column);
 
     /// The window as it stands, once everything asked has been drawn.
     QImage picture();

@@ -341,12 +341,17 @@ const OptionRule kOptions[] = {
      "that the times are those of a render that counts nothing)",
      [](Options& o, const std::string&) { o.stats = true; return std::string(); }},
     {'\0', "check", nullptr,
-     "check the scene instead of rendering it: print one line per finding, FILE:LINE:COLUMN: "
-     "what is wrong, on standard output: element, attribute and type names the loader does not "
-     "know (with the nearest known one), references that resolve to nothing, mesh and library "
-     "files that cannot be read, values the loader cannot use, elements read only once that "
-     "stand again, and planes and checkerboards whose lit side faces away from the camera; exit "
-     "0 when there is none, 4 when there are",
+     "check the scene instead of rendering it, or each of several scenes given in its place: "
+     "print one line per finding, FILE:LINE:COLUMN: what is wrong, on standard output, then one "
+     "line per file with its count on standard error. Findings are element, attribute and type "
+     "names the loader does not know (with the nearest known one), references that resolve to "
+     "nothing, mesh and library files that cannot be read, values the loader cannot use or "
+     "reads only in part ('1,5' is read as 1), material ids given twice, elements read only "
+     "once that stand again, and what renders black or empty: planes and checkerboards whose "
+     "lit side faces away from the camera, a refractive index of 0, and cameras that cannot "
+     "show the scene. Surfaces and lights are named by their number from 0, as the "
+     "explanations count them, materials by their id, and elements the loader skips by their "
+     "line. Exit 0 when there is none, 4 when there are, 255 when a file cannot be parsed",
      [](Options& o, const std::string&) { o.action = Options::Action::Check; return std::string(); }},
     {'\0', "compare-accels", nullptr,
      "instead of writing an image, render the scene with every accelerator and print one table "
@@ -505,10 +510,11 @@ CommandLine parseArguments(int argc, char** argv) {
         o.tiles = positional;
     } else if (positional.empty()) {
         line.error = "no scene file given";
-    } else if (positional.size() > 1) {
+    } else if (positional.size() > 1 && o.action != Options::Action::Check) {
         line.error = "more than one scene file given";
     } else {
         o.scene = positional.front();
+        o.scenes = positional;
     }
     return line;
 }
@@ -701,6 +707,7 @@ std::string helpText() {
     for (const OptionRule& s : kOptions)
         column = std::max(column, synopsis(s).size() + 2);
     std::string text = "Usage: rtrender [options] SCENE.xml\n"
+                       "  or:  rtrender --check [-q] SCENE.xml...\n"
                        "  or:  rtrender --compare REF.png [options] SCENE.xml\n"
                        "  or:  rtrender --compare REF.png [options] IMAGE.png\n"
                        "  or:  rtrender [-q] --merge FILE TILE.png...\n"
@@ -837,13 +844,14 @@ std::string helpText() {
                             "--compare's images cannot be read or differ in size"},
              std::pair{"2", "usage error, found before the scene is read"},
              std::pair{"3", "--merge refused the tiles, or one could not be read"},
-             std::pair{"4", "--check found something in the scene, or --strict did and so "
-                            "rendered nothing"},
+             std::pair{"4", "--check found something in a scene, or --strict did and so "
+                            "rendered nothing (a render that goes ahead with findings says on "
+                            "its last line how many there are, and exits as usual)"},
              std::pair{"5", "--compare-accels found an accelerator whose image differs from the "
                             "plain loop's"},
              std::pair{"6", "--compare found a channel that differs by more than --tolerance"},
-             std::pair{"255", "the scene file cannot be read or parsed; its report goes to "
-                              "standard error"},
+             std::pair{"255", "the scene file cannot be read or parsed (with --check: one of "
+                              "them); its report goes to standard error"},
          })
         text += wrapped(std::string("  ") + status, 7, meaning);
     return text;

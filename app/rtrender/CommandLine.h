@@ -19,6 +19,9 @@ struct Options {
     enum class Action { Render, Check, Merge, CompareAccels, Compare, Help, Version };
     Action action = Action::Render;
     std::string scene;
+    /// Every scene file given, in order: several only for Check, which
+    /// checks each; `scene` is the first.
+    std::vector<std::string> scenes;
     std::string output = "render.png";
     std::string format = "png"; ///< the image writer's format, chosen by the output's suffix
     int width = 512;

@@ -22,4 +22,7 @@ status=0
 (cd "$ROOT" && "$RT" -q --compare docs/images/comparing-student.png \
   --diff-image "$IMAGES/comparing-diff.png" --legend scenes/demo.xml) >/dev/null || status=$?
 [ "$status" -eq 6 ] || { echo "comparing.sh: rtrender --compare exited with $status" >&2; exit 1; }
+# The same student's loop in the window.
+shoot comparing-window
+shoot comparing-window-modes
 echo "comparing: $(cd "$IMAGES" && ls comparing-*.png | tr '\n' ' ')"

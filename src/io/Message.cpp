@@ -19,10 +19,11 @@ Message Message::plain(Kind kind, const std::string& file, const std::string& bo
     return m;
 }
 
-Message Message::atLine(const std::string& file, long line, const std::string& body) {
+Message Message::atLine(const std::string& file, long line, int column, const std::string& body) {
     Message m = plain(Kind::Warning, file, body);
     m.line = line;
-    m.text = file + ":" + std::to_string(line) + ": " + body + "\n";
+    m.column = column;
+    m.text = m.located() + "\n";
     return m;
 }
 

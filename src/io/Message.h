@@ -19,7 +19,7 @@ struct Message {
     std::string body; ///< what is wrong, without the place and the line end
     std::string file; ///< the file it concerns, "" when none
     long line = 0;    ///< 1-based line in `file`, 0 when it concerns the whole file
-    int column = 0;   ///< 1-based column (characters), 0 when it concerns the whole line
+    int column = 0;   ///< 1-based column in bytes, 0 when it concerns the whole line
 
     /// "FILE:LINE:COLUMN: BODY", leaving out a line or column of 0, as compilers
     /// and editors write places.
@@ -27,8 +27,10 @@ struct Message {
 
     /// A message about `file` printed as its body alone.
     static Message plain(Kind kind, const std::string& file, const std::string& body);
-    /// A reader's message about one line of `file`, printed "FILE:LINE: BODY".
-    static Message atLine(const std::string& file, long line, const std::string& body);
+    /// A reader's message about one line of `file`, printed
+    /// "FILE:LINE:COLUMN: BODY" (the column in bytes, from 1; without it
+    /// when 0).
+    static Message atLine(const std::string& file, long line, int column, const std::string& body);
     /// A reader's message about the whole of `file`, printed "FILE: BODY".
     static Message aboutFile(const std::string& file, const std::string& body);
 };

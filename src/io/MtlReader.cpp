@@ -35,12 +35,14 @@ void readColor(const char* p, const char* e, Color3& c) {
 
 MtlReader::MtlReader(const char* fileName, std::vector<Shader*>* shaders,
                      std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options,
-                     const char* namedIn, long namedAtLine)
+                     const char* namedIn, long namedAtLine, int namedAtColumn)
     : fileName_(fileName), mtl_(options.mtl), shaders_(shaders), names_(names), namedIn_(namedIn),
-      namedAtLine_(namedAtLine), sink_(MessageSink::orConsole(options.sink)) {}
+      namedAtLine_(namedAtLine), namedAtColumn_(namedAtColumn),
+      sink_(MessageSink::orConsole(options.sink)) {}
 
-void MtlReader::lineWarning(const std::string& body) {
-    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, body));
+void MtlReader::lineWarning(const std::string& body, const char* at) {
+    const int column = at && line_ && at >= line_ ? int(at - line_) + 1 : 1;
+    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : 0, column, body));
 }
 
 void MtlReader::read() {
@@ -50,6 +52,7 @@ void MtlReader::read() {
         Message m = Message::plain(Message::Kind::Warning, namedIn_ ? namedIn_ : fileName_,
                                    std::string("could not read ") + fileName_);
         m.line = namedIn_ ? namedAtLine_ : 0;
+        m.column = namedIn_ ? namedAtColumn_ : 0;
         sink_.send(m);
     }
     sink_.send(Message::plain(Message::Kind::Progress, fileName_,
@@ -58,9 +61,17 @@ void MtlReader::read() {
     // An unopened stream reads as empty.
     LineReader reader(in);
     lines_ = &reader;
-    reader.readContent([this](const char* b, const char* e) { readLine(b, e); },
-                       [this](const std::string& why) { lineWarning(why); });
+    reader.readContent(
+        [this](const char* b, const char* e) {
+            line_ = b;
+            readLine(b, e);
+        },
+        [this](const std::string& why) {
+            line_ = nullptr;
+            lineWarning(why);
+        });
     lines_ = nullptr;
+    line_ = nullptr;
     completeMaterial();
     warnAboutGlass();
 }
@@ -126,7 +137,8 @@ void MtlReader::startMaterial(const char* p, const char* e) {
     const std::size_t n = std::min<std::size_t>(length, sizeof node.name - 1);
     if (length > n)
         lineWarning("material name of " + std::to_string(length) + " characters cut to " +
-                    std::to_string(n));
+                        std::to_string(n),
+                    wb);
     std::memcpy(node.name, wb, n);
     node.name[n] = '\0';
     node.shader = current_;
@@ -182,7 +194,7 @@ void MtlReader::warnAboutGlass() {
     if (glass_.size() > kNamed)
         names += " and " + std::to_string(glass_.size() - kNamed) + " more";
     sink_.send(Message::atLine(
-        fileName_, firstGlassLine_,
+        fileName_, firstGlassLine_, 1,
         "the classic MTL reading makes " + names +
             " fully transparent; if this library writes d as opacity (d 1 = opaque), as "
             "exporters do, give its meshfile element mtl=\"standard\""));

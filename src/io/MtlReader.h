@@ -22,11 +22,12 @@ class Shader;
 /// transparent material.
 class MtlReader {
 public:
-    /// `namedIn` and `namedAtLine`, when given, are the mesh file and line that
-    /// name the library, for the message when it cannot be opened.
+    /// `namedIn`, `namedAtLine` and `namedAtColumn`, when given, are the mesh
+    /// file and where in it the library is named, for the message when it
+    /// cannot be opened.
     MtlReader(const char* fileName, std::vector<Shader*>* shaders,
               std::list<TriangleSoup::MaterialNode>* names, const MeshReadOptions& options,
-              const char* namedIn = nullptr, long namedAtLine = 0);
+              const char* namedIn = nullptr, long namedAtLine = 0, int namedAtColumn = 0);
 
     /// Opens the library and reads it whole.
     void read();
@@ -53,7 +54,9 @@ private:
     void startMaterial(const char* p, const char* e);
     /// The material under construction, if any, joins the table.
     void completeMaterial();
-    void lineWarning(const std::string& body);
+    /// "FILE:LINE:COLUMN: BODY" about the line being read, at `at` in it (its
+    /// first column when null).
+    void lineWarning(const std::string& body, const char* at = nullptr);
 
     const char* fileName_;
     MeshReadOptions::Mtl mtl_;
@@ -61,6 +64,7 @@ private:
     std::list<TriangleSoup::MaterialNode>* names_;
     const char* namedIn_;
     long namedAtLine_;
+    int namedAtColumn_;
     MessageSink& sink_;
 
     PhongShader* current_ = nullptr;
@@ -68,4 +72,5 @@ private:
     std::vector<std::string> glass_; ///< "'name' (reason)" of each material made glass
     long firstGlassLine_ = 0;
     const LineReader* lines_ = nullptr;
+    const char* line_ = nullptr; ///< the start of the line being read
 };

@@ -157,12 +157,18 @@ ObjReader::ObjReader(TriangleSoup& mesh, const char* fileName, std::vector<Shade
     : mesh_(mesh), fileName_(fileName), shaders_(shaders), options_(options),
       sink_(MessageSink::orConsole(options.sink)) {}
 
-void ObjReader::lineWarning(const std::string& body) {
-    sink_.send(Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, body));
+std::uint32_t ObjReader::columnOf(const char* at) const {
+    return lineStart_ && at >= lineStart_ ? std::uint32_t(at - lineStart_) + 1 : 1;
 }
 
-void ObjReader::lineNote(const std::string& body) {
-    Message m = Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, body);
+void ObjReader::lineWarning(const std::string& body, std::uint32_t column) {
+    sink_.send(
+        Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, int(column), body));
+}
+
+void ObjReader::lineNote(const std::string& body, std::uint32_t column) {
+    Message m =
+        Message::atLine(fileName_, lines_ ? lines_->lineNumber() : line_, int(column), body);
     m.kind = Message::Kind::Note;
     m.text.clear();
     sink_.send(m);
@@ -222,6 +228,7 @@ void ObjReader::readingPass(std::istream& in) {
     reader.readContent([this](const char* b, const char* e) { readLine(b, e); },
                        [this](const std::string& why) { lineWarning(why); });
     lines_ = nullptr;
+    lineStart_ = nullptr;
 }
 
 /// One block of whole lines of readText's text, parsed apart from the others:
@@ -235,6 +242,7 @@ struct ObjReader::Block {
         std::uint32_t line;        ///< in the block, from 1
         std::uint32_t at;          ///< the element or other line it is about, in the block
         std::uint32_t facesBefore; ///< faces of the block on earlier lines
+        std::uint32_t column = 1;  ///< where its message points, in bytes from 1
     };
     /// 16 bytes: a million faces are held at once.
     /// 20 bytes: a million faces are held at once.
@@ -257,7 +265,12 @@ struct ObjReader::Block {
     std::vector<int> nonFiniteVertices, nonFiniteNormals; ///< in the block
     std::vector<Triangle*> triangles;                     ///< resolved, not yet the mesh's
     /// Resolved: the faces' messages, by face, in order.
-    std::vector<std::pair<std::uint32_t, std::string>> problems;
+    struct Problem {
+        std::uint32_t face;
+        std::uint32_t column; ///< of the corner at fault
+        std::string text;
+    };
+    std::vector<Problem> problems;
     long normalsCreated = 0; ///< resolved: kept faces counted as "normals created"
 };
 
@@ -292,16 +305,20 @@ void ObjReader::parseBlock(Block& block) const {
             if (!isFinite(v)) {
                 (normal ? block.nonFiniteNormals : block.nonFiniteVertices)
                     .push_back(int(to.size()));
+                const char* first = NumberParser::skipSpace(b + (normal ? 3 : 2), e);
                 block.items.push_back(
                     {normal ? Block::Kind::NonFiniteNormal : Block::Kind::NonFiniteVertex,
-                     block.lines, std::uint32_t(to.size()), faces});
+                     block.lines, std::uint32_t(to.size()), faces, std::uint32_t(first - b) + 1});
             }
             to.push_back(v);
         } else if (LineReader::isKeyword(b, e, "f", 1)) {
             const char* q = b + 2;
             bool last = false;
-            while (!last && readCorner(q, e, corner, last))
+            for (const char* at = NumberParser::skipSpace(q, e);
+                 !last && readCorner(q, e, corner, last); at = NumberParser::skipSpace(q, e)) {
+                corner.column = std::uint32_t(at - b) + 1;
                 block.corners.push_back(corner);
+            }
             Block::Face face;
             face.cornersEnd = std::uint32_t(block.corners.size());
             face.verticesBefore = int(block.vertices.size());
@@ -315,15 +332,17 @@ void ObjReader::parseBlock(Block& block) const {
 void ObjReader::resolveBlock(Block& block, int vertexStart, int normalStart) const {
     std::vector<Corner> corners;
     std::string problem;
+    std::uint32_t column = 1;
     std::uint32_t from = 0;
     for (Block::Face& face : block.faces) {
         corners.assign(block.corners.begin() + from, block.corners.begin() + face.cornersEnd);
         from = face.cornersEnd;
         problem.clear();
+        column = 1;
         if (corners.size() < 3) {
             problem = "face skipped: no known face form";
-        } else if (resolveVertices(corners, vertexStart + face.verticesBefore, problem)) {
-            resolveNormals(corners, normalStart + face.normalsBefore, problem);
+        } else if (resolveVertices(corners, vertexStart + face.verticesBefore, problem, column)) {
+            resolveNormals(corners, normalStart + face.normalsBefore, problem, column);
             // As readFace: the fan from the first corner, normals where all
             // three corners keep one; the triangle's place is set when taken.
             for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
@@ -340,7 +359,8 @@ void ObjReader::resolveBlock(Block& block, int vertexStart, int normalStart) con
         }
         face.trianglesEnd = std::uint32_t(block.triangles.size());
         if (!problem.empty())
-            block.problems.emplace_back(std::uint32_t(&face - block.faces.data()), problem);
+            block.problems.push_back(
+                {std::uint32_t(&face - block.faces.data()), column, std::move(problem)});
     }
     std::vector<Corner>().swap(block.corners);
 }
@@ -350,10 +370,10 @@ void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, i
     // The faces' messages and the other lines' work, merged in line order.
     auto problem = block.problems.begin();
     const auto problemsBefore = [&](std::uint32_t line) {
-        for (; problem != block.problems.end() && block.faces[problem->first].line < line;
+        for (; problem != block.problems.end() && block.faces[problem->face].line < line;
              ++problem) {
-            line_ = firstLine + block.faces[problem->first].line;
-            lineWarning(problem->second);
+            line_ = firstLine + block.faces[problem->face].line;
+            lineWarning(problem->text, problem->column);
         }
     };
     for (const Block::Item& item : block.items) {
@@ -364,11 +384,13 @@ void ObjReader::takeBlock(const Block& block, long firstLine, int vertexStart, i
         switch (item.kind) {
         case Block::Kind::NonFiniteVertex:
             lineWarning("vertex " + std::to_string(vertexStart + int(item.at) + 1) +
-                        " is not finite; faces using it are skipped");
+                            " is not finite; faces using it are skipped",
+                        item.column);
             break;
         case Block::Kind::NonFiniteNormal:
             lineWarning("normal " + std::to_string(normalStart + int(item.at) + 1) +
-                        " is not finite; faces using it are skipped");
+                            " is not finite; faces using it are skipped",
+                        item.column);
             break;
         case Block::Kind::Other:
             readLine(block.others[item.at].first, block.others[item.at].second);
@@ -461,6 +483,7 @@ void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t 
         line += blocks[k].lines;
     }
     line_ = 0;
+    lineStart_ = nullptr;
     closeRun();
     textMode_ = false;
     // The blocks' scratch, freed on the threads that made it, would stay in
@@ -472,6 +495,7 @@ void ObjReader::readText(std::vector<char>& text, unsigned threads, std::size_t 
 }
 
 void ObjReader::readLine(const char* b, const char* e) {
+    lineStart_ = b;
     if (LineReader::isKeyword(b, e, "mtllib", 6))
         readLibraries(b + 7, e);
     else if (LineReader::isKeyword(b, e, "usemtl", 6))
@@ -491,6 +515,7 @@ void ObjReader::readLibraries(const char* p, const char* e) {
     while (NumberParser::parseWord(p, e, wb, we) && *wb != '#') {
         // A backslash before a space keeps the space in the name, as exporters
         // write names with spaces ("my\ lib.mtl").
+        const char* const named = wb;
         std::string name(wb, we);
         while (name.back() == '\\' && p != e && *p == ' ' && p + 1 != e &&
                !NumberParser::isSpace(p[1]) && NumberParser::parseWord(p, e, wb, we)) {
@@ -499,7 +524,7 @@ void ObjReader::readLibraries(const char* p, const char* e) {
         }
         const std::string path = libraryPath(fileName_, name);
         MtlReader(path.c_str(), shaders_, &names_, options_, fileName_,
-                  lines_ ? lines_->lineNumber() : line_)
+                  lines_ ? lines_->lineNumber() : line_, int(columnOf(named)))
             .read();
     }
 }
@@ -526,8 +551,9 @@ void ObjReader::readUsemtl(const char* p, const char* e) {
         }
     }
     lineNote("usemtl '" + std::string(wb, we) +
-             "' names no material of the libraries read so far; the faces after it keep the "
-             "material they had");
+                 "' names no material of the libraries read so far; the faces after it keep "
+                 "the material they had",
+             columnOf(wb));
 }
 
 void ObjReader::readVertex(const char* p, const char* e) {
@@ -537,7 +563,8 @@ void ObjReader::readVertex(const char* p, const char* e) {
     // Kept, so that the indices of later vertices stay as written.
     if (!isFinite(v))
         lineWarning("vertex " + std::to_string(mesh_.vertices.size() + 1) +
-                    " is not finite; faces using it are skipped");
+                        " is not finite; faces using it are skipped",
+                    columnOf(NumberParser::skipSpace(p, e)));
     mesh_.vertices.push_back(v);
 }
 
@@ -547,7 +574,8 @@ void ObjReader::readNormal(const char* p, const char* e) {
         return;
     if (!isFinite(n))
         lineWarning("normal " + std::to_string(mesh_.normals.size() + 1) +
-                    " is not finite; faces using it are skipped");
+                        " is not finite; faces using it are skipped",
+                    columnOf(NumberParser::skipSpace(p, e)));
     mesh_.normals.push_back(n);
 }
 
@@ -610,20 +638,25 @@ void ObjReader::readFace(const char* p, const char* e) {
     corners_.clear();
     Corner corner;
     bool last = false;
-    while (!last && readCorner(p, e, corner, last))
+    for (const char* at = NumberParser::skipSpace(p, e); !last && readCorner(p, e, corner, last);
+         at = NumberParser::skipSpace(p, e)) {
+        corner.column = columnOf(at);
         corners_.push_back(corner);
+    }
+    // The whole line is no face: the message points at its keyword.
     if (corners_.size() < 3) {
         lineWarning("face skipped: no known face form");
         return;
     }
     std::string problem;
-    if (!resolveVertices(corners_, static_cast<int>(mesh_.vertices.size()), problem)) {
-        lineWarning(problem);
+    std::uint32_t column = 1;
+    if (!resolveVertices(corners_, static_cast<int>(mesh_.vertices.size()), problem, column)) {
+        lineWarning(problem, column);
         return;
     }
-    resolveNormals(corners_, static_cast<int>(mesh_.normals.size()), problem);
+    resolveNormals(corners_, static_cast<int>(mesh_.normals.size()), problem, column);
     if (!problem.empty())
-        lineWarning(problem);
+        lineWarning(problem, column);
 
     // A fan from the first corner: A-B-C, A-C-D, A-D-E, ...; each triangle
     // keeps the corners' order (and so the winding). A triangle has vertex
@@ -644,24 +677,26 @@ void ObjReader::readFace(const char* p, const char* e) {
         ++normalsCreated_;
 }
 
-bool ObjReader::resolveVertices(std::vector<Corner>& corners, int readSoFar,
-                                std::string& problem) const {
+bool ObjReader::resolveVertices(std::vector<Corner>& corners, int readSoFar, std::string& problem,
+                                std::uint32_t& column) const {
     for (Corner& c : corners) {
         const int written = c.vertex;
         if (!resolveIndex(written, readSoFar, sizes_.vertices, c.vertex)) {
             problem = "face skipped: vertex index " + std::to_string(written) + " out of range";
+            column = c.column;
             return false;
         }
         if (contains(sizes_.nonFiniteVertices, c.vertex)) {
             problem = "face skipped: vertex " + std::to_string(c.vertex + 1) + " is not finite";
+            column = c.column;
             return false;
         }
     }
     return true;
 }
 
-void ObjReader::resolveNormals(std::vector<Corner>& corners, int readSoFar,
-                               std::string& problem) const {
+void ObjReader::resolveNormals(std::vector<Corner>& corners, int readSoFar, std::string& problem,
+                               std::uint32_t& column) const {
     // The vertices are good: a bad normal index costs the triangles at that
     // corner their vertex normals, not their geometry. One message a face.
     problem.clear();
@@ -671,12 +706,16 @@ void ObjReader::resolveNormals(std::vector<Corner>& corners, int readSoFar,
             continue;
         const int written = c.normal;
         if (!resolveIndex(written, readSoFar, sizes_.normals, c.normal)) {
-            if (first.empty())
+            if (first.empty()) {
                 first = "normal index " + std::to_string(written) + " out of range";
+                column = c.column;
+            }
             c.hasNormal = false;
         } else if (contains(sizes_.nonFiniteNormals, c.normal)) {
-            if (first.empty())
+            if (first.empty()) {
                 first = "normal " + std::to_string(c.normal + 1) + " is not finite";
+                column = c.column;
+            }
             c.hasNormal = false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "scene/TriangleSoup.h"
 
+#include <cstdint>
 #include <istream>
 #include <list>
 #include <string>
@@ -50,8 +51,9 @@ public:
     struct Corner {
         int vertex = 0;
         int normal = -1;
-        bool hasNormal = false;  ///< v//n, v/t/n, v//t//n with the normal slot filled
-        bool twoNumbers = false; ///< v//n or v/t: counted as "normals created"
+        bool hasNormal = false;   ///< v//n, v/t/n, v//t//n with the normal slot filled
+        bool twoNumbers = false;  ///< v//n or v/t: counted as "normals created"
+        std::uint32_t column = 1; ///< where it begins in its line, in bytes from 1
     };
     /// Reads the corner at `p` (white space before it skipped): a vertex index,
     /// then "/t", "/t/n", "//n" or "//t//n" with each slot's index right after
@@ -85,22 +87,29 @@ private:
     void readNormal(const char* p, const char* e);
     void readFace(const char* p, const char* e);
     /// The corners' vertex indices to 0-based, with `readSoFar` vertices read
-    /// before the face; false with `problem` set when one is out of range or
-    /// names a vertex that is not finite.
-    bool resolveVertices(std::vector<Corner>& corners, int readSoFar, std::string& problem) const;
+    /// before the face; false with `problem` set (and `column`, that of the
+    /// corner at fault) when one is out of range or names a vertex that is
+    /// not finite.
+    bool resolveVertices(std::vector<Corner>& corners, int readSoFar, std::string& problem,
+                         std::uint32_t& column) const;
     /// The same for the normal indices; a corner whose normal is bad loses it
     /// (`problem`: the message for the face, empty when none).
-    void resolveNormals(std::vector<Corner>& corners, int readSoFar, std::string& problem) const;
+    void resolveNormals(std::vector<Corner>& corners, int readSoFar, std::string& problem,
+                        std::uint32_t& column) const;
     /// The last pending material run joins the mesh.
     void closeRun();
     /// Drops every face when the second pass saw other counts than the first.
     void dropFacesIfChanged();
     void printSummary();
 
-    /// A message about the line being read: "FILE:LINE: BODY".
-    void lineWarning(const std::string& body);
+    /// A message about the line being read: "FILE:LINE:COLUMN: BODY", the
+    /// column in bytes from 1 (the keyword's for the line as a whole).
+    void lineWarning(const std::string& body, std::uint32_t column = 1);
     /// A doubt about the line being read that the console does not print.
-    void lineNote(const std::string& body);
+    void lineNote(const std::string& body, std::uint32_t column = 1);
+    /// The column of `at` in the line being read (read(), or readText's
+    /// other lines).
+    std::uint32_t columnOf(const char* at) const;
 
     TriangleSoup& mesh_;
     const char* fileName_;
@@ -116,6 +125,7 @@ private:
     std::vector<Corner> corners_;       ///< of the face being read, kept to save allocations
     const LineReader* lines_ = nullptr; ///< the reading pass's, for line numbers
     long line_ = 0;                     ///< readText's line being taken, for line numbers
+    const char* lineStart_ = nullptr;   ///< where the line readLine reads begins
     bool textMode_ = false;             ///< readText is taking its blocks
     std::size_t taken_ = 0;             ///< then: the triangles of the lines taken
 };

@@ -1,14 +1,21 @@
 #include "io/SceneCheck.h"
 
+#include "io/CameraCheck.h"
+#include "io/ElementPlace.h"
+#include "io/MaterialCheck.h"
 #include "io/MessageLog.h"
 #include "io/SurfaceKindTable.h"
 #include "io/XmlNode.h"
 #include "render/PinholeCamera.h"
 #include "render/Raytracer.h"
 #include "render/SceneDocument.h"
+#include "scene/SurfaceList.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -41,7 +48,7 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 
 /// " (did you mean 'NAME'?)" for the known name nearest to `written` when it
 /// is close (an edit for a short name, two for a longer one), else "".
-std::string suggestion(const std::string& written, const std::vector<const char*>& known) {
+std::string suggestion(const std::string& written, std::span<const char* const> known) {
     const char* best = nullptr;
     std::size_t bestDistance = 0;
     for (const char* k : known) {
@@ -55,7 +62,7 @@ std::string suggestion(const std::string& written, const std::vector<const char*
     return best ? std::string(" (did you mean '") + best + "'?)" : std::string();
 }
 
-bool isOneOf(const char* name, const std::vector<const char*>& names) {
+bool isOneOf(const char* name, std::span<const char* const> names) {
     for (const char* n : names)
         if (XmlNode::namesEqual(name, n))
             return true;
@@ -136,6 +143,11 @@ const std::vector<SceneCheck::Rule>& SceneCheck::rules() {
 }
 
 const SceneCheck::Rule& SceneCheck::ruleFor(const char* name) {
+    // Asked mostly with the very names the rules hold (a child list's entry,
+    // a kind's type from the table): the pointer finds those at once.
+    for (const Rule& r : rules())
+        if (r.name == name)
+            return r;
     for (const Rule& r : rules())
         if (XmlNode::namesEqual(r.name, name))
             return r;
@@ -147,7 +159,7 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadFile(path);
-    return finish(std::move(status), loader, log.findings(), tracer.camera, path);
+    return finish(std::move(status), loader, log.findings(), tracer, scene, path);
 }
 
 SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
@@ -156,7 +168,8 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& docume
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(document, &log);
     SceneLoadStatus status = loader.loadFile(path);
-    return finish(std::move(status), loader, log.findings(), document.tracer().camera, path);
+    return finish(std::move(status), loader, log.findings(), document.tracer(), document.scene(),
+                  path);
 }
 
 SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Raytracer& tracer,
@@ -165,24 +178,26 @@ SceneCheck::Result SceneCheck::checkText(std::string text, const char* name, Ray
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(tracer, scene, shaders, &log);
     SceneLoadStatus status = loader.loadText(std::move(text), name);
-    return finish(std::move(status), loader, log.findings(), tracer.camera, name);
+    return finish(std::move(status), loader, log.findings(), tracer, scene, name);
 }
 
 SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader& loader,
-                                      std::vector<Message> loaderFindings,
-                                      const PinholeCamera& camera, const char* path) {
+                                      std::vector<Message> loaderFindings, const Raytracer& tracer,
+                                      const SurfaceList& scene, const char* path) {
     Result result;
     result.status = std::move(status);
     if (!result.status.ok)
         return result;
-    SceneCheck check(path, camera);
+    SceneCheck check(path, tracer.camera, loader.made());
     const XmlNode& root = loader.root();
-    check.checkElement(root, ruleFor("scene"), "scene");
-    if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
-        check.checkSurfaces(geometry);
+    check.checkElement(root, ruleFor("scene"), Name("scene"));
+    if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
+        MaterialCheck::check(path, materials, loader.made(), check.findings_);
+    CameraCheck::check(root.getChildNode("camera"), tracer.camera, scene, check.findings_);
 
     result.findings = std::move(loaderFindings);
-    result.findings.insert(result.findings.end(), check.findings_.begin(), check.findings_.end());
+    std::vector<Message>& own = check.findings_.messages();
+    result.findings.insert(result.findings.end(), own.begin(), own.end());
     // The scene file's findings in its order, then each other file's (meshes,
     // libraries) in its own, the files in the order they first spoke.
     std::map<std::string, std::size_t> order;
@@ -199,24 +214,27 @@ SceneCheck::Result SceneCheck::finish(SceneLoadStatus status, const SceneLoader&
     return result;
 }
 
-void SceneCheck::find(int line, int column, const std::string& body) {
-    Message m;
-    m.kind = Message::Kind::Warning;
-    m.file = path_;
-    m.line = line;
-    m.column = column;
-    m.body = body + ".";
-    m.text = m.located() + "\n";
-    findings_.push_back(m);
+int SceneCheck::numberOf(const char* kind, int index) const {
+    const std::vector<int>* numbers = nullptr;
+    if (std::strcmp(kind, "surface") == 0)
+        numbers = &made_.surfaces;
+    else if (std::strcmp(kind, "light") == 0)
+        numbers = &made_.lights;
+    else if (std::strcmp(kind, "material") == 0)
+        numbers = &made_.materialIds;
+    return numbers && index >= 0 && std::size_t(index) < numbers->size()
+               ? (*numbers)[std::size_t(index)]
+               : -1;
 }
 
-void SceneCheck::find(const XmlNode& node, const std::string& body) {
-    int line, column;
-    node.sourcePosition(&line, &column);
-    find(line, column, body);
+std::string SceneCheck::Name::text() const {
+    if (!node_)
+        return fixed_;
+    return ElementPlace(check_->path_, *node_, fixed_, node_->getAttribute("type"))
+        .element(check_->numberOf(fixed_, index_));
 }
 
-void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::string& what) {
+void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const Name& what) {
     const char* type = nullptr;
     if (!rule.types.empty()) {
         type = checkType(node, rule, what);
@@ -225,141 +243,146 @@ void SceneCheck::checkElement(const XmlNode& node, const Rule& rule, const std::
     }
     // What the element's type reads: a phong material's colours, a light's
     // point or direction and colour; a surface's values live in its child.
-    std::vector<const char*> attributes = rule.attributes;
-    std::vector<const char*> children = rule.children;
+    std::span<const char* const> attributes = rule.attributes;
+    std::span<const char* const> children = rule.children;
+    const bool surface = std::strcmp(rule.name, "surface") == 0;
+    const char* const light[] = {
+        "type", type && std::strcmp(type, "pointLight") == 0 ? "position" : "direction", "color"};
     if (std::strcmp(rule.name, "material") == 0)
         attributes = kPhongAttributes;
     else if (std::strcmp(rule.name, "light") == 0)
-        attributes = {"type", std::strcmp(type, "pointLight") == 0 ? "position" : "direction",
-                      "color"};
-    else if (std::strcmp(rule.name, "surface") == 0)
-        children = {type};
+        attributes = light;
+    else if (surface)
+        children = std::span<const char* const>(&type, 1);
     checkAttributes(node, attributes, what);
 
-    std::map<std::string, int> seen; // children read once, by name case aside
-    std::map<std::string, int> index;
+    // The children the element reads, their rules looked up once for all of
+    // them, with how many of each came so far (a scene may have millions).
+    struct Known {
+        const char* name = nullptr;
+        const Rule* rule = nullptr;
+        int count = 0;
+    };
+    constexpr std::size_t kMostChildren = 4;
+    assert(children.size() <= kMostChildren);
+    std::array<Known, kMostChildren> known;
+    for (std::size_t k = 0; k < children.size(); ++k)
+        known[k] = {children[k], &ruleFor(children[k])};
     std::size_t stray = 0; // children not read: named one by one up to a limit
     node.forEachChild([&](const XmlNode& child) {
-        const bool known = isOneOf(child.name(), children);
-        const Rule* childRule = known ? &ruleFor(child.name()) : nullptr;
-        std::string key;
-        for (const char* c = known ? childRule->name : ""; *c; ++c)
-            key += lower(*c);
-        if (!known || (childRule->once && seen[key]++)) {
+        Known* k = nullptr;
+        for (std::size_t c = 0; c < children.size() && !k; ++c)
+            if (XmlNode::namesEqual(child.name(), known[c].name))
+                k = &known[c];
+        const int n = k ? k->count++ : 0;
+        if (!k || (k->rule->once && n > 0)) {
             if (++stray > kNamedPerElement)
                 return true;
-            if (!known)
+            if (!k)
                 unknownElement(child, children, what);
             else
-                find(child, std::string("element '") + child.name() + "': only the first '" +
-                                childRule->name + "' in '" + node.name() +
-                                "' is read; this one is ignored");
+                findings_.at(child, std::string("element '") + child.name() +
+                                        "': only the first '" + k->rule->name + "' in '" +
+                                        node.name() + "' is read; this one is ignored");
             return true;
         }
         // Named as the loader names it: "surface 2 (sphere)", also for the
-        // surface's typed child.
-        const int n = ++index[key];
-        std::string childWhat = rule.types.empty() ? std::string(childRule->name) : what;
-        if (!childRule->types.empty()) {
-            childWhat += " " + std::to_string(n);
-            if (const char* t = child.getAttribute("type"))
-                childWhat += std::string(" (") + t + ")";
+        // surface's typed child, whose kind then has its say of the values.
+        if (!k->rule->types.empty()) {
+            checkElement(child, *k->rule, Name(*this, child, k->rule->name, n));
+        } else if (rule.types.empty()) {
+            checkElement(child, *k->rule, Name(k->rule->name));
+        } else {
+            checkElement(child, *k->rule, what);
+            if (surface)
+                checkValues(*SurfaceKindTable::find(type), child, node, what);
         }
-        checkElement(child, *childRule, childWhat);
         return true;
     });
     if (stray > kNamedPerElement)
-        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
-                       " more elements in it are not read");
+        findings_.at(node, what.text() + ": " + std::to_string(stray - kNamedPerElement) +
+                               " more elements in it are not read");
 }
 
-const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const std::string& what) {
+void SceneCheck::checkValues(const SurfaceKindTable::Row& row, const XmlNode& values,
+                             const XmlNode& surface, const Name& what) {
+    std::vector<SurfaceKindTable::Finding> found;
+    row.check(values, camera_.position, found);
+    for (const SurfaceKindTable::Finding& f : found) {
+        const std::string body = what.text() + ": " + f.body;
+        if (f.attribute)
+            findings_.atAttribute(values, f.attribute, body);
+        else
+            findings_.at(surface, body);
+    }
+}
+
+const char* SceneCheck::checkType(const XmlNode& node, const Rule& rule, const Name& what) {
     const char* type = node.getAttribute("type");
     if (!type) {
-        find(node, what + ": it has no 'type'; " + rule.unknownType);
+        findings_.at(node, what.text() + ": it has no 'type'; " + rule.unknownType);
         return nullptr;
     }
     // Type values are compared byte for byte, case included.
     for (const char* t : rule.types)
         if (std::strcmp(type, t) == 0)
             return t;
-    int line = 0, column = 0;
-    node.forEachAttribute([&](const XmlNode::Attribute& a) {
-        if (!XmlNode::namesEqual(a.name, "type"))
-            return true;
-        node.attributePosition(a, &line, &column);
-        return false;
-    });
-    find(line, column,
-         what + ": type '" + type + "' names no " + rule.kind + suggestion(type, rule.types) +
-             "; " + rule.unknownType);
+    findings_.atAttribute(node, "type",
+                          what.text() + ": type '" + type + "' names no " + rule.kind +
+                              suggestion(type, rule.types) + "; " + rule.unknownType);
     return nullptr;
 }
 
-void SceneCheck::checkAttributes(const XmlNode& node, const std::vector<const char*>& known,
-                                 const std::string& what) {
-    std::vector<bool> written(known.size(), false);
+void SceneCheck::checkAttributes(const XmlNode& node, std::span<const char* const> known,
+                                 const Name& what) {
+    // Which of the known names were written already: they are few.
+    std::uint64_t written = 0;
+    assert(known.size() <= 64);
     std::size_t stray = 0; // attributes not read: named one by one up to a limit
     node.forEachAttribute([&](const XmlNode::Attribute& a) {
         std::size_t k = 0;
         while (k < known.size() && !XmlNode::namesEqual(a.name, known[k]))
             ++k;
-        const bool again = k < known.size() && written[k];
-        if (k < known.size() && !again) {
-            written[k] = true;
+        const std::uint64_t bit = k < known.size() ? std::uint64_t(1) << k : 0;
+        const bool again = (written & bit) != 0;
+        if (bit && !again) {
+            written |= bit;
             return true;
         }
         if (++stray > kNamedPerElement)
             return true;
         int line, column;
         node.attributePosition(a, &line, &column);
-        find(line, column,
-             what + ": attribute '" + a.name + "' " +
-                 (again ? "stands again; only the first is read"
-                        : "is not read" + suggestion(a.name, known)));
+        findings_.at(line, column,
+                     what.text() + ": attribute '" + a.name + "' " +
+                         (again ? "stands again; only the first is read"
+                                : "is not read" + suggestion(a.name, known)));
         return true;
     });
     if (stray > kNamedPerElement)
-        find(node, what + ": " + std::to_string(stray - kNamedPerElement) +
-                       " more attributes of it are not read");
+        findings_.at(node, what.text() + ": " + std::to_string(stray - kNamedPerElement) +
+                               " more attributes of it are not read");
 }
 
-void SceneCheck::unknownElement(const XmlNode& child, const std::vector<const char*>& here,
-                                const std::string& parent) {
+void SceneCheck::unknownElement(const XmlNode& child, std::span<const char* const> here,
+                                const Name& parent) {
     const std::string name = child.name();
     std::string body = "element '" + name + "' is not read";
     // A surface reads only the child named like its type.
-    if (parent.rfind("surface", 0) == 0 && !here.empty()) {
-        find(child, body + suggestion(name, here) + ": a '" + here.front() +
-                        "' surface reads only its '" + here.front() + "' element");
+    if (parent.isSurface() && !here.empty()) {
+        findings_.at(child, body + suggestion(name, here) + ": a '" + here.front() +
+                                "' surface reads only its '" + here.front() + "' element");
         return;
     }
     // Known elsewhere: say where it belongs.
     if (isOneOf(name.c_str(), surfaceTypes())) {
-        find(child, body + " here; it belongs inside a surface of type '" + name + "'");
+        findings_.at(child, body + " here; it belongs inside a surface of type '" + name + "'");
         return;
     }
     for (const Rule& r : rules())
         if (isOneOf(name.c_str(), r.children)) {
-            find(child, body + " here; it belongs inside '" + r.name + "'");
+            findings_.at(child, body + " here; it belongs inside '" + r.name + "'");
             return;
         }
-    find(child, body + suggestion(name, here) + "; it is ignored with everything in it");
-}
-
-void SceneCheck::checkSurfaces(const XmlNode& geometry) {
-    const int n = geometry.nChildNode("surface");
-    std::vector<std::string> bodies;
-    for (int i = 0; i < n; ++i) {
-        const XmlNode s = geometry.getChildNode("surface", i);
-        const char* type = s.getAttribute("type");
-        const SurfaceKindTable::Row* row = SurfaceKindTable::find(type);
-        if (!row)
-            continue;
-        bodies.clear();
-        row->check(s.getChildNode(type), camera_.position, bodies);
-        const std::string what = "surface " + std::to_string(i + 1) + " (" + type + ")";
-        for (const std::string& body : bodies)
-            find(s, what + ": " + body);
-    }
+    findings_.at(child, body + suggestion(name, here) + "; it is ignored with everything in it");
 }

@@ -44,9 +44,9 @@ ScenePlaces::Place SceneLoader::placeOf(const XmlNode& node) {
     return p;
 }
 
-void SceneLoader::warn(const ElementPlace& where, const std::string& problem,
-                       const char* consequence) {
-    sink_.send(where.warning(problem, consequence));
+void SceneLoader::noteShortReads(const AttributeReader& reader, ElementPlace& where) {
+    for (const AttributeReader::ShortRead& r : reader.shortReads())
+        where.note(r.body, r.name, true);
 }
 
 void SceneLoader::clear() {
@@ -73,6 +73,7 @@ SceneLoadStatus SceneLoader::loadText(std::string text, const char* name) {
 
 SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path) {
     root_ = document.root();
+    made_ = Made();
     const XmlNode& root = root_;
     if (root.isEmpty()) {
         const XmlDocument::Failure& f = document.failure();
@@ -94,34 +95,34 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
 
 void SceneLoader::readCamera(const XmlNode& camera) {
     PinholeCamera& cam = tracer_.camera;
-    const ElementPlace where(path_, camera, "camera", -1, nullptr);
+    ElementPlace where(path_, camera, "camera", nullptr, false);
     const char* const keeps = "the camera keeps its current value";
+    // Each field on its own: one that cannot be read keeps its value, the
+    // others are still set.
+    auto field = [&](const char* name, auto read) {
+        AttributeReader f(camera);
+        read(f);
+        if (f.failed())
+            where.warn(f.problem(), keeps, name);
+        noteShortReads(f, where);
+        return !f.failed();
+    };
     // The basis is rebuilt after each of the three points, read or not.
     auto vecField = [&](const char* name, Vec3& target) {
-        AttributeReader f(camera);
-        const Vec3 v = f.vector(name);
-        if (f.failed())
-            warn(where, f.problem(), keeps);
-        else
+        Vec3 v;
+        if (field(name, [&](AttributeReader& f) { v = f.vector(name); }))
             target = v;
         cam.MakeONB();
     };
     vecField("pos", cam.position);
     vecField("dir", cam.lookAt);
     vecField("up", cam.up);
-    AttributeReader f(camera);
-    const double focal = f.number("focallength");
-    if (f.failed())
-        warn(where, f.problem(), keeps);
-    else
+    double focal = 0;
+    if (field("focallength", [&](AttributeReader& f) { focal = f.number("focallength"); }))
         cam.focalLength = focal;
-    float w[4];
-    if (NumberReader::readFloats(camera.getAttribute("window"), w, 4) != 4) {
-        warn(where, AttributeReader::problem("window", "four numbers"), keeps);
-    } else {
-        for (int k = 0; k < 4; ++k)
-            cam.window[k] = double(w[k]);
-    }
+    field("window",
+          [&](AttributeReader& f) { f.numbers("window", cam.window, 4, "four numbers"); });
+    where.send(sink_);
 }
 
 void SceneLoader::readMaterials(const XmlNode& materials) {
@@ -129,26 +130,30 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
     if (n == 0)
         return; // neither table nor background: both keep what they were
 
-    // Ids first: the table is sized by the count and the largest id.
-    std::vector<int> ids(static_cast<std::size_t>(n), -1);
+    // Ids first: the table is sized by the count and the largest id. A
+    // material is named by its id in messages, or by its line without one.
+    std::vector<int>& ids = made_.materialIds;
+    ids.assign(static_cast<std::size_t>(n), -1);
+    made_.materialsMade.assign(static_cast<std::size_t>(n), false);
     int largest = -1;
     for (int i = 0; i < n; ++i) {
         const XmlNode m = materials.getChildNode("material", i);
-        const ElementPlace where(path_, m, "material", i, m.getAttribute("type"));
-        int id;
-        if (!NumberReader::readInt(m.getAttribute("id"), &id)) {
-            warn(where, AttributeReader::problem("id", "an integer"), "the material is skipped");
-            continue;
+        ElementPlace where(path_, m, "material", m.getAttribute("type"));
+        AttributeReader f(m);
+        const int id = f.integer("id");
+        if (f.failed()) {
+            where.warn(f.problem(), "the material is skipped", "id");
+        } else if (id < 0 || id > kMaxMaterialId) {
+            where.warn("id " + std::to_string(id) + " is outside 0.." +
+                           std::to_string(kMaxMaterialId),
+                       "the material is skipped", "id");
+        } else {
+            ids[static_cast<std::size_t>(i)] = id;
+            if (id > largest)
+                largest = id;
         }
-        if (id < 0 || id > kMaxMaterialId) {
-            warn(where,
-                 "id " + std::to_string(id) + " is outside 0.." + std::to_string(kMaxMaterialId),
-                 "the material is skipped");
-            continue;
-        }
-        ids[static_cast<std::size_t>(i)] = id;
-        if (id > largest)
-            largest = id;
+        noteShortReads(f, where);
+        where.send(sink_, ids[static_cast<std::size_t>(i)]);
     }
     shaders_.assign(static_cast<std::size_t>(std::max(n, largest + 1)), nullptr);
 
@@ -159,6 +164,7 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         const char* type = m.getAttribute("type");
         if (id < 0 || !type || std::strcmp(type, "phong") != 0)
             continue;
+        ElementPlace where(path_, m, "material", type);
         AttributeReader f(m);
         const Color3 ambient = f.colour("ambient");
         const Color3 specular = f.colour("specular");
@@ -166,16 +172,18 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         const double index = f.number("refractiveIndex");
         const Color3 diffuse = f.colour("diffuse");
         const double shininess = f.number("shininess");
+        noteShortReads(f, where);
         if (f.failed()) {
-            warn(ElementPlace(path_, m, "material", i, type), f.problem(),
-                 "the material is skipped");
-            continue;
+            where.warn(f.problem(), "the material is skipped", f.failedName());
+        } else {
+            Shader*& entry = shaders_[static_cast<std::size_t>(id)];
+            delete entry; // the table owns its materials; a later id replaces an earlier
+            entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
+            made_.materialsMade[static_cast<std::size_t>(i)] = true;
+            if (places_)
+                places_->setMaterial(std::size_t(id), placeOf(m));
         }
-        Shader*& entry = shaders_[static_cast<std::size_t>(id)];
-        delete entry; // the table owns its materials; a later id replaces an earlier
-        entry = new PhongShader(ambient, specular, refractive, index, diffuse, shininess);
-        if (places_)
-            places_->setMaterial(std::size_t(id), placeOf(m));
+        where.send(sink_, id);
     }
 
     // The background comes with the materials: black when it is not given.
@@ -184,48 +192,58 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         tracer_.backgroundColor = Color3(0, 0, 0);
         return;
     }
+    made_.backgroundRead = true;
+    ElementPlace where(path_, background, "background", nullptr, false);
     AttributeReader f(background);
     const Color3 c = f.colour("color");
     if (f.failed())
-        warn(ElementPlace(path_, background, "background", -1, nullptr), f.problem(),
-             "the background colour keeps its current value");
+        where.warn(f.problem(), "the background colour keeps its current value", "color");
     else
         tracer_.backgroundColor = c;
+    noteShortReads(f, where);
+    where.send(sink_);
 }
 
 void SceneLoader::readGeometry(const XmlNode& geometry) {
     const SurfaceBuild::Target target{scene_, shaders_, sink_, path_};
     const int n = geometry.nChildNode("surface");
+    made_.surfaces.assign(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         const XmlNode s = geometry.getChildNode("surface", i);
         const char* type = s.getAttribute("type");
         const SurfaceKindTable::Row* row = SurfaceKindTable::find(type);
         if (!row)
             continue; // unknown kinds are skipped without a word, as the format says
-        const ElementPlace where(path_, s, "surface", i, type);
+        ElementPlace where(path_, s, "surface", type);
         const XmlNode child = s.getChildNode(type);
+        const std::size_t before = scene_.elements.size();
         if (child.isEmpty()) {
             // Its values live in the child named like the type; naming the missing
             // child says more than naming its first attribute would.
-            warn(where, std::string("it holds no '") + type + "' element",
-                 "the surface is skipped");
-            continue;
+            where.warn(std::string("it holds no '") + type + "' element", "the surface is skipped");
+        } else {
+            where.readsFrom(child);
+            SurfaceBuild build(*row, child, where, target);
+            std::string problem;
+            if (build.read(problem))
+                row->build(build);
+            else
+                where.warn(problem, "the surface is skipped", build.failedAttribute());
         }
-        SurfaceBuild build(*row, child, where, target);
-        std::string problem;
-        if (build.read(problem)) {
-            row->build(build);
-            // The element made a surface (or a mesh): it is the next element.
-            if (places_)
-                while (places_->surfaceCount() < scene_.elements.size())
-                    places_->addSurface(placeOf(s));
-        } else
-            warn(where, problem, "the surface is skipped");
+        // The element made a surface (or a mesh): it is the next element.
+        if (places_)
+            while (places_->surfaceCount() < scene_.elements.size())
+                places_->addSurface(placeOf(s));
+        // Named by the number it was created under, or by its line when skipped.
+        const int number = scene_.elements.size() > before ? int(before) : -1;
+        made_.surfaces[static_cast<std::size_t>(i)] = number;
+        where.send(sink_, number);
     }
 }
 
 void SceneLoader::readLights(const XmlNode& lights) {
     const int n = lights.nChildNode("light");
+    made_.lights.assign(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         const XmlNode l = lights.getChildNode("light", i);
         const char* type = l.getAttribute("type");
@@ -234,19 +252,25 @@ void SceneLoader::readLights(const XmlNode& lights) {
         const bool directional = std::strcmp(type, "directionalLight") == 0;
         if (!directional && std::strcmp(type, "pointLight") != 0)
             continue;
+        ElementPlace where(path_, l, "light", type);
         AttributeReader f(l);
         const Vec3 v = f.vector(directional ? "direction" : "position");
         const Color3 c = f.colour("color");
+        noteShortReads(f, where);
+        int number = -1;
         if (f.failed()) {
-            warn(ElementPlace(path_, l, "light", i, type), f.problem(), "the light is skipped");
-            continue;
+            where.warn(f.problem(), "the light is skipped", f.failedName());
+        } else {
+            number = int(tracer_.lights.size());
+            if (directional)
+                tracer_.lights.emplace_back(new DirectionalLight(v, c));
+            else
+                tracer_.lights.emplace_back(new PointLight(v, c));
+            if (places_)
+                places_->addLight(placeOf(l));
         }
-        if (directional)
-            tracer_.lights.emplace_back(new DirectionalLight(v, c));
-        else
-            tracer_.lights.emplace_back(new PointLight(v, c));
-        if (places_)
-            places_->addLight(placeOf(l));
+        made_.lights[static_cast<std::size_t>(i)] = number;
+        where.send(sink_, number);
     }
 }
 

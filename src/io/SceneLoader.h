@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class AttributeReader;
 class ElementPlace;
 class MessageSink;
 class PinholeCamera;
@@ -53,6 +54,24 @@ public:
     /// one), for a check of what the loader passed over.
     const XmlNode& root() const { return root_; }
 
+    /// What became of each numbered element of the last load, in file order,
+    /// so that a check names them as the loader and the explanation do.
+    struct Made {
+        /// Per `surface` element of the geometry read: its number among the
+        /// surfaces created (its index in the scene's elements), -1 when skipped.
+        std::vector<int> surfaces;
+        /// Per `light` element of the lights read: its index in the tracer's
+        /// lights, -1 when skipped.
+        std::vector<int> lights;
+        /// Per `material` element: its id, -1 when it has none the loader takes.
+        std::vector<int> materialIds;
+        /// Per `material` element: whether it put a material into the table.
+        std::vector<bool> materialsMade;
+        /// Whether the `background` element was read (it is only with materials).
+        bool backgroundRead = false;
+    };
+    const Made& made() const { return made_; }
+
 private:
     void clear();
     SceneLoadStatus build(const XmlDocument& document, const char* path);
@@ -60,7 +79,8 @@ private:
     void readMaterials(const XmlNode& materials);
     void readGeometry(const XmlNode& geometry);
     void readLights(const XmlNode& lights);
-    void warn(const ElementPlace& where, const std::string& problem, const char* consequence);
+    /// Notes of the values `reader` read only in part, at each value.
+    static void noteShortReads(const AttributeReader& reader, ElementPlace& where);
     /// Where `node` stands, for the document's places.
     static ScenePlaces::Place placeOf(const XmlNode& node);
 
@@ -71,6 +91,7 @@ private:
     ScenePlaces* places_ = nullptr; ///< the document's, when loading into one
     const char* path_ = "";
     XmlNode root_;
+    Made made_;
 };
 
 /// Loads the scene file at `path` (see SceneLoader).

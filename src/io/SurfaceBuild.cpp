@@ -2,10 +2,12 @@
 
 #include "io/AttributeReader.h"
 #include "io/InputFile.h"
+#include "io/MaterialIds.h"
 #include "io/MessageSink.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <filesystem>
@@ -13,14 +15,14 @@
 using ValueType = SurfaceKindTable::ValueType;
 
 SurfaceBuild::SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element,
-                           const ElementPlace& place, const Target& target)
+                           ElementPlace& place, const Target& target)
     : row_(row), element_(element), place_(place), target_(target) {
     assert(row.attributes.size() <= kMaxAttributes);
 }
 
 bool SurfaceBuild::read(std::string& problem) {
     AttributeReader reader(element_);
-    for (std::size_t k = 0; k < row_.attributes.size(); ++k) {
+    for (std::size_t k = 0; k < row_.attributes.size() && !reader.failed(); ++k) {
         const SurfaceKindTable::Attribute& a = row_.attributes[k];
         if (a.optional)
             continue;
@@ -45,10 +47,13 @@ bool SurfaceBuild::read(std::string& problem) {
             v.text = reader.text(a.name);
             break;
         }
-        if (reader.failed()) {
-            problem = reader.problem();
-            return false;
-        }
+    }
+    for (const AttributeReader::ShortRead& r : reader.shortReads())
+        place_.note(r.body, r.name, true);
+    if (reader.failed()) {
+        problem = reader.problem();
+        failed_ = reader.failedName();
+        return false;
     }
     return true;
 }
@@ -61,30 +66,36 @@ Shader* SurfaceBuild::materialAt(int id) const {
 }
 
 std::string SurfaceBuild::noMaterial(const char* attribute, int id) const {
-    const std::size_t size = target_.materials.size();
     return std::string("attribute '") + attribute + "' = " + std::to_string(id) +
-           " names no material (" +
-           (size == 0 ? std::string("the material table is empty")
-                      : "the table has ids 0 to " + std::to_string(size - 1)) +
-           ")";
+           " names no material (" + MaterialIds::describe(target_.materials) + ")";
 }
 
 Shader* SurfaceBuild::material(const char* name) {
     const int id = integer(name);
     Shader* shader = materialAt(id);
     if (!shader)
-        warn(noMaterial(name, id), "the surface is skipped");
+        warn(noMaterial(name, id), "the surface is skipped", name);
     return shader;
 }
 
-std::string SurfaceBuild::filePath(const char* name) const {
-    if (InputFile::canOpen(name))
-        return name;
+std::string SurfaceBuild::filePath(const char* name, std::vector<std::string>* tried) const {
+    auto look = [tried](const std::filesystem::path& path) {
+        if (tried) {
+            std::error_code ec;
+            const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+            const std::string shown = (ec ? path : absolute).lexically_normal().string();
+            if (std::find(tried->begin(), tried->end(), shown) == tried->end())
+                tried->push_back(shown);
+        }
+        return InputFile::canOpen(path.c_str());
+    };
     const std::filesystem::path written(name);
+    if (look(written))
+        return name;
     if (written.is_relative()) {
         const std::filesystem::path near =
             std::filesystem::path(target_.scenePath).parent_path() / written;
-        if (!near.empty() && InputFile::canOpen(near.c_str()))
+        if (!near.empty() && look(near))
             return near.string();
     }
     return name;
@@ -98,10 +109,11 @@ void SurfaceBuild::add(TriangleSoup* mesh) {
     target_.scene.addSurface(mesh, row_.xmlName);
 }
 
-void SurfaceBuild::warn(const std::string& problem, const char* consequence) {
-    target_.sink.send(place_.warning(problem, consequence));
+void SurfaceBuild::warn(const std::string& problem, const char* consequence,
+                        const char* attribute) {
+    place_.warn(problem, consequence, attribute);
 }
 
-void SurfaceBuild::note(const std::string& body) {
-    target_.sink.send(place_.note(body));
+void SurfaceBuild::note(const std::string& body, const char* attribute) {
+    place_.note(body, attribute);
 }

@@ -37,12 +37,14 @@ public:
     /// that a surface costs no allocation of its own on the way in.
     static constexpr std::size_t kMaxAttributes = 16;
 
-    SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element,
-                 const ElementPlace& place, const Target& target);
+    SurfaceBuild(const SurfaceKindTable::Row& row, const XmlNode& element, ElementPlace& place,
+                 const Target& target);
 
     /// Reads every required attribute of the row by its type, in order, up to
-    /// the first that cannot be read. False then, `problem` saying which.
+    /// the first that cannot be read. False then, `problem` saying which (and
+    /// failedAttribute() naming it). A value read only in part gets a note.
     bool read(std::string& problem);
+    const char* failedAttribute() const { return failed_; }
 
     /// The values read, by attribute name (of the row, of the right type).
     Vec3 vector(const char* name) const;
@@ -58,20 +60,22 @@ public:
     /// The material at `id`: null when the id is negative, beyond the table or
     /// names an empty entry.
     Shader* materialAt(int id) const;
-    /// "attribute 'NAME' = ID names no material (...)", with the table's extent.
+    /// "attribute 'NAME' = ID names no material (...)", with the ids the table
+    /// holds materials at.
     std::string noMaterial(const char* attribute, int id) const;
     /// A file the element names: one named relative to the working directory
     /// that is not there is looked for next to the scene file, so scenes open
-    /// from any directory.
-    std::string filePath(const char* name) const;
+    /// from any directory. `tried`, when given, receives every path looked at,
+    /// as absolute paths, in order.
+    std::string filePath(const char* name, std::vector<std::string>* tried = nullptr) const;
 
     /// Adds the surface, which the scene then owns, under the row's name.
     void add(Surface* surface);
     void add(TriangleSoup* mesh);
-    /// "...: PROBLEM; CONSEQUENCE." about this element.
-    void warn(const std::string& problem, const char* consequence);
+    /// "...: PROBLEM; CONSEQUENCE." about this element, at `attribute` when given.
+    void warn(const std::string& problem, const char* consequence, const char* attribute = nullptr);
     /// A note about this element, which the console does not show.
-    void note(const std::string& body);
+    void note(const std::string& body, const char* attribute = nullptr);
 
     std::vector<Shader*>& materials() { return target_.materials; }
     MessageSink& sink() { return target_.sink; }
@@ -90,8 +94,9 @@ private:
 
     const SurfaceKindTable::Row& row_;
     const XmlNode& element_;
-    const ElementPlace& place_;
+    ElementPlace& place_;
     Target target_;
+    const char* failed_ = nullptr;
     std::array<Value, kMaxAttributes> values_; ///< by position in row_.attributes
 };
 

@@ -13,6 +13,7 @@
 #include "scene/Torus.h"
 #include "scene/TriangleSoup.h"
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -108,7 +109,7 @@ MeshReadOptions::Mtl mtlReading(SurfaceBuild& b) {
     if (std::strcmp(mtl, "standard") == 0)
         return MeshReadOptions::Mtl::Standard;
     b.warn(std::string("attribute 'mtl' = '") + mtl + "' is neither 'standard' nor 'classic'",
-           "the classic reading applies");
+           "the classic reading applies", "mtl");
     return MeshReadOptions::Mtl::Classic;
 }
 
@@ -118,9 +119,17 @@ void buildMesh(SurfaceBuild& b) {
     MeshReadOptions options;
     options.sink = &b.sink();
     options.mtl = mtlReading(b);
-    const std::string file = b.filePath(b.text("filename"));
+    std::vector<std::string> tried;
+    const std::string file = b.filePath(b.text("filename"), &tried);
     if (!InputFile::canOpen(file.c_str())) {
-        b.warn("mesh file '" + file + "' cannot be read", "the mesh is empty");
+        std::string where;
+        for (std::size_t k = 0; k < tried.size(); ++k)
+            where += (k == 0                  ? ""
+                      : k + 1 == tried.size() ? " and "
+                                              : ", ") +
+                     ("'" + tried[k] + "'");
+        b.warn("mesh file '" + file + "' cannot be read (looked for at " + where + ")",
+               "the mesh is empty", "filename");
         options.unreadableReported = true;
     }
     auto* mesh = new TriangleSoup(file.c_str(), &b.materials(), options);
@@ -137,14 +146,15 @@ void buildMesh(SurfaceBuild& b) {
     if (unlit) {
         delete mesh;
         b.warn(b.noMaterial("materialId", id) + " for its triangles outside every usemtl run",
-               "the mesh is skipped");
+               "the mesh is skipped", "materialId");
         return;
     }
     // Harmless here, since every triangle has a library material, but a
     // reference that resolves to nothing all the same.
     if (!mesh->defaultShader)
         b.note(b.noMaterial("materialId", id) +
-               "; no triangle of the mesh needs it, so nothing is missed");
+                   "; no triangle of the mesh needs it, so nothing is missed",
+               "materialId");
     b.add(mesh);
 }
 
@@ -169,12 +179,17 @@ bool readVector(const XmlNode& node, const char* name, Vec3& v) {
 /// surface whose normal points away reach it at more than 90 degrees and add
 /// nothing. `normalText` says where the normal comes from; `fix` how to turn it.
 void checkLitSide(const Vec3& pos, const Vec3& normal, const Vec3& eye, bool board,
-                  std::vector<std::string>& findings) {
+                  std::vector<SurfaceKindTable::Finding>& findings) {
+    // Placed where the normal is written: the board's is made of pos1 and pos2.
+    const char* const at = board ? "pos1" : "normal";
+    if (!std::isfinite(dot(eye, eye)))
+        return; // an eye that is not a number sees no side: the camera's finding says so
     const std::string normalText =
         board ? "(pos1 - pos) x (pos2 - pos) = " + vectorText(normal) : vectorText(normal);
     if (dot(normal, normal) == 0.0) {
-        findings.push_back("its normal " + normalText + " is zero, so no ray ever hits it" +
-                           (board ? "; pos1 - pos and pos2 - pos must not be parallel" : ""));
+        findings.push_back(
+            {at, "its normal " + normalText + " is zero, so no ray ever hits it" +
+                     (board ? "; pos1 - pos and pos2 - pos must not be parallel" : "")});
         return;
     }
     if (dot(normal, eye - pos) >= 0.0)
@@ -182,19 +197,22 @@ void checkLitSide(const Vec3& pos, const Vec3& normal, const Vec3& eye, bool boa
     const Vec3 reversed(normal[0] == 0 ? 0.0 : -normal[0], normal[1] == 0 ? 0.0 : -normal[1],
                         normal[2] == 0 ? 0.0 : -normal[2]);
     findings.push_back(
-        "its lit side faces away from the camera: the normal " + normalText +
-        " points away from the eye at " + vectorText(eye) +
-        ", so lights on the camera's side leave it in its ambient colour; " +
-        (board ? "exchange pos1 and pos2" : "write the normal as " + vectorText(reversed)));
+        {at,
+         "its lit side faces away from the camera: the normal " + normalText +
+             " points away from the eye at " + vectorText(eye) +
+             ", so lights on the camera's side leave it in its ambient colour; " +
+             (board ? "exchange pos1 and pos2" : "write the normal as " + vectorText(reversed))});
 }
 
-void checkPlane(const XmlNode& e, const Vec3& eye, std::vector<std::string>& findings) {
+void checkPlane(const XmlNode& e, const Vec3& eye,
+                std::vector<SurfaceKindTable::Finding>& findings) {
     Vec3 pos, normal;
     if (readVector(e, "pos", pos) && readVector(e, "normal", normal))
         checkLitSide(pos, normal, eye, false, findings);
 }
 
-void checkCheckerboard(const XmlNode& e, const Vec3& eye, std::vector<std::string>& findings) {
+void checkCheckerboard(const XmlNode& e, const Vec3& eye,
+                       std::vector<SurfaceKindTable::Finding>& findings) {
     Vec3 pos, pos1, pos2;
     if (readVector(e, "pos", pos) && readVector(e, "pos1", pos1) && readVector(e, "pos2", pos2))
         checkLitSide(pos, cross(pos1 - pos, pos2 - pos), eye, true, findings);
@@ -202,7 +220,7 @@ void checkCheckerboard(const XmlNode& e, const Vec3& eye, std::vector<std::strin
 
 /// For the kinds whose every value is as good as any other: the check of their
 /// attribute names is all there is to say.
-void checkNothingMore(const XmlNode&, const Vec3&, std::vector<std::string>&) {}
+void checkNothingMore(const XmlNode&, const Vec3&, std::vector<SurfaceKindTable::Finding>&) {}
 
 constexpr SurfaceKindTable::Row kRows[] = {
     {"sphere", SurfaceKind::Sphere, kSphere, buildSphere, checkNothingMore, nullptr},

@@ -41,11 +41,16 @@ public:
     /// Builds the surface of one element into the scene, from values that
     /// have all been read (see SurfaceBuild); says why when it does not.
     using Build = void (*)(SurfaceBuild& build);
+    /// One thing the scene check says of an element: the attribute at fault
+    /// (null for the element as a whole) and what is wrong, which follows
+    /// "surface N (TYPE): ".
+    struct Finding {
+        const char* attribute;
+        std::string body;
+    };
     /// What the scene check has to say about one element of the kind beyond
-    /// the names of its attributes: each finding's body, which follows
-    /// "surface N (TYPE): ". `eye` is the camera's position after loading.
-    using Check = void (*)(const XmlNode& element, const Vec3& eye,
-                           std::vector<std::string>& findings);
+    /// the names of its attributes. `eye` is the camera's position after loading.
+    using Check = void (*)(const XmlNode& element, const Vec3& eye, std::vector<Finding>& findings);
     /// Writes the element that made `first` (the first of the element's
     /// surfaces in the scene container: for a mesh its first triangle) back.
     using Write = void (*)(const Surface& first, SurfaceWrite& write);

@@ -66,21 +66,25 @@ void XmlDocument::lineColumn(const std::string& text, std::ptrdiff_t offset, int
 }
 
 void XmlDocument::advancePosition(const std::string& text, std::size_t from, std::size_t to,
-                                  int* line, int* column) {
-    int l = *line, c = *column;
+                                  int* line, int* column, int* byteColumn) {
+    int l = *line, c = *column, b = byteColumn ? *byteColumn : 1;
     for (std::size_t i = from; i < to; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u == '\n') {
             ++l;
-            c = 1;
+            c = b = 1;
         } else if (u == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             // counted with its line feed
-        } else if ((u & 0xC0) != 0x80) { // not a UTF-8 continuation byte
-            ++c;
+        } else {
+            ++b;
+            if ((u & 0xC0) != 0x80) // not a UTF-8 continuation byte
+                ++c;
         }
     }
     *line = l;
     *column = c;
+    if (byteColumn)
+        *byteColumn = b;
 }
 
 bool XmlDocument::fail(const char* message, int line, int column, const char* missingTag,

@@ -65,9 +65,10 @@ public:
     /// files with either line end give the same positions.
     static void lineColumn(const std::string& text, std::ptrdiff_t offset, int* line, int* column);
     /// Moves the position (*line, *column) of byte `from` on to byte `to`, by the
-    /// rules of lineColumn.
+    /// rules of lineColumn; `byteColumn`, when given, moves along counting bytes
+    /// instead of characters (the column the findings about a file give).
     static void advancePosition(const std::string& text, std::size_t from, std::size_t to,
-                                int* line, int* column);
+                                int* line, int* column, int* byteColumn = nullptr);
 
 private:
     /// Records the failure and its report; `missingTag` names the tag that was not

@@ -3,13 +3,23 @@
 #include "io/XmlDocument.h"
 
 #include <algorithm>
+#include <array>
 
 bool XmlNode::namesEqual(const char* a, const char* b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    // Every lookup of an element or attribute compares names: a table folds
+    // the ASCII capitals without a branch per character.
+    static constexpr std::array<unsigned char, 256> kFolded = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[std::size_t(c)] =
+                static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        return t;
+    }();
     for (;; ++a, ++b) {
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+        const unsigned char x = kFolded[static_cast<unsigned char>(*a)];
+        if (x != kFolded[static_cast<unsigned char>(*b)])
             return false;
-        if (*a == '\0')
+        if (x == '\0')
             return true;
     }
 }
@@ -63,6 +73,13 @@ void XmlNode::sourcePosition(int* line, int* column) const {
     file_->lineColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
 }
 
+void XmlNode::sourceBytePosition(int* line, int* column) const {
+    *line = *column = 0;
+    if (!node_ || !file_)
+        return;
+    file_->lineByteColumn(file_->textOffset(node_.offset_debug() - 1), line, column);
+}
+
 std::ptrdiff_t XmlParsedFile::textOffset(std::ptrdiff_t treeOffset) const {
     // The k-th mark (from 0) stands at insertions[k] + k * length in treeText;
     // count the marks before the offset by bisection (there may be millions).
@@ -81,11 +98,11 @@ std::ptrdiff_t XmlParsedFile::textOffset(std::ptrdiff_t treeOffset) const {
 void XmlParsedFile::indexPositions() {
     positions.clear();
     positions.reserve(text.size() / kStride + 1);
-    Position p{1, 1};
+    Position p{1, 1, 1};
     for (std::size_t base = 0; base <= text.size(); base += kStride) {
         positions.push_back(p);
         XmlDocument::advancePosition(text, base, std::min(base + kStride, text.size()), &p.line,
-                                     &p.column);
+                                     &p.column, &p.byteColumn);
     }
 }
 
@@ -102,17 +119,60 @@ void XmlParsedFile::lineColumn(std::ptrdiff_t offset, int* line, int* column) co
     XmlDocument::advancePosition(text, k * kStride, end, line, column);
 }
 
+void XmlParsedFile::lineByteColumn(std::ptrdiff_t offset, int* line, int* column) const {
+    const auto end =
+        offset <= 0 ? std::size_t(0) : std::min(static_cast<std::size_t>(offset), text.size());
+    Position p{1, 1, 1};
+    std::size_t from = 0;
+    if (!positions.empty()) {
+        const std::size_t k = std::min(end / kStride, positions.size() - 1);
+        p = positions[k];
+        from = k * kStride;
+    }
+    XmlDocument::advancePosition(text, from, end, &p.line, &p.column, &p.byteColumn);
+    *line = p.line;
+    *column = p.byteColumn;
+}
+
 const char* XmlNode::attributeValue(const pugi::xml_attribute& a) {
     return XmlDocument::isValuelessMark(a.value()) ? nullptr : a.value();
 }
 
 void XmlNode::attributePosition(const Attribute& attribute, int* line, int* column) const {
+    placeInTree(attribute.name, line, column);
+}
+
+void XmlNode::placeInTree(const char* at, int* line, int* column) const {
     *line = *column = 0;
     if (!file_)
         return;
-    // The tree was parsed in place, so a name points into the copy it was built
-    // from; its offset there, less the marks before it, is where the user wrote it.
-    const std::ptrdiff_t at = attribute.name - file_->treeText.data();
-    if (at >= 0 && static_cast<std::size_t>(at) < file_->treeText.size())
-        file_->lineColumn(file_->textOffset(at), line, column);
+    // The tree was parsed in place, so its names and values point into the
+    // copy it was built from (a value at its first character: pugixml decodes
+    // entities towards its start); the offset there, less the marks before
+    // it, is where the user wrote it.
+    const std::ptrdiff_t offset = at - file_->treeText.data();
+    if (offset >= 0 && static_cast<std::size_t>(offset) < file_->treeText.size())
+        file_->lineByteColumn(file_->textOffset(offset), line, column);
+}
+
+bool XmlNode::attributePosition(const char* name, int* line, int* column) const {
+    *line = *column = 0;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+        if (namesEqual(a.name(), name)) {
+            placeInTree(a.name(), line, column);
+            return *line > 0;
+        }
+    return false;
+}
+
+bool XmlNode::valuePosition(const char* name, int* line, int* column) const {
+    *line = *column = 0;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+        if (namesEqual(a.name(), name)) {
+            if (!attributeValue(a))
+                return false;
+            placeInTree(a.value(), line, column);
+            return *line > 0;
+        }
+    return false;
 }

@@ -15,7 +15,8 @@ struct XmlParsedFile {
     static constexpr std::size_t kStride = 128;
     struct Position {
         int line;
-        int column;
+        int column;     ///< in characters
+        int byteColumn; ///< in bytes
     };
 
     std::string text;
@@ -30,6 +31,9 @@ struct XmlParsedFile {
     void indexPositions();
     /// 1-based line and column of a byte offset in `text` (see XmlDocument::lineColumn).
     void lineColumn(std::ptrdiff_t offset, int* line, int* column) const;
+    /// The same with the column counted in bytes, as the findings about a file
+    /// place what they name.
+    void lineByteColumn(std::ptrdiff_t offset, int* line, int* column) const;
 };
 
 /// A read-only view of one element of a parsed document, cheap to copy. A node
@@ -60,8 +64,11 @@ public:
     const char* getAttribute(const char* name) const;
 
     /// 1-based line and column of the element's start tag in the file (0, 0 for
-    /// an empty node); for messages that point the user at an element.
+    /// an empty node), the column in characters, as a text view counts them.
     void sourcePosition(int* line, int* column) const;
+    /// The same with the column in bytes from the line's start, as compilers
+    /// count it: where findings place an element. So do the positions below.
+    void sourceBytePosition(int* line, int* column) const;
 
     /// Calls `visit(child)` for every child element in document order, until it
     /// returns false.
@@ -87,6 +94,13 @@ public:
     /// 1-based line and column in the file of the name of an attribute that
     /// forEachAttribute gave (0, 0 for anything else).
     void attributePosition(const Attribute& attribute, int* line, int* column) const;
+    /// The same for the first attribute called `name`; false (and 0, 0) when
+    /// there is none.
+    bool attributePosition(const char* name, int* line, int* column) const;
+    /// Where the value of the first attribute called `name` begins in the
+    /// file: its first character after the quote. False (and 0, 0) when the
+    /// attribute is absent or has no value.
+    bool valuePosition(const char* name, int* line, int* column) const;
 
     /// ASCII-only case-insensitive comparison; locale independent on purpose, so
     /// "CAMERA" matches "camera" in every locale and nothing else is folded.
@@ -95,6 +109,9 @@ public:
 private:
     /// The value as the loader sees it: null for a valueless attribute.
     static const char* attributeValue(const pugi::xml_attribute& a);
+    /// Line and byte column of a name or value the tree points to (0, 0 when
+    /// it points elsewhere).
+    void placeInTree(const char* at, int* line, int* column) const;
 
     std::shared_ptr<const XmlParsedFile> file_;
     pugi::xml_node node_;

@@ -5,10 +5,10 @@
 #include "render/PixelExplanation.h"
 #include "ui/RayTreeOverlay.h"
 
-#include <QEvent>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -161,22 +162,15 @@ void ExplanationPanel::createActions() {
         a->setEnabled(false);
 }
 
-void ExplanationPanel::showExplanation(const PixelExplanation& e) {
+void ExplanationPanel::showExplanation(const PixelExplanation& e, std::optional<QRgb> reference) {
     list->clear();
     shown = &e;
+    referenceColour = reference;
     formulaLabel->clear();
     for (QAction* a : exportActions + QList<QAction*>{copyAct})
         a->setEnabled(true);
     stepLabel->setText(QString::fromStdString(ExplanationSteps(e).label()));
-    const QColor c(e.rgb8[0], e.rgb8[1], e.rgb8[2]);
-    header->setText(tr("Pixel %1,%2 (column %1, row %2 from the top): "
-                       "<span style=\"background:%3\">&nbsp;&nbsp;&nbsp;&nbsp;</span> %4 %5 %6")
-                        .arg(e.column)
-                        .arg(e.row)
-                        .arg(c.name())
-                        .arg(e.rgb8[0])
-                        .arg(e.rgb8[1])
-                        .arg(e.rgb8[2]));
+    header->setText(headerText());
     // The lines of the text explanation, each under the last line one level
     // shallower; the two pixel lines are in the header already.
     std::vector<QTreeWidgetItem*> open;
@@ -226,9 +220,41 @@ void ExplanationPanel::fitColumns() {
     list->doItemsLayout();
 }
 
+void ExplanationPanel::showReferenceColour(std::optional<QRgb> reference) {
+    referenceColour = reference;
+    if (shown)
+        header->setText(headerText());
+}
+
+QString ExplanationPanel::headerText() const {
+    const PixelExplanation& e = *shown;
+    const QColor c(e.rgb8[0], e.rgb8[1], e.rgb8[2]);
+    QString text = tr("Pixel %1,%2 (column %1, row %2 from the top): "
+                      "<span style=\"background:%3\">&nbsp;&nbsp;&nbsp;&nbsp;</span> %4 %5 %6")
+                       .arg(e.column)
+                       .arg(e.row)
+                       .arg(c.name())
+                       .arg(e.rgb8[0])
+                       .arg(e.rgb8[1])
+                       .arg(e.rgb8[2]);
+    if (!referenceColour)
+        return text;
+    const QRgb r = *referenceColour;
+    const int difference = std::max({std::abs(qRed(r) - e.rgb8[0]), std::abs(qGreen(r) - e.rgb8[1]),
+                                     std::abs(qBlue(r) - e.rgb8[2])});
+    return text + tr("; reference <span style=\"background:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span> "
+                     "%2 %3 %4, largest difference %5")
+                      .arg(QColor(r).name())
+                      .arg(qRed(r))
+                      .arg(qGreen(r))
+                      .arg(qBlue(r))
+                      .arg(difference);
+}
+
 void ExplanationPanel::clear() {
     list->clear();
     shown = nullptr;
+    referenceColour.reset();
     stepLabel->clear();
     formulaLabel->clear();
     for (QAction* a : exportActions + QList<QAction*>{copyAct})

@@ -3,6 +3,8 @@
 #include "render/PixelExplanation.h"
 
 #include <QDockWidget>
+#include <QRgb>
+#include <optional>
 
 class ExplanationSteps;
 class QAction;
@@ -29,8 +31,14 @@ public:
     explicit ExplanationPanel(QWidget* parent = nullptr);
 
     /// Lists `explanation`, which must outlive the listing (until clear() or
-    /// the next showExplanation), and brings the panel into view.
-    void showExplanation(const PixelExplanation& explanation);
+    /// the next showExplanation), and brings the panel into view. With a
+    /// reference image's colour at the pixel, the header shows it beside the
+    /// traced one.
+    void showExplanation(const PixelExplanation& explanation,
+                         std::optional<QRgb> reference = std::nullopt);
+    /// The reference's colour at the pixel listed (none: no reference); the
+    /// header says it from now on.
+    void showReferenceColour(std::optional<QRgb> reference);
     void clear();
     QTreeWidget* tree() const { return list; }
 
@@ -70,6 +78,9 @@ private:
     void createActions();
     /// The formula lines about `ray` (and its shadow ray `light`), below the list.
     void showFormulas(const ExplainedRay* ray, int light);
+    /// The pixel, a swatch of its colour and its 8-bit value, and the same of
+    /// the reference when there is one.
+    QString headerText() const;
 
     QLabel* header = nullptr;
     QLabel* stepLabel = nullptr;
@@ -78,4 +89,5 @@ private:
     QList<QAction*> exportActions;
     QAction* copyAct = nullptr;
     const PixelExplanation* shown = nullptr;
+    std::optional<QRgb> referenceColour;
 };

@@ -460,21 +460,21 @@ void GLWidget::selectNextObject() {
 }
 
 void GLWidget::announceSelection() {
-    int index = 0, count = 0;
-    const TriangleSoup* lastMesh = nullptr;
-    if (scene)
-        for (const auto& s : scene->surfaces) {
-            // The triangles of one mesh stand together and count as one object.
-            const bool triangle = s->kind() == SurfaceKind::Triangle;
-            const TriangleSoup* mesh = triangle ? static_cast<const Triangle&>(*s).mesh : nullptr;
-            if (!triangle || mesh != lastMesh)
-                ++count;
-            lastMesh = mesh;
-            if (s.get() == selectedSurface && index == 0)
-                index = count;
-        }
-    if (index == 0)
-        emit selectionChanged(QString(), 0, count);
+    // Numbered as the explanation and the check number them: from 0, by the
+    // scene file's elements, so a mesh is one surface however many triangles.
+    int index = -1, count = 0;
+    if (scene) {
+        count = int(scene->elements.size());
+        const auto& list = scene->surfaces;
+        for (std::size_t p = 0; p < list.size() && index < 0; ++p)
+            if (list[p].get() == selectedSurface) {
+                const std::size_t element = scene->elementAt(std::uint32_t(p));
+                if (element < scene->elements.size())
+                    index = int(element);
+            }
+    }
+    if (index < 0)
+        emit selectionChanged(QString(), -1, count);
     else
         emit selectionChanged(SurfaceKindName::of(*selectedSurface), index, count);
 }

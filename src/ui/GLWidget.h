@@ -108,7 +108,8 @@ signals:
     void yRotationChanged(int angle);
     void zRotationChanged(int angle);
     /// The selection has changed: its kind and its place among the scene's
-    /// objects (1-based; a mesh counts once), or an empty kind and 0 for none.
+    /// surfaces, numbered from 0 as the explanation numbers them (a mesh is
+    /// one), and how many there are; an empty kind and -1 for none.
     void selectionChanged(const QString& kind, int index, int count);
     /// What the structure drawn is (its size and the part shown); empty when
     /// none is drawn.

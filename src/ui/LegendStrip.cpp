@@ -29,6 +29,11 @@ void LegendStrip::showImageLegend(const Legend& legend) {
     showIfAny();
 }
 
+void LegendStrip::setKeepRoom(bool on) {
+    keepRoom = on;
+    showIfAny();
+}
+
 void LegendStrip::showIfAny() {
-    setVisible(!structure->legend().isEmpty() || !image->legend().isEmpty());
+    setVisible(keepRoom || !structure->legend().isEmpty() || !image->legend().isEmpty());
 }

@@ -18,12 +18,19 @@ public:
     LegendWidget* structureKey() const { return structure; }
     LegendWidget* imageLegend() const { return image; }
 
+    /// While on, the strip keeps its room even with both legends empty, so
+    /// that a legend that comes and goes (the difference from a reference
+    /// image, say) moves nothing around it.
+    void setKeepRoom(bool on);
+
 public slots:
     void showStructureKey(const Legend& legend);
     void showImageLegend(const Legend& legend);
 
 private:
     void showIfAny();
+
+    bool keepRoom = false;
 
     LegendWidget* structure = nullptr;
     LegendWidget* image = nullptr;

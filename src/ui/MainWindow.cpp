@@ -3,6 +3,7 @@
 #include "accel/AcceleratorFactory.h"
 #include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
+#include "ui/CompareControls.h"
 #include "ui/ControlsScrollArea.h"
 #include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
@@ -333,6 +334,7 @@ void MainWindow::createActions() {
     // Qt 6 reports the chosen item's text through textActivated.
     connect(acceleratorComboBox, &QComboBox::textActivated, raytracingArea,
             &RaytracingArea::setAccelerator);
+    compare = new CompareControls(this, raytracingArea, legendStrip, explanationPanel);
 }
 
 void MainWindow::createMenus() {
@@ -343,6 +345,7 @@ void MainWindow::createMenus() {
     fileMenu->addMenu(recent->menu());
     fileMenu->addSeparator();
     fileMenu->addAction(saveAct);
+    fileMenu->addAction(compare->compareAction());
     fileMenu->addSeparator();
     fileMenu->addAction(exitAct);
 
@@ -403,6 +406,9 @@ void MainWindow::createViewOptions() {
         "rayColoursAct", settings->rayDisplayColours());
     glWidget->setRayColours(rayColoursAct->isChecked());
     connect(rayColoursAct, &QAction::toggled, glWidget, &GLWidget::setRayColours);
+    // How the traced image is shown beside a reference image.
+    viewMenu_->addSeparator();
+    viewMenu_->addActions(compare->modeActions());
 
     viewMenu_->addSeparator();
     presentation = new PresentationMode(this, controlsArea, glWidget, {legendStrip},
@@ -501,8 +507,8 @@ void MainWindow::connectAdditions() {
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
     connect(glWidget, &GLWidget::structureDescribed, legendStrip,
             [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
-    connect(raytracingArea, &RaytracingArea::legendChanged, legendStrip,
-            &LegendStrip::showImageLegend);
+    // The image's legend reaches the strip through the comparison's controls
+    // (createActions), which show the difference's legend in its place.
     connect(viewControls, &ViewControls::costScaleChosen, raytracingArea,
             &RaytracingArea::setCostScale);
     connect(viewControls, &ViewControls::refused, statusBar(),
@@ -526,7 +532,8 @@ void MainWindow::connectExplanations() {
     connect(raytracingArea, &RaytracingArea::pixelExplained, this,
             [this](const PixelExplanation* e) {
                 const bool wasHidden = explanationPanel->isHidden();
-                explanationPanel->showExplanation(*e);
+                explanationPanel->showExplanation(
+                    *e, raytracingArea->reference().colourAt(e->column, e->row));
                 // A third of the window wide when it first comes into view.
                 if (wasHidden)
                     resizeDocks({explanationPanel}, {width() / 3}, Qt::Horizontal);
@@ -577,9 +584,12 @@ void MainWindow::setTracing(bool tracing) {
 }
 
 void MainWindow::showSelection(const QString& kind, int index, int count) {
-    selectionLabel->setText(
-        index > 0 ? tr("Selected: %1 (object %2 of %3)").arg(kind).arg(index).arg(count)
-                  : QString());
+    selectionLabel->setText(index < 0    ? QString()
+                            : count == 1 ? tr("Selected: %1, surface 0 (the only one)").arg(kind)
+                                         : tr("Selected: %1, surface %2 (surfaces 0 to %3)")
+                                               .arg(kind)
+                                               .arg(index)
+                                               .arg(count - 1));
 }
 
 void MainWindow::openSceneFile(const QString& path) {

@@ -16,6 +16,7 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QSlider;
+class CompareControls;
 class ExplanationPanel;
 class ExplanationStepper;
 class GLWidget;
@@ -157,6 +158,7 @@ private:
     QAction* timingInStatusBarAct = nullptr;
     QAction* keepAspectRatioAct = nullptr;
     QAction* rayColoursAct = nullptr;
+    CompareControls* compare = nullptr;
     PresentationMode* presentation = nullptr;
     QWidget* controlsArea = nullptr;
     RecentScenes* recent = nullptr;

@@ -55,6 +55,10 @@ RaytracingArea::RaytracingArea(QWidget* parent)
             &RaytracingArea::renderImage, Qt::DirectConnection);
     // The status bar follows the pixel under the mouse without a button held.
     setMouseTracking(true);
+    connect(referenceView.get(), &ReferenceView::changed, this, [this] {
+        update();
+        reportHover();
+    });
 }
 
 RaytracingArea::~RaytracingArea() = default;
@@ -76,6 +80,7 @@ void RaytracingArea::fillWhite() {
     // What said what the image's colours stand for goes with them.
     emit viewScaleChanged(QString());
     emit legendChanged(Legend());
+    referenceView->follow(*image);
 }
 
 void RaytracingArea::forgetTrace() {
@@ -229,6 +234,7 @@ void RaytracingArea::render() {
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
+    referenceView->follow(*image);
     emit viewScaleChanged(
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
     emit legendChanged(ViewLegend::of(raytracer.lastViewSummary(), sceneDocument->scene()));
@@ -366,7 +372,10 @@ void RaytracingArea::paintEvent(QPaintEvent*) {
             painter.fillRect(r, palette().window());
     }
     // The painter's default transformation: no smoothing, each pixel a block.
-    painter.drawImage(area, *image, QRect(0, 0, image->width(), image->height()));
+    if (referenceView->hasReference())
+        referenceView->paint(painter, area, *image);
+    else
+        painter.drawImage(area, *image, QRect(0, 0, image->width(), image->height()));
     if (explained) {
         // The explained pixel's block, framed in black and white so that the
         // frame shows on any colour.
@@ -427,14 +436,28 @@ bool RaytracingArea::explainPixel(int column, int row) {
 void RaytracingArea::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    // A press on the swipe's divider takes it along; anywhere else explains.
+    if (referenceView->startDrag(event->position().toPoint(), imageRect()))
+        return;
     const QPoint p = pixelAt(event->position().toPoint());
     if (p.x() >= 0)
         explainPixel(p.x(), p.y());
 }
 
 void RaytracingArea::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = pixelAt(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    if (referenceView->dragTo(at, imageRect()) || referenceView->onDivider(at, imageRect()))
+        setCursor(Qt::SplitHCursor);
+    else if (testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
+    const QPoint p = pixelAt(at);
     hoverAt(p);
+}
+
+void RaytracingArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && referenceView->endDrag())
+        return;
+    QWidget::mouseReleaseEvent(event);
 }
 
 void RaytracingArea::reportHover() {
@@ -448,6 +471,18 @@ void RaytracingArea::hoverAt(const QPoint& p) {
         return;
     }
     const QRgb c = image->pixel(p);
+    if (const std::optional<QRgb> r = referenceView->colourAt(p.x(), p.y())) {
+        emit pixelHovered(tr("Pixel %1,%2: traced %3 %4 %5, reference %6 %7 %8")
+                              .arg(p.x())
+                              .arg(p.y())
+                              .arg(qRed(c))
+                              .arg(qGreen(c))
+                              .arg(qBlue(c))
+                              .arg(qRed(*r))
+                              .arg(qGreen(*r))
+                              .arg(qBlue(*r)));
+        return;
+    }
     emit pixelHovered(tr("Pixel %1,%2: %3 %4 %5")
                           .arg(p.x())
                           .arg(p.y())

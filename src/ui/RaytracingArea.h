@@ -5,6 +5,7 @@
 #include "render/PixelExplanation.h"
 #include "render/Raytracer.h"
 #include "scene/AcceleratorType.h"
+#include "ui/ReferenceView.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -92,6 +93,10 @@ public:
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
+    /// The reference image the traced image is compared with, and how the
+    /// view shows the two; holds none unless given one.
+    ReferenceView& reference() const { return *referenceView; }
+
     /// Largest image side and recursion depth the view accepts: a 16384-pixel
     /// square image already takes 1 GiB.
     static constexpr int kMaxImageSize = 16384;
@@ -153,6 +158,7 @@ protected:
     /// A left click explains the pixel under the mouse.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -214,4 +220,5 @@ private:
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;
+    const std::unique_ptr<ReferenceView> referenceView = std::make_unique<ReferenceView>();
 };

@@ -197,7 +197,8 @@ void SceneSourcePanel::showPlace(const QString& file, int line, int column) {
     const QString path = file.isEmpty() ? scene_ : file;
     if (path.isEmpty() || !load(path))
         return;
-    view_->goTo(line, column);
+    // A finding counts its column in bytes, the view in characters.
+    view_->goTo(line, column > 0 ? view_->characterColumn(line, column) : column);
     note_->setText(
         column > 0
             ? tr("%1, line %2, column %3").arg(QFileInfo(path).fileName()).arg(line).arg(column)

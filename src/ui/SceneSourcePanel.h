@@ -31,7 +31,8 @@ public:
     /// The marks of a pixel go (a new trace, another scene).
     void clearPixel();
     /// Shows `file` (the scene file, or a mesh or library it names) with the
-    /// cursor at `line`, `column`, and brings the panel into view.
+    /// cursor at `line`, `column` (in bytes, as findings count it), and brings
+    /// the panel into view.
     void showPlace(const QString& file, int line, int column);
 
     SourceView* view() const { return view_; }

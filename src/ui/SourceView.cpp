@@ -96,6 +96,19 @@ int SourceView::position(int line, int column) const {
     return block.position() + at;
 }
 
+int SourceView::characterColumn(int line, int byteColumn) const {
+    const QString text = document()->findBlockByNumber(line - 1).text();
+    int column = 1, bytes = 1, at = 0;
+    while (at < text.size() && bytes < byteColumn) {
+        const char16_t c = text.at(at).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && at + 1 < text.size();
+        bytes += pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        at += pair ? 2 : 1;
+        ++column;
+    }
+    return column;
+}
+
 void SourceView::setMarks(const std::vector<Mark>& marks) {
     marks_ = marks;
     applyMarks();

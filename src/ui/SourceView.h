@@ -30,6 +30,9 @@ public:
     /// The character position of `line`, `column` in the document; -1 for a
     /// line beyond the text.
     int position(int line, int column) const;
+    /// The column in characters of the place `byteColumn` bytes of UTF-8 into
+    /// `line` from 1, as findings count their columns.
+    int characterColumn(int line, int byteColumn) const;
 
     /// The gutter's width for the text's number of lines.
     int gutterWidth() const;

@@ -63,21 +63,27 @@ const std::string kFaultyScene =
     "<lights><light type='pointlight' position='0 5 0' color='1 1 1'/></lights>\n"
     "</scene>\n";
 
-const std::vector<std::string> kFaultySceneFindings = {
-    "faulty.xml:4:1: element 'geometery' is not read (did you mean 'geometry'?); it is ignored "
-    "with everything in it.",
-    "faulty.xml:6:12: surface 1 (shpere): type 'shpere' names no surface kind (did you mean "
-    "'sphere'?); the surface is skipped.",
-    "faulty.xml:7:3: surface 2 (sphere): attribute 'materialId' = 4 names no material (the "
-    "table has ids 0 to 0); the surface is skipped.",
-    "faulty.xml:8:3: surface 3 (meshfile): mesh file 'gone.obj' cannot be read; the mesh is "
-    "empty.",
-    "faulty.xml:9:3: surface 4 (checkerboard): its lit side faces away from the camera: the "
-    "normal (pos1 - pos) x (pos2 - pos) = (0, -1, 0) points away from the eye at (0, 2, 8), so "
-    "lights on the camera's side leave it in its ambient colour; exchange pos1 and pos2.",
-    "faulty.xml:11:16: light 1 (pointlight): type 'pointlight' names no light type (did you "
-    "mean 'pointLight'?); the light is skipped.",
-};
+/// What --check finds in kFaultyScene when it is read from `dir`: surfaces and
+/// lights numbered from 0 among those created, the skipped ones named by their
+/// line, each at the attribute at fault.
+std::vector<std::string> faultySceneFindings(const std::filesystem::path& dir) {
+    return {
+        "faulty.xml:4:1: element 'geometery' is not read (did you mean 'geometry'?); it is "
+        "ignored with everything in it.",
+        "faulty.xml:6:12: surface at line 6 (shpere): type 'shpere' names no surface kind (did "
+        "you mean 'sphere'?); the surface is skipped.",
+        "faulty.xml:7:60: surface at line 7 (sphere): attribute 'materialId' = 4 names no "
+        "material (the table has a material at id 0); the surface is skipped.",
+        "faulty.xml:8:96: surface 0 (meshfile): mesh file 'gone.obj' cannot be read (looked for "
+        "at '" +
+            (dir / "gone.obj").string() + "'); the mesh is empty.",
+        "faulty.xml:9:58: surface 1 (checkerboard): its lit side faces away from the camera: the "
+        "normal (pos1 - pos) x (pos2 - pos) = (0, -1, 0) points away from the eye at (0, 2, 8), "
+        "so lights on the camera's side leave it in its ambient colour; exchange pos1 and pos2.",
+        "faulty.xml:11:16: light at line 11 (pointlight): type 'pointlight' names no light type "
+        "(did you mean 'pointLight'?); the light is skipped.",
+    };
+}
 
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -1028,18 +1034,19 @@ TEST_F(Rtrender, DoubleDashEndsTheOptions) {
 
 // --check prints the findings alone on standard output, each FILE:LINE:COLUMN,
 // and exits 4; a clean scene exits 0. Loading itself still passes the faults
-// over: without --strict the same scene renders.
+// over: without --strict the same scene renders, and says at the end that it
+// has findings.
 TEST_F(Rtrender, CheckListsEachFindingWithItsPlaceAndExits4) {
     write("faulty.xml", kFaultyScene);
     const Result r = rtrender({"--check", "faulty.xml"});
     EXPECT_EQ(r.status, 4) << r.err;
-    EXPECT_EQ(lines(r.out), kFaultySceneFindings);
+    EXPECT_EQ(lines(r.out), faultySceneFindings(dir));
     EXPECT_EQ(r.err, "faulty.xml: 6 findings\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "render.png")) << "a check renders nothing";
 
     const Result quiet = rtrender({"-q", "--check", "faulty.xml"});
     EXPECT_EQ(quiet.status, 4);
-    EXPECT_EQ(lines(quiet.out), kFaultySceneFindings);
+    EXPECT_EQ(lines(quiet.out), faultySceneFindings(dir));
     EXPECT_EQ(quiet.err, "");
 
     for (const char* name : {"demo.xml", "mesh.xml", "torus.xml", "refraction.xml"}) {
@@ -1055,9 +1062,89 @@ TEST_F(Rtrender, CheckListsEachFindingWithItsPlaceAndExits4) {
     EXPECT_EQ(broken.status, 255);
     EXPECT_EQ(broken.out, "");
     EXPECT_NE(broken.err.find("XML Parsing error inside file 'broken.xml'"), std::string::npos);
+}
 
-    const Result rendered = rtrender({"-q", "-s", "4", "-o", "faulty.png", "faulty.xml"});
-    EXPECT_EQ(rendered.status, 0) << rendered.err;
+// A class's files at once: each file's findings in turn, then one line per
+// file on the error stream; 255 when one cannot be parsed, else 4 when one has
+// findings, else 0.
+TEST_F(Rtrender, CheckTakesSeveralFilesAndExitsByTheWorstOfThem) {
+    write("faulty.xml", kFaultyScene);
+    write("broken.xml", "<scene>");
+    write("clean.xml", kColourScene);
+    struct Case {
+        std::vector<std::string> files;
+        int status;
+    };
+    const Case cases[] = {
+        {{"clean.xml", "clean.xml"}, 0},
+        {{"clean.xml", "faulty.xml"}, 4},
+        {{"faulty.xml", "broken.xml", "clean.xml"}, 255},
+        {{"broken.xml", "faulty.xml"}, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.front() + " ... " + c.files.back());
+        std::vector<std::string> args = {"--check"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const Result r = rtrender(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::vector<std::string> out, summary;
+        for (const std::string& file : c.files) {
+            if (file == "faulty.xml") {
+                const std::vector<std::string> found = faultySceneFindings(dir);
+                out.insert(out.end(), found.begin(), found.end());
+            }
+            summary.push_back(file == "faulty.xml"   ? "faulty.xml: 6 findings"
+                              : file == "broken.xml" ? "broken.xml: could not be read as a scene"
+                                                     : file + ": no findings");
+        }
+        EXPECT_EQ(lines(r.out), out);
+        // The report of the file that cannot be parsed comes as it is read;
+        // the counts, one a file in order, end the error stream.
+        std::vector<std::string> err = lines(r.err);
+        ASSERT_GE(err.size(), summary.size()) << r.err;
+        EXPECT_EQ(std::vector<std::string>(err.end() - std::ptrdiff_t(summary.size()), err.end()),
+                  summary);
+        EXPECT_EQ(r.err.find("XML Parsing error inside file 'broken.xml'") != std::string::npos,
+                  c.status == 255);
+    }
+    // Only --check takes several.
+    const Result two = rtrender({"-s", "4", "clean.xml", "faulty.xml"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("more than one scene file given"), std::string::npos);
+}
+
+// A render that goes ahead with findings prints what it always has and ends
+// with one line saying how many there are; -q leaves it out; the exit status
+// is the render's.
+TEST_F(Rtrender, RenderOfASceneWithFindingsSaysSoOnItsLastLine) {
+    write("faulty.xml", kFaultyScene);
+    write("clean.xml", kColourScene);
+    const Result faulty = rtrender({"-s", "4", "-o", "faulty.png", "faulty.xml"});
+    EXPECT_EQ(faulty.status, 0) << faulty.err;
+    const std::vector<std::string> err = lines(faulty.err);
+    ASSERT_GE(err.size(), 2u) << faulty.err;
+    EXPECT_EQ(err.back(), "6 findings; rtrender --check faulty.xml lists them");
+    EXPECT_EQ(err[err.size() - 2], "Wrote faulty.png (PNG, 4x4)");
+    // Everything before that line is what the loader and the render printed
+    // before the check was run with every render.
+    EXPECT_NE(faulty.err.find("Warning: faulty.xml line 7, column 60: surface at line 7 "
+                              "(sphere): attribute 'materialId' = 4 names no material"),
+              std::string::npos)
+        << faulty.err;
+    EXPECT_EQ(faulty.err.find("shpere"), std::string::npos)
+        << "the check's own findings are --check's to list";
+
+    const Result quiet = rtrender({"-q", "-s", "4", "-o", "quiet.png", "faulty.xml"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+
+    const Result clean = rtrender({"-s", "4", "-o", "clean.png", "clean.xml"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err.find("finding"), std::string::npos) << clean.err;
+
+    const Result one = rtrender({"-s", "4", "--explain-pixel", "1,1", "faulty.xml"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(one.err).back(), "6 findings; rtrender --check faulty.xml lists them");
 }
 
 TEST_F(Rtrender, StrictRefusesToRenderASceneWithFindings) {
@@ -1066,7 +1153,7 @@ TEST_F(Rtrender, StrictRefusesToRenderASceneWithFindings) {
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "strict.png"));
-    std::vector<std::string> expected = kFaultySceneFindings;
+    std::vector<std::string> expected = faultySceneFindings(dir);
     expected.push_back("rtrender: 6 findings in faulty.xml; nothing rendered (--strict)");
     // The reader's lines for the missing mesh come first, as it is read.
     std::vector<std::string> err = lines(r.err);

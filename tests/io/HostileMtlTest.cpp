@@ -40,10 +40,10 @@ TEST_F(HostileMtl, TenThousandCharacterNamesAreCutWithAMessageAndStillFound) {
                                                   twin + "\nf 1 2 3\n");
     auto mesh = load(obj);
     ASSERT_EQ(shaders.size(), 2u);
-    EXPECT_NE(err.find(lib + ":1: material name of 10000 characters cut to 1023\n"),
+    EXPECT_NE(err.find(lib + ":1:8: material name of 10000 characters cut to 1023\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find(lib + ":3: material name of 5004 characters cut to 1023\n"),
+    EXPECT_NE(err.find(lib + ":3:8: material name of 5004 characters cut to 1023\n"),
               std::string::npos);
     // Names equal in their first 1023 characters are one name: the first wins.
     ASSERT_EQ(mesh->materials.size(), 1u);
@@ -140,5 +140,5 @@ TEST_F(HostileMtl, AnOverLongLineIsSkippedAndTheMaterialGoesOn) {
     EXPECT_EQ(phong(shaders[0])->ambient, Color3(0, 0, 0));
     EXPECT_EQ(phong(shaders[0])->specular, Color3(1, 1, 1));
     EXPECT_EQ(err, " reading Materials " + lib + "\n" + lib +
-                       ":3: line skipped: longer than 1048576 characters\n");
+                       ":3:1: line skipped: longer than 1048576 characters\n");
 }

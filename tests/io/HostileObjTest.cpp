@@ -113,32 +113,33 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
         const char* face;
         const char* message; ///< what the line's message must say
         bool kept = false;   ///< good vertices, bad normals: kept without normals
+        int column = 0;      ///< of the corner at fault; 1 when the line is no face
     };
     const std::vector<Case> cases = {
-        {"f 0 1 2", "vertex index 0 out of range"},
-        {"f 1 2 0", "vertex index 0 out of range"},
-        {"f -4 1 2", "vertex index -4 out of range"}, // before the first vertex
-        {"f 1 2 4", "vertex index 4 out of range"},   // one past the count
-        {"f 1 2 2147483647", "vertex index 2147483647 out of range"},
+        {"f 0 1 2", "vertex index 0 out of range", false, 3},
+        {"f 1 2 0", "vertex index 0 out of range", false, 7},
+        {"f -4 1 2", "vertex index -4 out of range", false, 3}, // before the first vertex
+        {"f 1 2 4", "vertex index 4 out of range", false, 7},   // one past the count
+        {"f 1 2 2147483647", "vertex index 2147483647 out of range", false, 7},
         // Beyond int the number saturates: still a huge index, never a wrapped one.
-        {"f 1 2 2147483648", "vertex index 2147483647 out of range"},
-        {"f 1 2 3 4294967299", "vertex index 2147483647 out of range"},
-        {"f 1 2 99999999999999999999999999999", "vertex index 2147483647 out of range"},
-        {"f -2147483648 1 2", "vertex index -2147483648 out of range"},
-        {"f -2147483649 1 2", "vertex index -2147483648 out of range"},
-        {"f 1//1 2//2147483648 3//1", "normal index 2147483647 out of range", true},
-        {"f 1//1 2//0 3//1", "normal index 0 out of range", true},
-        {"f 1//-2 2//1 3//1", "normal index -2 out of range", true},
-        {"f 1", "no known face form"},
-        {"f 1 2", "no known face form"},
-        {"f 1//1 2//1", "no known face form"},
-        {"f ", "no known face form"},
-        {"f a b c", "no known face form"},
-        {"f 1 b 3", "no known face form"},
-        {"f 1/x 2/y 3/z", "no known face form"},
+        {"f 1 2 2147483648", "vertex index 2147483647 out of range", false, 7},
+        {"f 1 2 3 4294967299", "vertex index 2147483647 out of range", false, 9},
+        {"f 1 2 99999999999999999999999999999", "vertex index 2147483647 out of range", false, 7},
+        {"f -2147483648 1 2", "vertex index -2147483648 out of range", false, 3},
+        {"f -2147483649 1 2", "vertex index -2147483648 out of range", false, 3},
+        {"f 1//1 2//2147483648 3//1", "normal index 2147483647 out of range", true, 8},
+        {"f 1//1 2//0 3//1", "normal index 0 out of range", true, 8},
+        {"f 1//-2 2//1 3//1", "normal index -2 out of range", true, 3},
+        {"f 1", "no known face form", false, 1},
+        {"f 1 2", "no known face form", false, 1},
+        {"f 1//1 2//1", "no known face form", false, 1},
+        {"f ", "no known face form", false, 1},
+        {"f a b c", "no known face form", false, 1},
+        {"f 1 b 3", "no known face form", false, 1},
+        {"f 1/x 2/y 3/z", "no known face form", false, 1},
         // ("1// 2// 3//" is three vertex-only corners: empty slots name nothing.)
-        {"f 1/// 2/// 3///", "no known face form"},
-        {"f --1 2 3", "no known face form"},
+        {"f 1/// 2/// 3///", "no known face form", false, 1},
+        {"f --1 2 3", "no known face form", false, 1},
     };
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\n";
     for (const Case& c : cases)
@@ -158,7 +159,7 @@ TEST_F(HostileObj, AbsurdIndicesAndNonFacesAreSkippedOneMessageEach) {
     ASSERT_EQ(messages.size(), cases.size()) << err;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string expected =
-            path + ":" + std::to_string(5 + i) +
+            path + ":" + std::to_string(5 + i) + ":" + std::to_string(cases[i].column) +
             (cases[i].kept ? ": face kept without vertex normals: " : ": face skipped: ") +
             cases[i].message;
         EXPECT_EQ(messages[i], expected) << cases[i].face;
@@ -196,17 +197,17 @@ TEST_F(HostileObj, NonFiniteNumbersKeepTheIndicesButNoFaceUsesThem) {
 
     EXPECT_EQ(linesWith(err, "is not finite; faces using it are skipped"),
               (std::vector<std::string>{
-                  path + ":2: vertex 2 is not finite; faces using it are skipped",
-                  path + ":3: vertex 3 is not finite; faces using it are skipped",
-                  path + ":4: vertex 4 is not finite; faces using it are skipped",
-                  path + ":8: normal 2 is not finite; faces using it are skipped"}));
+                  path + ":2:3: vertex 2 is not finite; faces using it are skipped",
+                  path + ":3:3: vertex 3 is not finite; faces using it are skipped",
+                  path + ":4:3: vertex 4 is not finite; faces using it are skipped",
+                  path + ":8:4: normal 2 is not finite; faces using it are skipped"}));
     EXPECT_EQ(linesWith(err, "face skipped"),
-              (std::vector<std::string>{path + ":9: face skipped: vertex 2 is not finite",
-                                        path + ":11: face skipped: vertex 3 is not finite",
-                                        path + ":14: face skipped: vertex 2 is not finite"}));
+              (std::vector<std::string>{path + ":9:5: face skipped: vertex 2 is not finite",
+                                        path + ":11:3: face skipped: vertex 3 is not finite",
+                                        path + ":14:3: face skipped: vertex 2 is not finite"}));
     EXPECT_EQ(linesWith(err, "face kept"),
               (std::vector<std::string>{
-                  path + ":12: face kept without vertex normals: normal 2 is not finite"}));
+                  path + ":12:8: face kept without vertex normals: normal 2 is not finite"}));
 
     // The box spans the finite vertices only, so unitizing still means something.
     EXPECT_EQ(mesh->boundingBox.min, Vec3(0, 0, 0));
@@ -230,7 +231,7 @@ TEST_F(HostileObj, FiftyMegabytesInOneLineAreSkippedQuickly) {
     EXPECT_TRUE(mesh->triangles.empty());
     EXPECT_EQ(out, kEmptySummary);
     EXPECT_EQ(err, " reading " + path + "\n reading " + path + "\n" + path +
-                       ":1: line skipped: longer than 1048576 characters\n");
+                       ":1:1: line skipped: longer than 1048576 characters\n");
 }
 
 TEST_F(HostileObj, OverLongLinesCostBoundedMemoryAndReadingGoesOnAfterThem) {
@@ -247,8 +248,8 @@ TEST_F(HostileObj, OverLongLinesCostBoundedMemoryAndReadingGoesOnAfterThem) {
     EXPECT_EQ(mesh->triangles.size(), 1u);
     EXPECT_EQ(
         linesWith(err, "generated.obj:"),
-        (std::vector<std::string>{"generated.obj:4: line skipped: longer than 1048576 characters",
-                                  "generated.obj:6: face skipped: vertex index 4 out of range"}));
+        (std::vector<std::string>{"generated.obj:4:1: line skipped: longer than 1048576 characters",
+                                  "generated.obj:6:7: face skipped: vertex index 4 out of range"}));
     // A few MB at most (the line buffer stops growing at the limit), not the 64
     // MB of the line.
     if (text.peakHeapInUse() != 0) {

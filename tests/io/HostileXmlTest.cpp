@@ -99,7 +99,7 @@ TEST_F(HostileXml, TenMillionAttributesLoadInLinearTimeAndMemory) {
     EXPECT_EQ(tracer.camera.position, Vec3(1, 2, 3));
     EXPECT_EQ(tracer.camera.focalLength, 2.5);
     // Positions still point at the right place past millions of valueless marks.
-    EXPECT_NE(err.find(" line 3, column 9: light 1 (pointLight): attribute 'color'"),
+    EXPECT_NE(err.find(" line 3, column 9: light at line 3 (pointLight): attribute 'color'"),
               std::string::npos)
         << err;
 }
@@ -260,11 +260,16 @@ TEST_F(HostileXml, HugeIdsAreSkippedWithAWarningAndAllocateNothing) {
     EXPECT_NE(shaders[0], nullptr);
     EXPECT_EQ(std::count(shaders.begin(), shaders.end(), nullptr), 3);
     for (const char* warning :
-         {"material 2 (phong): id 2147483647 is outside 0..65535; the material is skipped.",
-          "material 3 (phong): id 2147483647 is outside 0..65535; the material is skipped.",
-          "material 4 (phong): id -2147483648 is outside 0..65535; the material is skipped.",
-          "surface 1 (sphere): attribute 'materialId' = 2147483647 names no material",
-          "surface 2 (checkerboard): attribute 'materialId2' = -2147483648 names no material"})
+         {"column 175: material at line 1 (phong): id 2147483647 is outside 0..65535; the "
+          "material is skipped.",
+          "column 215: material at line 1 (phong): id 2147483647 is outside 0..65535; the "
+          "material is skipped.",
+          "column 255: material at line 1 (phong): id -2147483648 is outside 0..65535; the "
+          "material is skipped.",
+          "column 365: surface at line 1 (sphere): attribute 'materialId' = 2147483647 names no "
+          "material",
+          "column 500: surface at line 1 (checkerboard): attribute 'materialId2' = -2147483648 "
+          "names no material"})
         EXPECT_NE(err.find(warning), std::string::npos) << warning << "\n" << err;
     // Raster counts are not indices: the board loads and traces.
     ASSERT_EQ(scene.surfaces.size(), 1u);
@@ -287,9 +292,14 @@ TEST_F(HostileXml, OneHundredThousandSurfacesLoad) {
     ASSERT_EQ(scene.surfaces.size(), std::size_t(kSurfaces - 1));
     EXPECT_EQ(static_cast<const Sphere*>(scene.surfaces.back().get())->center,
               Vec3(kSurfaces - 2, 0, 0));
-    // The last one's warning names its line: the position index holds to the end.
-    EXPECT_NE(err.find(" line " + std::to_string(kSurfaces + 1) + ", column 1: surface " +
-                       std::to_string(kSurfaces) + " (sphere)"),
+    // The last one's warning names its line, and the column of its material
+    // reference: the position index holds to the end.
+    const std::string line = std::to_string(kSurfaces + 1);
+    const std::size_t column = std::string("<surface type='sphere'><sphere center='").size() +
+                               std::to_string(kSurfaces - 1).size() +
+                               std::string(" 0 0' radius='0.5' ").size() + 1;
+    EXPECT_NE(err.find(" line " + line + ", column " + std::to_string(column) +
+                       ": surface at line " + line + " (sphere): attribute 'materialId' = 7"),
               std::string::npos)
         << err;
 }
@@ -370,14 +380,31 @@ TEST(HostileXmlNodes, SourcePositionsAgreeWithCountingFromTheStart) {
     text += "</scene>";
     XmlDocument doc;
     ASSERT_TRUE(doc.parse(text, "p.xml", "scene")) << doc.report();
+    // Nodes place themselves in characters for a text view and in bytes from
+    // the line's start, as compilers count, for findings.
+    auto byteColumn = [&text](std::size_t at) {
+        const std::size_t lineEnd = text.rfind('\n', at);
+        return int(at - (lineEnd == std::string::npos ? 0 : lineEnd + 1)) + 1;
+    };
     std::size_t from = 0;
     for (int k = 0; k < 400; ++k) {
         from = text.find("<e ", from);
         int line, column, expectedLine, expectedColumn;
-        doc.root().getChildNode("e", k).sourcePosition(&line, &column);
+        const XmlNode e = doc.root().getChildNode("e", k);
+        e.sourcePosition(&line, &column);
         XmlDocument::lineColumn(text, std::ptrdiff_t(from), &expectedLine, &expectedColumn);
         ASSERT_EQ(line, expectedLine) << k;
         ASSERT_EQ(column, expectedColumn) << k;
+        e.sourceBytePosition(&line, &column);
+        ASSERT_EQ(line, expectedLine) << k;
+        ASSERT_EQ(column, byteColumn(from)) << k;
+        ASSERT_LT(expectedColumn, column) << k << ": a multi-byte character stands before it";
+        ASSERT_TRUE(e.attributePosition("n", &line, &column));
+        ASSERT_EQ(column, byteColumn(from) + 8) << k;
+        ASSERT_TRUE(e.valuePosition("n", &line, &column));
+        ASSERT_EQ(column, byteColumn(from) + 11) << k;
+        EXPECT_FALSE(e.valuePosition("flag", &line, &column)) << "a valueless attribute";
+        EXPECT_FALSE(e.attributePosition("none", &line, &column));
         ++from;
     }
 }

@@ -102,12 +102,12 @@ TEST_F(LoaderMessages, WarningsCarryTheirFileLineAndColumn) {
     ASSERT_EQ(warnings.size(), 2u) << err;
     EXPECT_EQ(warnings[0].file, path);
     EXPECT_EQ(warnings[0].line, 6);
-    EXPECT_EQ(warnings[0].column, 1);
-    EXPECT_EQ(warnings[0].body, "surface 1 (sphere): attribute 'radius' is missing, has no value "
-                                "or is not a number; the surface is skipped.");
+    EXPECT_EQ(warnings[0].column, 24) << "the sphere element, which lacks the radius";
+    EXPECT_EQ(warnings[0].body, "surface at line 6 (sphere): attribute 'radius' is missing, has "
+                                "no value or is not a number; the surface is skipped.");
     EXPECT_EQ(warnings[1].file, (dir / "m.obj").string());
     EXPECT_EQ(warnings[1].line, 5);
-    EXPECT_EQ(warnings[1].column, 0);
+    EXPECT_EQ(warnings[1].column, 7);
     EXPECT_EQ(warnings[1].body, "face skipped: vertex index 9 out of range");
     EXPECT_EQ(messages.findings().size(), 2u);
 }
@@ -150,7 +150,7 @@ TEST(LoaderMessagesOnThreads, EachLoadHearsOnlyItsOwnMessages) {
         t.join();
     for (int k = 0; k < kThreads; ++k) {
         const std::string one = "Warning: scene" + std::to_string(k) +
-                                ".xml line 1, column 16: light 1 (pointLight): attribute "
+                                ".xml line 1, column 16: light at line 1 (pointLight): attribute "
                                 "'position' is missing, has no value or is not three numbers; "
                                 "the light is skipped.\n";
         std::string expected;

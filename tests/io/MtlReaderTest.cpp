@@ -195,7 +195,7 @@ TEST_F(MtlReader, ClassicAndStandardReadingsOfTransparency) {
         const std::vector<Message> warnings = messages.ofKind(Message::Kind::Warning);
         if (c.warning) {
             ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0].text, path + ":1: " + c.warning + "\n");
+            EXPECT_EQ(warnings[0].text, path + ":1:1: " + c.warning + "\n");
         } else {
             EXPECT_TRUE(warnings.empty()) << warnings[0].text;
         }

@@ -362,3 +362,40 @@ TEST(ScanfNumbers, GeneratedIntegersAndWordsAgreeWithScanf) {
         }
     }
 }
+
+// Where a scan ends, and what it leaves unread but for white space: the part
+// a finding says is ignored.
+TEST(NumberReader, SaysWhereTheScanEndedAndWhatIsLeft) {
+    struct Case {
+        const char* text;
+        int count; ///< numbers asked for; 0 for one integer
+        std::ptrdiff_t stop;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"1,5", 1, 1, ",5"},       {"1.5cm", 1, 3, "cm"},
+        {"0 1 0,5", 3, 5, ",5"},   {"0 1 0 5", 3, 5, "5"},
+        {"1 2 3  \t\n", 3, 5, ""}, {"1e", 1, 2, ""},       // the scanner takes the exponent letter
+        {"1e+x", 1, 3, "x"},                               // and its sign
+        {"nan(1)", 1, 3, "(1)"},   {" abc ", 1, 0, "abc"}, // nothing read: all of it is left
+        {"1.5", 0, 1, ".5"},       {"0x1", 0, 1, "x1"},
+        {" 7 ", 0, 2, ""},         {"-3;", 0, 2, ";"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* stop = nullptr;
+        if (c.count > 0) {
+            float v[3];
+            NumberReader::readFloats(c.text, v, c.count, &stop);
+        } else {
+            int v;
+            NumberReader::readInt(c.text, &v, &stop);
+        }
+        EXPECT_EQ(stop - c.text, c.stop);
+        EXPECT_EQ(NumberReader::rest(stop), c.rest);
+    }
+    const char* stop = "x";
+    EXPECT_EQ(NumberReader::readFloats(nullptr, nullptr, 3, &stop), 0);
+    EXPECT_EQ(stop, nullptr);
+    EXPECT_EQ(NumberReader::rest(stop), "");
+}

@@ -13,7 +13,9 @@
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -253,10 +255,11 @@ TEST_F(SceneLoading, VectorValuesReadAsScanfReadsThem) {
             EXPECT_EQ(err, "");
         } else {
             expectVec(tracer.camera.position, 7, 8, 9);
-            EXPECT_EQ(err, "Warning: " + path +
-                               " line 2, column 3: camera: attribute 'pos' is missing, has no "
-                               "value or is not three numbers; the camera keeps its current "
-                               "value.\n");
+            // At the attribute, or at the element when it has none.
+            const std::string column = c.pos || c.valueless ? "11" : "3";
+            EXPECT_EQ(err, "Warning: " + path + " line 2, column " + column +
+                               ": camera: attribute 'pos' is missing, has no value or is not "
+                               "three numbers; the camera keeps its current value.\n");
         }
     }
 }
@@ -435,8 +438,9 @@ TEST_F(SceneLoading, UnknownAndMissingTypesAreSkippedSilently) {
 }
 
 // Faults in the content: the element is skipped (a camera or background field
-// keeps its value) and one warning names the element, where it stands and what
-// is wrong.
+// keeps its value) and one warning names the element (a skipped surface or
+// light by its line: it has no number), where the attribute at fault stands (the
+// element when the attribute is absent) and what is wrong.
 TEST_F(SceneLoading, ContentFaultsSkipTheElementWithOneWarning) {
     struct Case {
         const char* name;
@@ -451,122 +455,123 @@ TEST_F(SceneLoading, ContentFaultsSkipTheElementWithOneWarning) {
     const Case cases[] = {
         {"sphere without radius", m0,
          "<surface type='sphere'><sphere center='0 0 0' materialId='0'/></surface>", false,
-         "surface 1 (sphere): attribute 'radius' is missing, has no value or is not a number; "
-         "the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (sphere): attribute 'radius' is missing, has no value or is not a "
+         "number; the surface is skipped.",
+         6, 24, 0, 0, 1},
 
         {"valueless radius", m0,
          "<surface type='sphere'><sphere center='0 0 0' radius materialId='0'/></surface>", false,
-         "surface 1 (sphere): attribute 'radius' is missing, has no value or is not a number; "
-         "the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (sphere): attribute 'radius' is missing, has no value or is not a "
+         "number; the surface is skipped.",
+         6, 47, 0, 0, 1},
 
         {"centre of two numbers", m0,
          "<surface type='sphere'><sphere center='0 0' radius='1' materialId='0'/></surface>", false,
-         "surface 1 (sphere): attribute 'center' is missing, has no value or is not three "
-         "numbers; the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (sphere): attribute 'center' is missing, has no value or is not "
+         "three numbers; the surface is skipped.",
+         6, 32, 0, 0, 1},
 
         {"material id not an integer", m0,
          "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='red'/></surface>",
          false,
-         "surface 1 (sphere): attribute 'materialId' is missing, has no value or is not an "
-         "integer; the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (sphere): attribute 'materialId' is missing, has no value or is not "
+         "an integer; the surface is skipped.",
+         6, 58, 0, 0, 1},
 
         {"negative material id", m0,
          "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='-1'/></surface>",
          false,
-         "surface 1 (sphere): attribute 'materialId' = -1 names no material (the table has ids 0 "
-         "to 0); the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (sphere): attribute 'materialId' = -1 names no material (the table "
+         "has a material at id 0); the surface is skipped.",
+         6, 58, 0, 0, 1},
 
         {"material id beyond the table", m0,
          "<surface type='plane'><plane pos='0 0 0' normal='0 1 0' materialId='1'/></surface>",
          false,
-         "surface 1 (plane): attribute 'materialId' = 1 names no material (the table has ids 0 "
-         "to 0); the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (plane): attribute 'materialId' = 1 names no material (the table has "
+         "a material at id 0); the surface is skipped.",
+         6, 57, 0, 0, 1},
 
         {"material id of an empty entry", phong(2),
          "<surface type='torus'><torus position='0 0 0' c='1' a='2' materialId='0'/></surface>",
          false,
-         "surface 1 (torus): attribute 'materialId' = 0 names no material (the table has ids 0 "
-         "to 2); the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (torus): attribute 'materialId' = 0 names no material (the table has "
+         "a material at id 2); the surface is skipped.",
+         6, 59, 0, 0, 1},
 
         {"no material table at all", "",
          "<surface type='sphere'><sphere center='0 0 0' radius='1' materialId='0'/></surface>",
          false,
-         "surface 1 (sphere): attribute 'materialId' = 0 names no material (the material table "
-         "is empty); the surface is skipped.",
-         5, 1, 0, 0, 0},
+         "surface at line 5 (sphere): attribute 'materialId' = 0 names no material (the material "
+         "table is empty); the surface is skipped.",
+         5, 58, 0, 0, 0},
 
         {"checkerboard's second material missing", m0,
          "<surface type='checkerboard'><checkerboard pos='0 0 0' pos1='1 0 0' pos2='0 0 1' "
          "materialId1='0' materialId2='3' xRaster='1' yRaster='1'/></surface>",
          false,
-         "surface 1 (checkerboard): attribute 'materialId2' = 3 names no material (the table has "
-         "ids 0 to 0); the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (checkerboard): attribute 'materialId2' = 3 names no material (the "
+         "table has a material at id 0); the surface is skipped.",
+         6, 98, 0, 0, 1},
 
         {"typed child of another name", m0,
          "<surface type='sphere'><plane pos='0 0 0' normal='0 1 0' materialId='0'/></surface>",
-         false, "surface 1 (sphere): it holds no 'sphere' element; the surface is skipped.", 6, 1,
-         0, 0, 1},
+         false, "surface at line 6 (sphere): it holds no 'sphere' element; the surface is skipped.",
+         6, 1, 0, 0, 1},
 
         {"super-toroid without e", m0,
          "<surface type='superToroid'><superToroid position='0 0 0' a='1' b='1' c='1' p='1' "
          "q='1' r='1' m='1' n='1' d='1' materialId='0'/></surface>",
          false,
-         "surface 1 (superToroid): attribute 'e' is missing, has no value or is not a number; "
-         "the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (superToroid): attribute 'e' is missing, has no value or is not a "
+         "number; the surface is skipped.",
+         6, 29, 0, 0, 1},
 
         {"mesh without file name", m0,
          "<surface type='meshfile'><meshfile position='0 0 0' scale='1 1 1' materialId='0' "
          "unitize='0'/></surface>",
          false,
-         "surface 1 (meshfile): attribute 'filename' is missing, has no value or is not text; "
-         "the surface is skipped.",
-         6, 1, 0, 0, 1},
+         "surface at line 6 (meshfile): attribute 'filename' is missing, has no value or is not "
+         "text; the surface is skipped.",
+         6, 26, 0, 0, 1},
 
         {"light colour of two numbers", m0,
          "<light type='pointLight' position='0 0 0' color='1 1'/>", true,
-         "light 1 (pointLight): attribute 'color' is missing, has no value or is not three "
-         "numbers; the light is skipped.",
-         7, 1, 0, 0, 1},
+         "light at line 7 (pointLight): attribute 'color' is missing, has no value or is not "
+         "three numbers; the light is skipped.",
+         7, 43, 0, 0, 1},
 
         {"directional light without direction", m0,
          "<light type='directionalLight' color='1 1 1'/>", true,
-         "light 1 (directionalLight): attribute 'direction' is missing, has no value or is not "
-         "three numbers; the light is skipped.",
+         "light at line 7 (directionalLight): attribute 'direction' is missing, has no value or "
+         "is not three numbers; the light is skipped.",
          7, 1, 0, 0, 1},
 
         {"phong material without diffuse",
          "<material id='0' type='phong' ambient='0 0 0' specular='0 0 0' refractive='0 0 0' "
          "refractiveIndex='1' shininess='1'/>\n",
          "", false,
-         "material 1 (phong): attribute 'diffuse' is missing, has no value or is not three "
+         "material 0 (phong): attribute 'diffuse' is missing, has no value or is not three "
          "numbers; the material is skipped.",
          3, 1, 0, 0, 0},
 
         {"material without id", "<material type='phong'/>\n" + phong(0), "", false,
-         "material 1 (phong): attribute 'id' is missing, has no value or is not an integer; the "
-         "material is skipped.",
+         "material at line 3 (phong): attribute 'id' is missing, has no value or is not an "
+         "integer; the material is skipped.",
          3, 1, 0, 0, 1},
 
         {"negative material id", "<material id='-2' type='phong'/>\n" + phong(0), "", false,
-         "material 1 (phong): id -2 is outside 0..65535; the material is skipped.", 3, 1, 0, 0, 1},
+         "material at line 3 (phong): id -2 is outside 0..65535; the material is skipped.", 3, 11,
+         0, 0, 1},
 
         {"material id too large", phong(0) + "<material id='65536' type='phong'/>\n", "", false,
-         "material 2 (phong): id 65536 is outside 0..65535; the material is skipped.", 4, 1, 0, 0,
-         1},
+         "material at line 4 (phong): id 65536 is outside 0..65535; the material is skipped.", 4,
+         11, 0, 0, 1},
 
         {"background colour with commas", m0 + "<background color='1,1,1'/>\n", "", false,
          "background: attribute 'color' is missing, has no value or is not three numbers; the "
          "background colour keeps its current value.",
-         4, 1, 0, 0, 1},
+         4, 13, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,12 +603,12 @@ TEST_F(SceneLoading, CameraFieldsThatCannotBeReadKeepTheirValues) {
     expectVec(tracer.camera.position, 0, 0, 5);
     EXPECT_EQ(tracer.camera.focalLength, 4.0);
     EXPECT_EQ(tracer.camera.window[0], -3.0);
-    const std::string where = "Warning: " + path + " line 1, column 8: camera: ";
+    const std::string where = "Warning: " + path + " line 1, column ";
     EXPECT_EQ(err, where +
-                       "attribute 'focallength' is missing, has no value or is not a number; "
-                       "the camera keeps its current value.\n" +
+                       "51: camera: attribute 'focallength' is missing, has no value or is not "
+                       "a number; the camera keeps its current value.\n" +
                        where +
-                       "attribute 'window' is missing, has no value or is not four "
+                       "71: camera: attribute 'window' is missing, has no value or is not four "
                        "numbers; the camera keeps its current value.\n");
 }
 
@@ -629,9 +634,9 @@ TEST_F(SceneLoading, MeshNeedsItsDefaultMaterialOnlyForTrianglesOutsideEveryRun)
     EXPECT_EQ(scene.surfaces.size(), 1u);
     const std::string warning =
         "Warning: " + path +
-        " line 7, column 1: surface 2 (meshfile): attribute 'materialId' = 7 "
-        "names no material (the table has ids 0 to 2) for its triangles outside every usemtl "
-        "run; the mesh is skipped.\n";
+        " line 7, column 67: surface at line 7 (meshfile): attribute 'materialId' = 7 "
+        "names no material (the table has materials at ids 0 to 2) for its triangles outside "
+        "every usemtl run; the mesh is skipped.\n";
     EXPECT_NE(err.find(warning), std::string::npos) << err;
     EXPECT_EQ(err.find("Warning", err.find("Warning") + 1), std::string::npos) << err;
 }
@@ -709,16 +714,20 @@ TEST_F(SceneLoading, MeshFileThatCannotBeReadIsReportedWithTheSceneFileAndLine) 
                  "</geometry>\n</scene>\n");
     ASSERT_TRUE(status.ok) << status.report;
     const std::string file = "meshes/nosuch.obj";
-    // The located warning, then the reader's own lines; the summary says the
-    // mesh is empty.
-    EXPECT_EQ(err, "Warning: " + path + " line 6, column 3: surface 1 (meshfile): mesh file '" +
-                       file + "' cannot be read; the mesh is empty.\ncould not read " + file +
-                       "\n reading " + file + "\n reading " + file + "\n");
+    // The reader's own lines, then the warning at the file name, naming where
+    // the file was looked for (the working directory, then beside the scene
+    // file); the summary says the mesh is empty.
+    const std::string tried = "'" + (std::filesystem::current_path() / file).string() + "' and '" +
+                              (dir / file).string() + "'";
+    const std::string warning = "surface 0 (meshfile): mesh file '" + file +
+                                "' cannot be read (looked for at " + tried +
+                                "); the mesh is empty.";
+    EXPECT_EQ(err, "could not read " + file + "\n reading " + file + "\n reading " + file +
+                       "\nWarning: " + path + " line 6, column 96: " + warning + "\n");
     EXPECT_NE(out.find("min:   none (empty mesh)\n"), std::string::npos) << out;
     const std::vector<Message> findings = messages.findings();
     ASSERT_EQ(findings.size(), 1u) << "the reader's line only echoes the warning";
-    EXPECT_EQ(findings[0].located(), path + ":6:3: surface 1 (meshfile): mesh file '" + file +
-                                         "' cannot be read; the mesh is empty.");
+    EXPECT_EQ(findings[0].located(), path + ":6:96: " + warning);
     EXPECT_EQ(scene.triangleSoups.size(), 1u) << "loading goes on with the empty mesh";
 }
 
@@ -728,7 +737,7 @@ TEST_F(SceneLoading, MeshfileMtlAttributeChoosesTheReadingOfItsLibraries) {
     struct Case {
         const char* attribute;
         Color3 refractive;
-        const char* warning; ///< the start of the one warning's body, or null
+        const char* warning; ///< the start of a warning's body, or null for none
     };
     const Case cases[] = {
         {"", {1, 1, 1}, "the classic MTL reading makes 'paint' (d 1) fully transparent"},
@@ -736,7 +745,7 @@ TEST_F(SceneLoading, MeshfileMtlAttributeChoosesTheReadingOfItsLibraries) {
         {" mtl='standard'", {0, 0, 0}, nullptr},
         {" mtl='Standard'",
          {1, 1, 1},
-         "surface 1 (meshfile): attribute 'mtl' = 'Standard' is neither 'standard' nor "
+         "surface 0 (meshfile): attribute 'mtl' = 'Standard' is neither 'standard' nor "
          "'classic'; the classic reading applies."},
     };
     for (const Case& c : cases) {
@@ -750,8 +759,9 @@ TEST_F(SceneLoading, MeshfileMtlAttributeChoosesTheReadingOfItsLibraries) {
         EXPECT_EQ(dynamic_cast<const PhongShader&>(*shaders[1]).refractive, c.refractive);
         const std::vector<Message> warnings = messages.ofKind(Message::Kind::Warning);
         if (c.warning) {
-            ASSERT_FALSE(warnings.empty());
-            EXPECT_EQ(warnings[0].body.rfind(c.warning, 0), 0u) << warnings[0].body;
+            EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&c](const Message& w) {
+                return w.body.rfind(c.warning, 0) == 0;
+            })) << err;
         } else {
             EXPECT_TRUE(warnings.empty()) << err;
         }

@@ -1,13 +1,18 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "io/Message.h"
+#include "io/SceneCheck.h"
 #include "render/PixelExplanation.h"
+#include "render/SceneDocument.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/GLWidget.h"
 #include "ui/MainWindow.h"
+#include "ui/MessagesPanel.h"
 #include "ui/RaytracingArea.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
@@ -176,6 +181,71 @@ private slots:
                                            s.kind == RayTreeOverlay::Kind::ShadowLit;
                                 }));
         }
+    }
+
+    // One numbering: the check (as rtrender --check prints it), the messages
+    // panel and the explanation name the same surface, material and light
+    // alike, from 0 among those created, materials by their id, with the
+    // elements the loader skips named by their line.
+    void oneNumberingInTheCheckTheMessagesAndTheExplanation() {
+        using namespace testscenes;
+        const QString glass = QStringLiteral(
+            "<material id=\"3\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.2 0.2 0.2\" "
+            "refractive=\"0.9 0.9 0.9\" refractiveIndex=\"0\" diffuse=\"0 0 0\" "
+            "shininess=\"50\"/>");
+        const QString surfaces =
+            QStringLiteral("\n<surface type=\"cube\"/>\n") +
+            sphere("0 0 0", 1.0, 3)
+                .replace(QStringLiteral("radius=\"1\""), QStringLiteral("radius=\"1,0\"")) +
+            QStringLiteral("\n") + plane("0 0 -3", "0 0 -1", 1) + QStringLiteral("\n");
+        const QString lights = QStringLiteral("\n<light type=\"spotLight\"/>\n") +
+                               pointLight("4 4 4", "8 8 8 1") + QStringLiteral("\n");
+        const QString path =
+            write(dir, QStringLiteral("numbered.xml"),
+                  scene("0 0 5", diffuseMaterial(1, "0.5 0.5 0.5") + glass, surfaces, lights));
+
+        Window w;
+        QVERIFY(open(w, path));
+        auto* messages = w.main.findChild<MessagesPanel*>(QStringLiteral("messagesPanel"));
+        QVERIFY(messages);
+        SceneDocument checked;
+        const QByteArray name = QFile::encodeName(path);
+        QStringList found;
+        for (const Message& m : SceneCheck::checkFile(name.constData(), checked).findings)
+            found << QString::fromStdString(m.located());
+        QCOMPARE(messages->lines(), found);
+        const auto has = [&found](const char* what) {
+            const bool there = std::any_of(found.begin(), found.end(), [what](const QString& line) {
+                return line.contains(QLatin1String(what));
+            });
+            if (!there)
+                qWarning("%s\nnot among:\n%s", what, qPrintable(found.join(QLatin1Char('\n'))));
+            return there;
+        };
+        QVERIFY(has(":6:10: surface at line 6 (cube): type 'cube' names no surface kind"));
+        QVERIFY(has(":7:55: surface 0 (sphere): attribute 'radius': '1,0' is read as 1; ',0' is "
+                    "ignored."));
+        QVERIFY(has(":8:43: surface 1 (plane): its lit side faces away from the camera"));
+        QVERIFY(has(":4:245: material 3 (phong): refractiveIndex 0:"));
+        QVERIFY(has(":11:8: light at line 11 (spotLight): type 'spotLight' names no light type"));
+        QVERIFY(
+            has(":12:50: light 0 (pointLight): attribute 'color': '8 8 8 1' is read as 8 8 8;"));
+
+        {
+            MessageBoxCloser closer;
+            w.view->render();
+        }
+        QTreeWidget* tree = w.panel->tree();
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, onPixel(w.view, 10, 10));
+        QVERIFY(w.view->explanation());
+        QTreeWidgetItem* hit = findItem(tree, QStringLiteral("hit"));
+        QVERIFY(hit);
+        QCOMPARE(hit->text(1), QStringLiteral("surface 0 (sphere), material 3"));
+        QVERIFY(findItem(tree, QStringLiteral("light 0")));
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, onPixel(w.view, 1, 1));
+        hit = findItem(tree, QStringLiteral("hit"));
+        QVERIFY(hit);
+        QCOMPARE(hit->text(1), QStringLiteral("surface 1 (plane), material 1"));
     }
 
     // Drag turns the preview about the scene's centre, the wheel zooms, and a

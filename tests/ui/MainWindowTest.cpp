@@ -222,10 +222,11 @@ private slots:
         QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
         QVERIFY(bar[3]->isSeparator());
         QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
-        // Reload and the recent scenes join the file menu after "&Open Scene".
+        // Reload and the recent scenes join the file menu after "&Open Scene",
+        // the comparison with a reference image after "&Save Image".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
-                              "--", "E&xit"}));
+                              "Compare With &Image...", "--", "E&xit"}));
         QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
         QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
         // The View menu lists the panels first; each entry shows and hides its panel.
@@ -258,6 +259,8 @@ private slots:
             {"aboutAct", "&About", "", "Show the application's About box"},
             {"aboutQtAct", "About &Qt", "", "Show the Qt library's About box"},
             {"reloadAct", "&Reload Scene", "F5", "Open the scene file opened last again"},
+            {"compareAct", "Compare With &Image...", "",
+             "Load another tracer's image of the traced image's size to compare the two"},
         };
         for (const Expected& e : expected) {
             auto* a = window.findChild<QAction*>(QLatin1String(e.name));
@@ -1094,9 +1097,10 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->text(), QString());
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Checkerboard (object 1 of 3)"));
+        QCOMPARE(label->text(),
+                 QStringLiteral("Selected: Checkerboard, surface 0 (surfaces 0 to 2)"));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 3)"));
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 1 (surfaces 0 to 2)"));
         slider(window, "xSlider")->setValue(40);
         slider(window, "yRotSlider")->setValue(90);
 
@@ -1109,6 +1113,8 @@ private slots:
         // The sphere of the new scene did not move when the sliders went back.
         auto* sphere = dynamic_cast<Sphere*>(window.view()->scene()->surfaces.front().get());
         QCOMPARE(sphere->center[0], 0.0);
+        window.preview()->selectNextObject();
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 0 (the only one)"));
     }
 
     void kindsOfSurface_data() {
@@ -1142,9 +1148,10 @@ private slots:
                                                 surface + testscenes::sphere("3 0 0", 1, 0))));
         auto* label = window.findChild<QLabel*>(QStringLiteral("selectionLabel"));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: %1 (object 1 of 2)").arg(kind));
+        QCOMPARE(label->text(),
+                 QStringLiteral("Selected: %1, surface 0 (surfaces 0 to 1)").arg(kind));
         window.preview()->selectNextObject();
-        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere (object 2 of 2)"));
+        QCOMPARE(label->text(), QStringLiteral("Selected: Sphere, surface 1 (surfaces 0 to 1)"));
     }
 
     // Every kind a scene file can name has its own name in the window, the

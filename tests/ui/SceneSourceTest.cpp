@@ -138,9 +138,11 @@ private slots:
     // Double-clicking a finding shows the source at its line and column.
     void aFindingDoubleClickedShowsItsPlace() {
         write(dir, QStringLiteral("square.obj"), squareObj(false));
-        // The second sphere lacks its radius: a warning at its element.
+        // The second sphere lacks its radius: a warning at its element, after
+        // a comment with a character of two bytes (findings count bytes, the
+        // view characters).
         const QString broken = squareScene().replace(
-            kSquare, kSquare + QStringLiteral("\n  <surface type=\"sphere\"><sphere "
+            kSquare, kSquare + QStringLiteral("\n<!-- \u00e9 --><surface type=\"sphere\"><sphere "
                                               "center=\"0 0 0\" materialId=\"0\"/></surface>"));
         const QString path = write(dir, QStringLiteral("broken.xml"), broken);
         Window w;
@@ -151,10 +153,11 @@ private slots:
             if (list->item(k)->text().contains(QStringLiteral("radius")))
                 warning = list->item(k);
         QVERIFY(warning);
-        const int line = broken.left(broken.indexOf(QStringLiteral("  <surface type=\"sphere\"")))
+        const int line = broken.left(broken.indexOf(QStringLiteral("<!-- \u00e9 -->")))
                              .count(QLatin1Char('\n')) +
                          1;
-        QVERIFY2(warning->text().contains(QStringLiteral(":%1:3: ").arg(line)),
+        // "<!-- é --><surface type="sphere">" before it: 33 characters, 34 bytes.
+        QVERIFY2(warning->text().contains(QStringLiteral(":%1:35: ").arg(line)),
                  qPrintable(warning->text()));
         QVERIFY(w.panel->isHidden());
         list->scrollToItem(warning);
@@ -165,9 +168,9 @@ private slots:
         QVERIFY(w.panel->isVisible());
         const QTextCursor cursor = w.panel->view()->textCursor();
         QCOMPARE(cursor.blockNumber() + 1, line);
-        QCOMPARE(cursor.positionInBlock() + 1, 3);
+        QCOMPARE(cursor.positionInBlock() + 1, 34);
         QVERIFY(
-            w.panel->note().contains(QStringLiteral("broken.xml, line %1, column 3").arg(line)));
+            w.panel->note().contains(QStringLiteral("broken.xml, line %1, column 35").arg(line)));
     }
 };
 

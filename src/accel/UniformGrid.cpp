@@ -78,7 +78,11 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
 
 } // namespace
 
-UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GRID), scene_(*list) {
+UniformGrid::UniformGrid(const SurfaceList* list) : UniformGrid(list, kMaxEmptyReach) {}
+
+UniformGrid::UniformGrid(const SurfaceList* list, unsigned emptyReach)
+    : Accelerator(list, UNIFORM_GRID), scene_(*list),
+      maxReach_(std::min(emptyReach, kMaxEmptyReach)) {
     setListBox(scene_.listBox());
     const uint32_t count = scene_.primitiveCount();
     if (count == 0)
@@ -221,17 +225,48 @@ void UniformGrid::markEmptyBlocks() {
     for (int a = 0; a < 3; ++a)
         blocks_[a] = (n_[a] + kBlock - 1) / kBlock;
     const size_t blockCount = size_t(blocks_[0]) * size_t(blocks_[1]) * size_t(blocks_[2]);
-    emptyBlocks_.assign((blockCount + 63) / 64, ~uint64_t(0));
+    // The distance, in blocks and in the largest of the three axes'
+    // differences, to the nearest block with entries, at most maxReach_ + 1:
+    // along x first, then the other axes one at a time, each pass taking
+    // max(its own difference, the distance so far) at its best (the distance
+    // of the largest difference splits by axis that way). Outside the grid
+    // nothing holds entries.
+    const unsigned far = maxReach_ + 1;
+    std::vector<uint8_t> dist(blockCount, uint8_t(far));
     for (int z = 0; z < n_[2]; ++z)
         for (int y = 0; y < n_[1]; ++y)
             for (int x = 0; x < n_[0]; ++x) {
                 const size_t cc = (size_t(z) * n_[1] + y) * n_[0] + x;
                 if (cellStart_[cc + 1] != cellStart_[cc]) {
                     const int k[3] = {x, y, z};
-                    const size_t b = blockOf(k);
-                    emptyBlocks_[b / 64] &= ~(uint64_t(1) << (b % 64));
+                    dist[blockOf(k)] = 0;
                 }
             }
+    const ptrdiff_t stride[3] = {1, blocks_[0], ptrdiff_t(blocks_[0]) * blocks_[1]};
+    std::vector<uint8_t> line;
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, c = (a + 2) % 3, n = blocks_[a];
+        line.resize(size_t(n));
+        for (int j = 0; j < blocks_[c]; ++j)
+            for (int i = 0; i < blocks_[b]; ++i) {
+                const ptrdiff_t base = i * stride[b] + j * stride[c];
+                for (int k = 0; k < n; ++k)
+                    line[size_t(k)] = dist[size_t(base + k * stride[a])];
+                for (int k = 0; k < n; ++k) {
+                    unsigned best = line[size_t(k)];
+                    for (int o = 1; unsigned(o) < best; ++o) {
+                        if (k - o >= 0)
+                            best = std::min(best,
+                                            std::max(unsigned(o), unsigned(line[size_t(k - o)])));
+                        if (k + o < n)
+                            best = std::min(best,
+                                            std::max(unsigned(o), unsigned(line[size_t(k + o)])));
+                    }
+                    dist[size_t(base + k * stride[a])] = uint8_t(best);
+                }
+            }
+    }
+    emptyReach_ = std::move(dist);
 }
 
 int UniformGrid::cellOf(int a, double x) const {
@@ -244,9 +279,11 @@ int UniformGrid::cellOf(int a, double x) const {
 }
 
 size_t UniformGrid::blockOf(const int* cell) const {
-    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) *
+    // Cells count from 0, so the quotients are shifts.
+    return (size_t(unsigned(cell[2]) / kBlock) * size_t(blocks_[1]) +
+            size_t(unsigned(cell[1]) / kBlock)) *
                size_t(blocks_[0]) +
-           size_t(cell[0] / kBlock);
+           size_t(unsigned(cell[0]) / kBlock);
 }
 
 void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
@@ -268,6 +305,7 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 struct UniformGrid::Walk {
     const UniformGrid& grid;
     const Vec3& origin;
+    const Vec3& dir;
     const double* inv;
     int cell[3], last[3], step[3];
     ptrdiff_t stride[3];
@@ -278,9 +316,8 @@ struct UniformGrid::Walk {
     /// At the cell where the ray enters the grid, at tnear.
     [[gnu::always_inline]] Walk(const UniformGrid& g, const Ray& ray, const double* reciprocal,
                                 double tnear)
-        : grid(g), origin(ray.origin),
+        : grid(g), origin(ray.origin), dir(ray.direction),
           inv(reciprocal), axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
-        const Vec3& dir = ray.direction;
         for (int a = 0; a < 3; ++a) {
             if (!std::isfinite(inv[a])) {
                 // Parallel to the axis's planes: never crosses one.
@@ -310,9 +347,10 @@ struct UniformGrid::Walk {
     [[gnu::always_inline]] double plane(int a, int index) const {
         return (grid.bounds_.min[a] + index * grid.cellSize_[a] - origin[a]) * inv[a];
     }
-    [[gnu::always_inline]] bool inEmptyBlock() const {
-        const size_t block = grid.blockOf(cell);
-        return (grid.emptyBlocks_[block / 64] >> (block % 64)) & 1;
+    /// 0 in a block with entries; in an empty one, 1 + how many blocks
+    /// around it on every side are empty too (UniformGrid::emptyReach_).
+    [[gnu::always_inline]] unsigned emptyReach() const {
+        return grid.emptyReach_[grid.blockOf(cell)];
     }
 
     /// On to the next cell; false when the walk is over. A hit found in this
@@ -330,18 +368,25 @@ struct UniformGrid::Walk {
         return true;
     }
 
-    /// Out of an empty block at once, through the first of its faces the ray
-    /// crosses; false when the walk is over. Only cells without surfaces are
-    /// passed over, so the cells tested and their order are those of the
-    /// plain walk.
-    [[gnu::always_inline]] bool leaveBlock(double bound, double tfar) {
+    /// Out of the cube of empty blocks around this one, `reach` blocks on
+    /// every side of it (0: the block alone), at once, through the first of
+    /// its faces the ray crosses; false when the walk is over. The walk cell
+    /// by cell takes the planes it crosses in the order of their parameter,
+    /// of planes crossed at once the lowest axis's first (nextCell): so it
+    /// leaves the cube through the first face in that order, having crossed
+    /// before it every plane of a lower axis at or before the face's
+    /// parameter and of a higher axis strictly before. Crossing those here
+    /// too, only cells without surfaces are passed over, and the cells
+    /// visited and their order are those of the walk cell by cell.
+    [[gnu::always_inline]] bool leaveEmpty(double bound, double tfar, int reach) {
         int exitAxis = 0, exitPlane = 0;
         double exit = kInfinity;
         for (int a = 0; a < 3; ++a) {
             if (step[a] == 0)
                 continue;
-            const int first = cell[a] / kBlock * kBlock;
-            const int face = step[a] > 0 ? std::min(first + kBlock, grid.n_[a]) : first;
+            const int block = int(unsigned(cell[a]) / kBlock);
+            const int face = step[a] > 0 ? std::min((block + reach + 1) * kBlock, grid.n_[a])
+                                         : std::max((block - reach) * kBlock, 0);
             const double t = plane(a, face);
             if (t < exit) {
                 exit = t;
@@ -354,19 +399,43 @@ struct UniformGrid::Walk {
         const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
         if (beyond < 0 || beyond >= grid.n_[exitAxis])
             return false;
-        // The other axes advance past every plane crossed strictly before.
-        for (int a = 0; a < 3; ++a) {
-            if (a == exitAxis || step[a] == 0)
-                continue;
-            while (next[a] < exit && cell[a] != last[a]) {
-                cell[a] += step[a];
-                next[a] = plane(a, cell[a] + planeBase[a]);
-            }
-        }
+        for (int a = 0; a < 3; ++a)
+            if (a != exitAxis && step[a] != 0)
+                advance(a, exit, a<exitAxis, reach> 0);
         cell[exitAxis] = beyond;
         next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
         c = linear();
         return true;
+    }
+
+    /// Axis a past every plane it crosses before `exit` (or at it, when
+    /// `atToo`): to the first cell from its own whose exit plane does not
+    /// come before, or the last. Exit planes come in order along the walk
+    /// (each rounding of their parameter is monotonic), so that cell is found
+    /// from where the ray's point at `exit` lies, corrected plane by plane;
+    /// without `jump`, cell by cell from the current one.
+    [[gnu::always_inline]] void advance(int a, double exit, bool atToo, bool jump) {
+        auto before = [&](double t) { return t < exit || (atToo && t == exit); };
+        if (!before(next[a]) || cell[a] == last[a])
+            return;
+        const int from = cell[a] + step[a];
+        int k = from;
+        if (jump) {
+            const int guess = grid.cellOf(a, origin[a] + exit * dir[a]);
+            k = step[a] > 0 ? std::clamp(guess, from, last[a]) : std::clamp(guess, last[a], from);
+            while (k != from && !before(exitPlane(a, k - step[a])))
+                k -= step[a];
+        }
+        double t = exitPlane(a, k);
+        while (before(t) && k != last[a]) {
+            k += step[a];
+            t = exitPlane(a, k);
+        }
+        cell[a] = k;
+        next[a] = t;
+    }
+    [[gnu::always_inline]] double exitPlane(int a, int k) const {
+        return plane(a, k + planeBase[a]);
     }
 };
 
@@ -425,14 +494,15 @@ template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) con
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
     TriangleBatch<Search> batch(scene_, ray, hit);
     for (;;) {
-        if (!walk.inEmptyBlock()) {
+        const unsigned reach = walk.emptyReach();
+        if (reach == 0) {
             hit.tally.node();
             testCell(walk.c, ray, hit, batch, mailbox);
             if (hit.done() || !walk.nextCell(hit.bound(), tfar))
                 break;
             continue;
         }
-        if (!walk.leaveBlock(hit.bound(), tfar))
+        if (!walk.leaveEmpty(hit.bound(), tfar, int(reach) - 1))
             break;
     }
     return hit.finish(ray);
@@ -461,6 +531,6 @@ bool UniformGrid::occluded(const Ray& ray, double tmin, double tmax) const {
 
 size_t UniformGrid::memoryBytes() const {
     return sizeof(*this) + scene_.memoryBytes() + cellStart_.capacity() * sizeof(uint32_t) +
-           occupied_.capacity() * sizeof(uint64_t) + emptyBlocks_.capacity() * sizeof(uint64_t) +
+           occupied_.capacity() * sizeof(uint64_t) + emptyReach_.capacity() +
            refs_.capacity() * sizeof(uint32_t) + alwaysTested_.capacity() * sizeof(uint32_t);
 }

@@ -123,6 +123,9 @@ void UniformGrid::chooseResolution(uint32_t count) {
         cellSize_[a] = extent[a] / n_[a];
         toCell_[a] = extent[a] > 0.0 ? n_[a] / extent[a] : 0.0;
         stats_.resolution[a] = n_[a];
+        planes_[a].resize(size_t(n_[a]) + 1);
+        for (int k = 0; k <= n_[a]; ++k)
+            planes_[a][size_t(k)] = bounds_.min[a] + k * cellSize_[a];
     }
 }
 
@@ -295,9 +298,9 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 
 /// A ray's walk through the cells (the 3D digital differential analyser). Per
 /// axis: the cell, the cell index where the walk leaves the grid, the step of
-/// the linear index, and the parameter of the next plane crossed. Planes are
-/// recomputed from their index, not accumulated, so their parameters carry one
-/// rounding each, however long the walk.
+/// the linear index, and the parameter of the next plane crossed. Each plane's
+/// parameter is worked out from where the plane lies (planes_), not
+/// accumulated, so it carries its own roundings alone, however long the walk.
 ///
 /// Its steps are forced inline: the walk's loop then keeps this state in
 /// registers, as a single body would; called, they cost the walk 2.5 % more
@@ -307,9 +310,10 @@ struct UniformGrid::Walk {
     const Vec3& origin;
     const Vec3& dir;
     const double* inv;
-    int cell[3], last[3], step[3];
+    const double* planes[3];
+    int cell[3], last[3], step[3], planeBase[3];
     ptrdiff_t stride[3];
-    double next[3], planeBase[3];
+    double next[3];
     ptrdiff_t axisStride[3];
     size_t c; ///< linear index of the cell
 
@@ -317,12 +321,14 @@ struct UniformGrid::Walk {
     [[gnu::always_inline]] Walk(const UniformGrid& g, const Ray& ray, const double* reciprocal,
                                 double tnear)
         : grid(g), origin(ray.origin), dir(ray.direction),
-          inv(reciprocal), axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
+          inv(reciprocal), planes{g.planes_[0].data(), g.planes_[1].data(), g.planes_[2].data()},
+          axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
         for (int a = 0; a < 3; ++a) {
             if (!std::isfinite(inv[a])) {
                 // Parallel to the axis's planes: never crosses one.
                 cell[a] = grid.cellOf(a, origin[a]);
                 step[a] = 0;
+                planeBase[a] = 0;
                 last[a] = cell[a];
                 stride[a] = 0;
                 next[a] = kInfinity;
@@ -332,10 +338,8 @@ struct UniformGrid::Walk {
             step[a] = dir[a] > 0.0 ? 1 : -1;
             last[a] = dir[a] > 0.0 ? grid.n_[a] - 1 : 0;
             stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
-            planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
-            next[a] =
-                (grid.bounds_.min[a] + (cell[a] + planeBase[a]) * grid.cellSize_[a] - origin[a]) *
-                inv[a];
+            planeBase[a] = dir[a] > 0.0 ? 1 : 0;
+            next[a] = plane(a, cell[a] + planeBase[a]);
         }
         c = linear();
     }
@@ -344,8 +348,9 @@ struct UniformGrid::Walk {
         return size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
                size_t(cell[2]) * size_t(axisStride[2]);
     }
+    /// The parameter where the ray crosses plane `index` (0 to n) of axis a.
     [[gnu::always_inline]] double plane(int a, int index) const {
-        return (grid.bounds_.min[a] + index * grid.cellSize_[a] - origin[a]) * inv[a];
+        return (planes[a][index] - origin[a]) * inv[a];
     }
     /// 0 in a block with entries; in an empty one, 1 + how many blocks
     /// around it on every side are empty too (UniformGrid::emptyReach_).
@@ -532,5 +537,7 @@ bool UniformGrid::occluded(const Ray& ray, double tmin, double tmax) const {
 size_t UniformGrid::memoryBytes() const {
     return sizeof(*this) + scene_.memoryBytes() + cellStart_.capacity() * sizeof(uint32_t) +
            occupied_.capacity() * sizeof(uint64_t) + emptyReach_.capacity() +
+           (planes_[0].capacity() + planes_[1].capacity() + planes_[2].capacity()) *
+               sizeof(double) +
            refs_.capacity() * sizeof(uint32_t) + alwaysTested_.capacity() * sizeof(uint32_t);
 }

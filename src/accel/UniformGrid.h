@@ -102,6 +102,10 @@ private:
     int n_[3] = {0, 0, 0};
     double cellSize_[3] = {};
     double toCell_[3] = {};
+    /// Where the planes between cells lie, bounds_.min + k · cellSize_ for k
+    /// from 0 to n per axis: the walk reads them instead of working them out
+    /// at every step (the same bits; the bunny's grid trace -5 %).
+    std::vector<double> planes_[3];
     /// entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
     std::vector<uint32_t> cellStart_;
     /// One bit per cell, set when it holds entries: most cells a ray crosses

@@ -27,6 +27,7 @@
 #include "rtrender/ConsoleProgress.h"
 #include "rtrender/ImageOutput.h"
 #include "rtrender/ReferenceComparison.h"
+#include "rtrender/SceneWriting.h"
 #include "rtrender/StandardOutput.h"
 #include "rtrender/Tiles.h"
 #include "scene/Shader.h"
@@ -314,6 +315,11 @@ void printTracedPixel(const Options& o, const Raytracer& tracer, const SurfaceLi
         std::printf("segment %.17g %.17g %.17g %.17g %.17g %.17g\n", r.start[0], r.start[1],
                     r.start[2], r.end[0], r.end[1], r.end[2]);
     StandardOutput::flush();
+    if (rays.omitted != 0)
+        note(o,
+             "rtrender: warning: --trace-pixel printed %zu of the pixel's %zu segments (at most "
+             "%zu are recorded per pixel)\n",
+             rays.size(), rays.size() + rays.omitted, Raytracer::kMaxRaySegments);
 }
 
 /// The explanation of the --explain-pixel pixel, alone on standard output.
@@ -462,6 +468,21 @@ int merge(const Options& o) {
     return writeImage(o, merged.image, detail) ? 0 : kExitImageNotWritten;
 }
 
+/// --write-scene: the scene read as for a render and written back; nothing
+/// is rendered.
+int writeScene(const Options& o) {
+    if (!SceneWriting::writable(o))
+        return kExitImageNotWritten;
+    SceneDocument document;
+    std::size_t findings = 0;
+    if (const int status = loadForRender(o, document, findings))
+        return status;
+    if (!SceneWriting::write(o, document))
+        return kExitImageNotWritten;
+    noteFindings(o, findings);
+    return 0;
+}
+
 /// The --compare-accels table of the loaded scene, alone on standard output.
 int compareLoaded(const Options& o, SceneDocument& document) {
     Raytracer& tracer = document.tracer();
@@ -542,6 +563,8 @@ static int run(int argc, char** argv) {
         return compareAccelerators(line.options);
     case Options::Action::Compare:
         return compare(line.options);
+    case Options::Action::WriteScene:
+        return writeScene(line.options);
     case Options::Action::Render:
         break;
     }

@@ -1,7 +1,11 @@
 #include "docshots/ShotWindow.h"
 
 #include "ui/CompareControls.h"
+#include "ui/EditorsPanel.h"
 #include "ui/GLWidget.h"
+#include "ui/LiveEditing.h"
+#include "ui/LiveTraceController.h"
+#include "ui/NumberFields.h"
 #include "ui/RaytracingArea.h"
 
 #include <QAction>
@@ -141,6 +145,53 @@ void ShotWindow::triggerViewEntry(const char* action) {
 
 void ShotWindow::trace() {
     QTest::mouseClick(&child<QPushButton>(window, "raytraceButton"), Qt::LeftButton);
+    view().setFocus();
+    settle();
+}
+
+void ShotWindow::triggerAction(const char* action) {
+    // The window's own actions, and those others lend it for its shortcuts.
+    QAction* found = window.findChild<QAction*>(QLatin1String(action));
+    for (QAction* a : window.actions())
+        if (!found && a->objectName() == QLatin1String(action))
+            found = a;
+    if (!found) {
+        std::fprintf(stderr, "docshots: the window has no %s\n", action);
+        std::exit(1);
+    }
+    found->trigger();
+    settle();
+}
+
+void ShotWindow::waitForLiveTrace() {
+    const LiveTraceController& live = window.live().liveTrace();
+    if (!QTest::qWaitFor([&] { return !live.isWorking() && view().imageIsCurrent(); }, 30000)) {
+        std::fprintf(stderr, "docshots: the live trace did not finish the image\n");
+        std::exit(1);
+    }
+    settle();
+}
+
+void ShotWindow::selectNextObject(int times) {
+    for (int k = 0; k < times; ++k)
+        QTest::mouseClick(&child<QPushButton>(window, "selectNextButton"), Qt::LeftButton);
+    view().setFocus();
+    settle();
+}
+
+void ShotWindow::editValue(const char* field, const QStringList& texts) {
+    NumberFields* fields = window.live().editors()->fields(field);
+    if (!fields || texts.size() > fields->count()) {
+        std::fprintf(stderr, "docshots: the editors have no %s of %lld numbers\n", field,
+                     static_cast<long long>(texts.size()));
+        std::exit(1);
+    }
+    for (int k = 0; k < texts.size(); ++k) {
+        QLineEdit* edit = fields->field(k);
+        edit->setFocus();
+        edit->setText(texts[k]);
+    }
+    QTest::keyClick(fields->field(0), Qt::Key_Return);
     view().setFocus();
     settle();
 }

@@ -43,6 +43,17 @@ public:
     void triggerViewEntry(const char* action);
     /// Presses Raytrace and returns when the trace is done.
     void trace();
+    /// Triggers the window's action named `action` (an object name:
+    /// "liveTraceAct", "undoAct", ...), as its menu entry or shortcut does.
+    void triggerAction(const char* action);
+    /// Returns once Live Trace has shown the whole image of the scene as it
+    /// stands.
+    void waitForLiveTrace();
+    /// Presses "Select next Object" `times` times.
+    void selectNextObject(int times = 1);
+    /// Types `texts` into the editors panel's fields named `field`
+    /// ("diffuse", "position", ...) and presses Return, as a user takes a value.
+    void editValue(const char* field, const QStringList& texts);
     /// Clicks the middle of pixel (column, row) of the traced image.
     void clickPixel(int column, int row);
     /// Chooses the first line of the explanation panel whose first column

@@ -231,6 +231,14 @@ std::string applyExplainMaxRays(Options& o, const std::string& v) {
     return {};
 }
 
+std::string applyWriteScene(Options& o, const std::string& v) {
+    if (v.empty())
+        return "the scene file name to write is empty";
+    o.sceneOutput = v;
+    o.action = Options::Action::WriteScene;
+    return {};
+}
+
 std::string applyCompare(Options& o, const std::string& v) {
     if (v.empty())
         return "the reference image's file name is empty";
@@ -391,6 +399,12 @@ const OptionRule kOptions[] = {
      "run the same check before rendering, and render nothing when it finds anything: the "
      "findings go to standard error and the exit status is 4",
      [](Options& o, const std::string&) { o.strict = true; return std::string(); }},
+    {'\0', "write-scene", "FILE",
+     "render nothing, but write the scene as it was read to the scene file FILE (- for "
+     "standard output): the values written with the very text they were read from, mesh "
+     "files named from FILE's folder when they lie under it and by their absolute path "
+     "otherwise; only -q and --strict go with it",
+     applyWriteScene},
     {'\0', "merge", "FILE",
      "render nothing, but assemble the tiles given in place of the scene into the whole image "
      "FILE (its suffix chooses the format); only -q goes with it, see Tiles below",
@@ -682,6 +696,14 @@ std::string referenceConflicts(const Options& o) {
     return {};
 }
 
+// --write-scene reads the scene and writes it: nothing of a render goes with it.
+std::string writeSceneConflicts(const Options& o) {
+    for (const std::string& option : o.given)
+        if (option != "write-scene" && option != "quiet" && option != "strict")
+            return "--" + option + " does not go with --write-scene, which renders nothing";
+    return {};
+}
+
 } // namespace
 
 bool Options::isGiven(const char* longName) const {
@@ -699,6 +721,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         line.error = conflicts(line.options);
     if (line.error.empty() && line.options.action == Options::Action::CompareAccels)
         line.error = comparisonConflicts(line.options);
+    if (line.error.empty() && line.options.isGiven("write-scene"))
+        line.error = writeSceneConflicts(line.options);
     return line;
 }
 
@@ -837,8 +861,9 @@ std::string helpText() {
     for (const auto& [status, meaning] : {
              std::pair{"0", "the image was written; with --compare, no channel differs by "
                             "more than --tolerance"},
-             std::pair{"1", "the image cannot be written (the file at its path is then as it "
-                            "was) or its memory cannot be had, or standard output could not "
+             std::pair{"1", "the image (or the --write-scene file) cannot be written (the file "
+                            "at its path is then as it was) or its memory cannot be had, or "
+                            "standard output could not "
                             "take what was printed there; a path that cannot be opened for "
                             "writing, or -o - to a terminal, is found before the scene is read; "
                             "--compare's images cannot be read or differ in size"},

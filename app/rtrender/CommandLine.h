@@ -15,8 +15,9 @@ struct Options {
     /// `tiles` the files given in place of the scene; CompareAccels renders
     /// the scene with every accelerator and prints their table; Compare
     /// renders the scene (or reads the image given in its place) and compares
-    /// the result with the image `reference`.
-    enum class Action { Render, Check, Merge, CompareAccels, Compare, Help, Version };
+    /// the result with the image `reference`; WriteScene writes the scene as
+    /// it was read to `sceneOutput` and renders nothing.
+    enum class Action { Render, Check, Merge, CompareAccels, Compare, WriteScene, Help, Version };
     Action action = Action::Render;
     std::string scene;
     /// Every scene file given, in order: several only for Check, which
@@ -54,6 +55,8 @@ struct Options {
     bool stats = false;
     bool quiet = false;
     bool strict = false; ///< check the scene first and render nothing when it finds anything
+
+    std::string sceneOutput; ///< --write-scene: the scene file to write
 
     std::string reference; ///< --compare: the image to compare with
     int worst = 10;        ///< --compare: how many of the worst pixels to list

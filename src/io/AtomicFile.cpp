@@ -161,6 +161,8 @@ bool AtomicFile::open() {
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ >= 0)
             temporary_ = std::move(candidate);
+        else if (target_.exists && (errno == EACCES || errno == EPERM))
+            return openToOverwrite();
         else if (errno != EEXIST)
             return fail(errno);
     }
@@ -181,6 +183,47 @@ bool AtomicFile::open() {
     return true;
 }
 
+bool AtomicFile::openToOverwrite() {
+    // Not truncated: nothing of the old bytes changes before commit().
+    fd_ = ::open(target_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return fail(errno);
+    target_.overwritten = true;
+    return true;
+}
+
+bool AtomicFile::commitOverwrite() {
+    const auto failed = [this](int code) {
+        closeQuietly();
+        buffer_.clear();
+        return code ? fail(code) : false;
+    };
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        return failed(errno);
+    const off_t size = off_t(buffer_.size());
+    // The blocks of the new length first: a full disk refuses them here, with
+    // the old bytes untouched. A refusal that grew the file takes back the
+    // zeros it added.
+    if (size > 0) {
+        if (const int code = ::posix_fallocate(fd_, 0, size); code != 0) {
+            struct stat now;
+            if (::fstat(fd_, &now) == 0 && now.st_size != st.st_size)
+                (void)!::ftruncate(fd_, st.st_size);
+            return failed(code);
+        }
+    }
+    // From here a failure leaves the file part new: what writing in place
+    // cannot avoid.
+    if (!flushBuffer())
+        return failed(0);
+    if (::ftruncate(fd_, size) != 0 || ::fsync(fd_) != 0)
+        return failed(errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed == 0 || errno == EINTR || fail(errno);
+}
+
 bool AtomicFile::flushBuffer() {
     if (buffer_.empty())
         return true;
@@ -194,7 +237,9 @@ bool AtomicFile::write(std::string_view bytes) {
         return false;
     if (fd_ < 0)
         return fail(EBADF);
-    if (buffer_.size() + bytes.size() <= kBufferBytes) {
+    // An overwritten file keeps every byte until commit(), which needs its
+    // whole length first.
+    if (target_.overwritten || buffer_.size() + bytes.size() <= kBufferBytes) {
         buffer_.append(bytes);
         return true;
     }
@@ -215,6 +260,8 @@ bool AtomicFile::commit() {
         discard();
         return code ? fail(code) : false;
     };
+    if (target_.overwritten)
+        return error_.empty() ? commitOverwrite() : failed(0);
     if (!error_.empty() || !flushBuffer())
         return failed(0);
     if (target_.inPlace) {

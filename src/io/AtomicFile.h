@@ -16,6 +16,14 @@
 /// What renaming cannot replace is written in place: FIFOs, devices and the
 /// names under /dev and /proc that stand for open descriptors (/dev/stdout).
 ///
+/// So is a file the process may write in a folder that takes no new names
+/// (the temporary file cannot be made beside it), as any plain write would
+/// write it; but not atomically against a kill or a failing device, which
+/// may leave it part new, part old. The bytes are gathered first, the file's
+/// new size is reserved on the disk before anything of it is changed (a full
+/// disk leaves it as it was), then it is written from its start and cut to
+/// its new length.
+///
 /// Every failure is told in the system's own words ("No space left on
 /// device"); after one, the target is as it was and no temporary file is left.
 class AtomicFile {
@@ -64,7 +72,10 @@ private:
         std::string path;     ///< the file itself, links resolved (or as given, in place)
         bool inPlace = false; ///< a FIFO, a device or a descriptor's name
         bool exists = false;  ///< a regular file is replaced
-        mode_t mode = 0;      ///< its permission bits
+        /// An existing file written over where it is: its folder refuses the
+        /// temporary file.
+        bool overwritten = false;
+        mode_t mode = 0; ///< its permission bits
         uid_t owner = 0;
         gid_t group = 0;
     };
@@ -73,6 +84,11 @@ private:
     bool resolve(Target& target);
     bool fail(int code);
     bool flushBuffer();
+    /// Opens the existing target for writing over it, once its folder has
+    /// refused the temporary file.
+    bool openToOverwrite();
+    /// commit() of an overwritten file.
+    bool commitOverwrite();
     void closeQuietly();
 
     std::string path_;

@@ -523,6 +523,7 @@ void ObjReader::readLibraries(const char* p, const char* e) {
             name.append(wb, we);
         }
         const std::string path = libraryPath(fileName_, name);
+        mesh_.libraries.push_back(path);
         MtlReader(path.c_str(), shaders_, &names_, options_, fileName_,
                   lines_ ? lines_->lineNumber() : line_, int(columnOf(named)))
             .read();

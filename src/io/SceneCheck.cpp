@@ -164,7 +164,8 @@ SceneCheck::Result SceneCheck::checkFile(const char* path, Raytracer& tracer, Su
 
 SceneCheck::Result SceneCheck::checkFile(const char* path, SceneDocument& document,
                                          MessageSink* sink) {
-    // Through the document, so that the loader records its places if asked.
+    // Through the document, so that the loader records what the file said
+    // (and its places if asked).
     MessageLog log(&MessageSink::orConsole(sink));
     SceneLoader loader(document, &log);
     SceneLoadStatus status = loader.loadFile(path);

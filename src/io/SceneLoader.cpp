@@ -13,10 +13,12 @@
 #include "render/SceneDocument.h"
 #include "scene/DirectionalLight.h"
 #include "scene/PointLight.h"
+#include "scene/SceneSource.h"
 #include "scene/SurfaceList.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -36,7 +38,21 @@ SceneLoader::SceneLoader(SceneDocument& document, MessageSink* sink)
     places_ = document.places().recording() ? &document.places() : nullptr;
     // Places recorded by an earlier load go either way.
     document.places().clear();
+    source_ = &document.source();
 }
+
+namespace {
+
+/// Records the attributes `names` of `node` that it has.
+void record(SourceAttributes& into, const XmlNode& node, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        into.add(name, node.getAttribute(name));
+}
+
+constexpr std::initializer_list<const char*> kPhongNames = {
+    "id", "type", "ambient", "specular", "refractive", "refractiveIndex", "diffuse", "shininess"};
+
+} // namespace
 
 ScenePlaces::Place SceneLoader::placeOf(const XmlNode& node) {
     ScenePlaces::Place p;
@@ -55,6 +71,8 @@ void SceneLoader::clear() {
     releaseMaterials(shaders_);
     if (places_)
         places_->clear();
+    if (source_)
+        source_->clear();
 }
 
 SceneLoadStatus SceneLoader::loadFile(const char* path) {
@@ -84,8 +102,22 @@ SceneLoadStatus SceneLoader::build(const XmlDocument& document, const char* path
         places_->file = path;
     if (const XmlNode camera = root.getChildNode("camera"); !camera.isEmpty())
         readCamera(camera);
+    if (source_) {
+        SceneSource::Camera& c = source_->camera;
+        const PinholeCamera& cam = tracer_.camera;
+        source_->loaded = true;
+        c.position = cam.position;
+        c.lookAt = cam.lookAt;
+        c.up = cam.up;
+        c.focalLength = cam.focalLength;
+        std::copy(cam.window, cam.window + 4, c.window);
+    }
     if (const XmlNode materials = root.getChildNode("materials"); !materials.isEmpty())
         readMaterials(materials);
+    if (source_) {
+        source_->tableEntries = int(shaders_.size());
+        source_->loadedBackground = tracer_.backgroundColor;
+    }
     if (const XmlNode geometry = root.getChildNode("geometry"); !geometry.isEmpty())
         readGeometry(geometry);
     if (const XmlNode lights = root.getChildNode("lights"); !lights.isEmpty())
@@ -97,6 +129,10 @@ void SceneLoader::readCamera(const XmlNode& camera) {
     PinholeCamera& cam = tracer_.camera;
     ElementPlace where(path_, camera, "camera", nullptr, false);
     const char* const keeps = "the camera keeps its current value";
+    if (source_) {
+        source_->camera.present = true;
+        record(source_->camera.attributes, camera, {"pos", "dir", "up", "focallength", "window"});
+    }
     // Each field on its own: one that cannot be read keeps its value, the
     // others are still set.
     auto field = [&](const char* name, auto read) {
@@ -156,12 +192,18 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         where.send(sink_, ids[static_cast<std::size_t>(i)]);
     }
     shaders_.assign(static_cast<std::size_t>(std::max(n, largest + 1)), nullptr);
+    // Which record stands for each table entry, while the entries fill.
+    std::vector<int> recordOf(shaders_.size(), -1);
 
     // Then the phong materials at their ids, in file order.
     for (int i = 0; i < n; ++i) {
         const int id = ids[static_cast<std::size_t>(i)];
         const XmlNode m = materials.getChildNode("material", i);
         const char* type = m.getAttribute("type");
+        if (source_) {
+            source_->materials.emplace_back();
+            record(source_->materials.back().attributes, m, kPhongNames);
+        }
         if (id < 0 || !type || std::strcmp(type, "phong") != 0)
             continue;
         ElementPlace where(path_, m, "material", type);
@@ -182,6 +224,13 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
             made_.materialsMade[static_cast<std::size_t>(i)] = true;
             if (places_)
                 places_->setMaterial(std::size_t(id), placeOf(m));
+            if (source_) {
+                int& standing = recordOf[static_cast<std::size_t>(id)];
+                if (standing >= 0)
+                    source_->materials[static_cast<std::size_t>(standing)].entry = -1;
+                standing = int(source_->materials.size()) - 1;
+                source_->materials.back().entry = id;
+            }
         }
         where.send(sink_, id);
     }
@@ -193,6 +242,10 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
         return;
     }
     made_.backgroundRead = true;
+    if (source_) {
+        source_->backgroundPresent = true;
+        record(source_->background, background, {"color"});
+    }
     ElementPlace where(path_, background, "background", nullptr, false);
     AttributeReader f(background);
     const Color3 c = f.colour("color");
@@ -205,7 +258,7 @@ void SceneLoader::readMaterials(const XmlNode& materials) {
 }
 
 void SceneLoader::readGeometry(const XmlNode& geometry) {
-    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_};
+    const SurfaceBuild::Target target{scene_, shaders_, sink_, path_, source_ != nullptr};
     const int n = geometry.nChildNode("surface");
     made_.surfaces.assign(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
@@ -268,6 +321,11 @@ void SceneLoader::readLights(const XmlNode& lights) {
                 tracer_.lights.emplace_back(new PointLight(v, c));
             if (places_)
                 places_->addLight(placeOf(l));
+            if (source_) {
+                source_->lights.emplace_back();
+                record(source_->lights.back().attributes, l,
+                       {"type", directional ? "direction" : "position", "color"});
+            }
         }
         made_.lights[static_cast<std::size_t>(i)] = number;
         where.send(sink_, number);

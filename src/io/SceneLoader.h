@@ -12,6 +12,7 @@ class MessageSink;
 class PinholeCamera;
 class Raytracer;
 class SceneDocument;
+struct SceneSource;
 class ScenePlaces;
 class Shader;
 class SurfaceList;
@@ -41,7 +42,9 @@ class SceneLoader {
 public:
     SceneLoader(Raytracer& tracer, SurfaceList& scene, std::vector<Shader*>& shaders,
                 MessageSink* sink = nullptr);
-    /// Reads into the document's tracer, scene container and material table.
+    /// Reads into the document's tracer, scene container and material table,
+    /// recording what the file said in the document's source and its
+    /// surfaces' elements, for the scene to be written back.
     explicit SceneLoader(SceneDocument& document, MessageSink* sink = nullptr);
 
     /// Reads the scene file at `path`.
@@ -91,6 +94,7 @@ private:
     ScenePlaces* places_ = nullptr; ///< the document's, when loading into one
     const char* path_ = "";
     XmlNode root_;
+    SceneSource* source_ = nullptr; ///< what to record, when the file may be written back
     Made made_;
 };
 

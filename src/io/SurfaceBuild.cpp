@@ -4,6 +4,8 @@
 #include "io/InputFile.h"
 #include "io/MaterialIds.h"
 #include "io/MessageSink.h"
+#include "io/XmlNode.h"
+#include "scene/ElementSource.h"
 #include "scene/SurfaceList.h"
 #include "scene/TriangleSoup.h"
 
@@ -101,12 +103,30 @@ std::string SurfaceBuild::filePath(const char* name, std::vector<std::string>* t
     return name;
 }
 
-void SurfaceBuild::add(Surface* surface) {
-    target_.scene.addSurface(surface, row_.xmlName);
+std::shared_ptr<ElementSource> SurfaceBuild::recordedSource() const {
+    auto source = std::make_shared<ElementSource>();
+    for (const SurfaceKindTable::Attribute& a : row_.attributes)
+        source->attributes.add(a.name, element_.getAttribute(a.name));
+    return source;
 }
 
-void SurfaceBuild::add(TriangleSoup* mesh) {
+void SurfaceBuild::add(Surface* surface) {
+    target_.scene.addSurface(surface, row_.xmlName);
+    if (target_.recordSource)
+        target_.scene.elements.back().source = recordedSource();
+}
+
+void SurfaceBuild::add(TriangleSoup* mesh, const std::string& file, const Vec3& placed) {
     target_.scene.addSurface(mesh, row_.xmlName);
+    if (!target_.recordSource)
+        return;
+    std::shared_ptr<ElementSource> source = recordedSource();
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, failed);
+    source->file = failed ? file : absolute.lexically_normal().string();
+    source->placed = placed;
+    source->vertexPrint = ElementSource::print(mesh->vertices);
+    target_.scene.elements.back().source = std::move(source);
 }
 
 void SurfaceBuild::warn(const std::string& problem, const char* consequence,

@@ -7,9 +7,11 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+struct ElementSource;
 class MessageSink;
 class Shader;
 class Surface;
@@ -31,6 +33,9 @@ public:
         std::vector<Shader*>& materials;
         MessageSink& sink;
         const char* scenePath;
+        /// Whether each surface keeps what its element said (ElementSource),
+        /// for a scene that may be written back.
+        bool recordSource = false;
     };
 
     /// The most attributes a row may have: the values are kept in place, so
@@ -71,7 +76,9 @@ public:
 
     /// Adds the surface, which the scene then owns, under the row's name.
     void add(Surface* surface);
-    void add(TriangleSoup* mesh);
+    /// Adds the mesh read from `file`, whose first vertex stood at `placed`
+    /// after its scale and position (see ElementSource).
+    void add(TriangleSoup* mesh, const std::string& file, const Vec3& placed);
     /// "...: PROBLEM; CONSEQUENCE." about this element, at `attribute` when given.
     void warn(const std::string& problem, const char* consequence, const char* attribute = nullptr);
     /// A note about this element, which the console does not show.
@@ -81,6 +88,8 @@ public:
     MessageSink& sink() { return target_.sink; }
 
 private:
+    /// What the element said: every attribute of the row that it has.
+    std::shared_ptr<ElementSource> recordedSource() const;
     /// One read value; which member holds it follows the attribute's type
     /// (a number is xyz[0]). Nothing reads it before read() has filled it.
     struct Value {

@@ -3,8 +3,10 @@
 #include "io/InputFile.h"
 #include "io/NumberReader.h"
 #include "io/SurfaceBuild.h"
+#include "io/SurfaceWrite.h"
 #include "io/XmlNode.h"
 #include "scene/Checkerboard.h"
+#include "scene/ElementSource.h"
 #include "scene/Plane.h"
 #include "scene/Sphere.h"
 #include "scene/SuperEllipsoid.h"
@@ -31,10 +33,12 @@ constexpr ValueType kMaterial = ValueType::Material;
 constexpr Attribute kSphere[] = {
     {"center", kVector}, {"radius", kNumber}, {"materialId", kMaterial}};
 constexpr Attribute kPlane[] = {{"pos", kVector}, {"normal", kVector}, {"materialId", kMaterial}};
+// A board's `normal` is what a board moved or turned in the window keeps:
+// its plane no longer follows pos1 and pos2 then (see buildCheckerboard).
 constexpr Attribute kCheckerboard[] = {{"pos", kVector},           {"pos1", kVector},
                                        {"pos2", kVector},          {"materialId1", kMaterial},
                                        {"materialId2", kMaterial}, {"xRaster", kInteger},
-                                       {"yRaster", kInteger}};
+                                       {"yRaster", kInteger},      {"normal", kVector, true}};
 constexpr Attribute kTorus[] = {
     {"position", kVector}, {"c", kNumber}, {"a", kNumber}, {"materialId", kMaterial}};
 constexpr Attribute kSuperquadric[] = {
@@ -49,7 +53,8 @@ constexpr Attribute kMeshfile[] = {{"position", kVector},
                                    {"materialId", kMaterial},
                                    {"unitize", kInteger},
                                    {"filename", ValueType::FileName},
-                                   {"mtl", ValueType::Text, true}};
+                                   {"mtl", ValueType::Text, true},
+                                   {"translation", kVector, true}};
 
 static_assert(std::size(kSuperToroid) <= SurfaceBuild::kMaxAttributes &&
               std::size(kMeshfile) <= SurfaceBuild::kMaxAttributes);
@@ -81,6 +86,15 @@ void buildCheckerboard(SurfaceBuild& b) {
         return;
     auto* board = new Checkerboard(b.vector("pos"), b.vector("pos1"), b.vector("pos2"),
                                    b.integer("xRaster"), b.integer("yRaster"));
+    // Taken as written, not scaled: the normal the board had when it was saved.
+    if (const char* normal = b.element().getAttribute("normal")) {
+        float n[3];
+        if (NumberReader::readFloats(normal, n, 3) == 3)
+            board->normal = Vec3(double(n[0]), double(n[1]), double(n[2]));
+        else
+            b.warn("attribute 'normal' is not three numbers",
+                   "the normal is (pos1 - pos) x (pos2 - pos)", "normal");
+    }
     board->setShader(first);
     board->setShader2(second);
     b.add(board);
@@ -137,6 +151,16 @@ void buildMesh(SurfaceBuild& b) {
         mesh->unitizeMax();
     mesh->scale(b.vector("scale"));
     mesh->translate(b.vector("position"));
+    const Vec3 placed = mesh->vertices.empty() ? Vec3() : mesh->vertices.front();
+    // After everything else: the move the mesh was given in the window.
+    if (const char* moved = b.element().getAttribute("translation")) {
+        float t[3];
+        if (NumberReader::readFloats(moved, t, 3) == 3)
+            mesh->translate(Vec3(double(t[0]), double(t[1]), double(t[2])));
+        else
+            b.warn("attribute 'translation' is not three numbers", "the mesh is not moved",
+                   "translation");
+    }
     const int id = b.integer("materialId");
     mesh->defaultShader = b.materialAt(id);
     bool unlit = !mesh->defaultShader && !mesh->triangles.empty() &&
@@ -155,7 +179,7 @@ void buildMesh(SurfaceBuild& b) {
         b.note(b.noMaterial("materialId", id) +
                    "; no triangle of the mesh needs it, so nothing is missed",
                "materialId");
-    b.add(mesh);
+    b.add(mesh, file, placed);
 }
 
 std::string vectorText(const Vec3& v) {
@@ -213,8 +237,13 @@ void checkPlane(const XmlNode& e, const Vec3& eye,
 
 void checkCheckerboard(const XmlNode& e, const Vec3& eye,
                        std::vector<SurfaceKindTable::Finding>& findings) {
-    Vec3 pos, pos1, pos2;
-    if (readVector(e, "pos", pos) && readVector(e, "pos1", pos1) && readVector(e, "pos2", pos2))
+    Vec3 pos, pos1, pos2, normal;
+    if (!readVector(e, "pos", pos) || !readVector(e, "pos1", pos1) || !readVector(e, "pos2", pos2))
+        return;
+    // A board's own normal is judged as a plane's is.
+    if (e.getAttribute("normal") && readVector(e, "normal", normal))
+        checkLitSide(pos, normal, eye, false, findings);
+    else
         checkLitSide(pos, cross(pos1 - pos, pos2 - pos), eye, true, findings);
 }
 
@@ -222,19 +251,115 @@ void checkCheckerboard(const XmlNode& e, const Vec3& eye,
 /// attribute names is all there is to say.
 void checkNothingMore(const XmlNode&, const Vec3&, std::vector<SurfaceKindTable::Finding>&) {}
 
+// The write functions give every attribute the value the surface holds now,
+// in the order of the table; the writer keeps a value's old text when it still
+// reads to that value.
+
+void writeSphere(SurfaceWrite& w) {
+    const auto& s = static_cast<const Sphere&>(*w.surface());
+    w.vector("center", s.center);
+    w.number("radius", s.radius);
+    w.material("materialId", s.getShader());
+}
+
+/// The plane's normal is made of unit length from what the file says.
+Vec3 unitNormal(const Vec3& written) {
+    const Plane built(Vec3(), written);
+    return built.normal;
+}
+
+void writePlane(SurfaceWrite& w) {
+    const auto& p = static_cast<const Plane&>(*w.surface());
+    w.vector("pos", p.pos);
+    w.vector("normal", p.normal, unitNormal);
+    w.material("materialId", p.getShader());
+}
+
+void writeCheckerboard(SurfaceWrite& w) {
+    const auto& c = static_cast<const Checkerboard&>(*w.surface());
+    w.vector("pos", c.pos);
+    w.vector("pos1", c.pos1);
+    w.vector("pos2", c.pos2);
+    w.material("materialId1", c.getShader());
+    w.material("materialId2", c.shader2);
+    w.integer("xRaster", c.xRaster);
+    w.integer("yRaster", c.yRaster);
+    // The pattern's axes alone make the normal of a board as read; one moved
+    // (pos alone moves) or turned (the normal alone turns) keeps its own. A
+    // zero of the other sign (a turn by 0 degrees gives -0) is the same normal
+    // to every ray.
+    const bool ownNormal = !(c.normal == cross(c.pos1 - c.pos, c.pos2 - c.pos));
+    if (ownNormal || (w.source() && w.source()->attributes.find("normal")))
+        w.vector("normal", c.normal);
+}
+
+void writeTorus(SurfaceWrite& w) {
+    const auto& t = static_cast<const Torus&>(*w.surface());
+    w.vector("position", t.position);
+    w.number("c", t.c);
+    w.number("a", t.a);
+    w.material("materialId", t.getShader());
+}
+
+void writeSuperquadricShape(SurfaceWrite& w, const Superquadric& s) {
+    w.vector("position", s.position);
+    w.number("a", s.a);
+    w.number("b", s.b);
+    w.number("c", s.c);
+    w.number("p", s.p);
+    w.number("q", s.q);
+    w.number("r", s.r);
+}
+
+void writeSuperquadric(SurfaceWrite& w) {
+    const auto& s = static_cast<const Superquadric&>(*w.surface());
+    writeSuperquadricShape(w, s);
+    w.material("materialId", s.getShader());
+}
+
+void writeSuperToroid(SurfaceWrite& w) {
+    const auto& s = static_cast<const SuperToroid&>(*w.surface());
+    writeSuperquadricShape(w, s);
+    w.number("m", s.m);
+    w.number("n", s.n);
+    w.number("d", s.d);
+    w.number("e", s.e);
+    w.material("materialId", s.getShader());
+}
+
+/// A mesh is read again from its file, so its element keeps what it was read
+/// with; a move since is the `translation` of its first vertex from where
+/// `scale` and `position` placed it (every vertex moves alike).
+void writeMesh(SurfaceWrite& w) {
+    const TriangleSoup& mesh = *w.mesh();
+    const ElementSource* source = w.source();
+    if (!source || source->file.empty())
+        return w.refuse("a mesh that no scene file named has no file to refer to");
+    w.keep("position");
+    w.keep("scale");
+    w.material("materialId", mesh.defaultShader);
+    w.keep("unitize");
+    w.fileName("filename", source->file);
+    w.keep("mtl");
+    if (ElementSource::print(mesh.vertices) == source->vertexPrint || mesh.vertices.empty())
+        w.keep("translation");
+    else
+        w.vector("translation", mesh.vertices.front() - source->placed);
+}
+
 constexpr SurfaceKindTable::Row kRows[] = {
-    {"sphere", SurfaceKind::Sphere, kSphere, buildSphere, checkNothingMore, nullptr},
-    {"plane", SurfaceKind::Plane, kPlane, buildPlane, checkPlane, nullptr},
+    {"sphere", SurfaceKind::Sphere, kSphere, buildSphere, checkNothingMore, writeSphere},
+    {"plane", SurfaceKind::Plane, kPlane, buildPlane, checkPlane, writePlane},
     {"checkerboard", SurfaceKind::Checkerboard, kCheckerboard, buildCheckerboard, checkCheckerboard,
-     nullptr},
-    {"torus", SurfaceKind::Torus, kTorus, buildTorus, checkNothingMore, nullptr},
+     writeCheckerboard},
+    {"torus", SurfaceKind::Torus, kTorus, buildTorus, checkNothingMore, writeTorus},
     {"superEllipsoid", SurfaceKind::SuperEllipsoid, kSuperquadric,
-     buildSuperquadric<SuperEllipsoid>, checkNothingMore, nullptr},
+     buildSuperquadric<SuperEllipsoid>, checkNothingMore, writeSuperquadric},
     {"superHyperboloid", SurfaceKind::SuperHyperboloid, kSuperquadric,
-     buildSuperquadric<SuperHyperboloid>, checkNothingMore, nullptr},
+     buildSuperquadric<SuperHyperboloid>, checkNothingMore, writeSuperquadric},
     {"superToroid", SurfaceKind::SuperToroid, kSuperToroid, buildSuperToroid, checkNothingMore,
-     nullptr},
-    {"meshfile", SurfaceKind::Triangle, kMeshfile, buildMesh, checkNothingMore, nullptr},
+     writeSuperToroid},
+    {"meshfile", SurfaceKind::Triangle, kMeshfile, buildMesh, checkNothingMore, writeMesh},
 };
 
 } // namespace

@@ -51,9 +51,9 @@ public:
     /// What the scene check has to say about one element of the kind beyond
     /// the names of its attributes. `eye` is the camera's position after loading.
     using Check = void (*)(const XmlNode& element, const Vec3& eye, std::vector<Finding>& findings);
-    /// Writes the element that made `first` (the first of the element's
-    /// surfaces in the scene container: for a mesh its first triangle) back.
-    using Write = void (*)(const Surface& first, SurfaceWrite& write);
+    /// Writes the attributes of one element of the kind back, from its
+    /// surface as it stands (see SurfaceWrite).
+    using Write = void (*)(SurfaceWrite& write);
 
     struct Row {
         const char* xmlName;
@@ -63,7 +63,7 @@ public:
         std::span<const Attribute> attributes;
         Build build;
         Check check;
-        Write write; ///< null until the scene writer fills it
+        Write write;
     };
 
     /// The rows in the order the format lists the kinds.

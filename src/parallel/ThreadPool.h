@@ -27,7 +27,8 @@ public:
     ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
-    /// Joins every thread; no job may be running.
+    /// Joins every thread once its posted work, if any, has ended; no run()
+    /// may be going on.
     ~ThreadPool();
 
     /// The program's pool, which the builds and the renders share.
@@ -44,13 +45,61 @@ public:
     void run(unsigned helpers, const std::function<void()>& helperWork,
              const std::function<void()>& callerWork);
 
+    /// Calls work() on a thread of the pool, an idle one or one started for
+    /// it, and returns at once: work nobody waits for (a structure the window
+    /// shows when it is ready). Its thread is the pool's again once work()
+    /// has returned, before what it captured is gone. An exception from work()
+    /// ends the program. The pool's destructor waits for it; what it refers
+    /// to must outlive it. Throws std::system_error, with nothing run, when a
+    /// thread cannot be started.
+    void post(std::function<void()> work);
+
     /// Threads started so far.
     std::size_t threadCount() const;
 
 private:
     struct Job;
     struct Worker;
+    struct Detached;
 
+public:
+    /// A job that start() set going: it runs until its work has returned,
+    /// which wait() waits for, and so does the destructor, so the work never
+    /// outlives what it was handed. Empty (nothing to wait for) when made by
+    /// default or moved from.
+    class Background {
+    public:
+        Background();
+        Background(Background&& other) noexcept;
+        Background& operator=(Background&& other) noexcept;
+        ~Background();
+
+        /// Returns once the work has returned; at once when it has, or for an
+        /// empty handle.
+        void wait();
+        /// Whether the work has returned (true for an empty handle).
+        bool finished() const;
+
+    private:
+        friend class ThreadPool;
+        Background(ThreadPool* pool, std::unique_ptr<Detached> job);
+        ThreadPool* pool_ = nullptr;
+        std::unique_ptr<Detached> job_;
+    };
+
+    /// Calls work() on one thread of the pool and returns at once, for work
+    /// that must not hold up its caller (a live trace behind the window); the
+    /// work may itself run jobs on the pool. Throws std::system_error, with
+    /// nothing run, when a thread cannot be started. An exception thrown by
+    /// work() ends the program, as on a thread of its own.
+    Background start(std::function<void()> work);
+
+private:
+    /// An idle thread, started when there is none; the lock must be held.
+    Worker& takeIdle();
+
+    /// A new idle thread; the mutex is held.
+    void startWorker();
     void serve(Worker& worker);
 
     mutable std::mutex mutex_;

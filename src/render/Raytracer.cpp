@@ -32,6 +32,22 @@ constexpr int kColumnsPerWorker = 16;
 // worker may trace ahead: a run's rays are held until its pixels are handed on.
 constexpr int kRecordingRun = 128;
 constexpr int kRunsPerWorker = 3;
+// The segments a run may come to hold: what its 128 pixels can record at
+// depth 10 (1023 each, 6 MB). A deeper tree may record more, up to
+// kMaxRaySegments (3 MB), so a run is shorter there and the rays held at once
+// stay bounded whatever the depth.
+constexpr std::size_t kRunSegments = std::size_t(kRecordingRun) * 1023;
+
+/// The pixels of a ray-recording run at `depth`: as many as kRunSegments
+/// allows when each records the most it can, a tree of `depth` levels that
+/// doubles at each (2^depth - 1 segments) or the cap.
+int recordingRun(unsigned int depth) {
+    const std::size_t most =
+        depth >= 17 ? Raytracer::kMaxRaySegments
+                    : std::min(Raytracer::kMaxRaySegments, (std::size_t(1) << depth) - 1);
+    return int(std::clamp<std::size_t>(kRunSegments / std::max<std::size_t>(most, 1), 1,
+                                       std::size_t(kRecordingRun)));
+}
 
 // What rays ask outside a render: nothing cancels them.
 const CancelToken kNeverCancelled;
@@ -130,6 +146,10 @@ Raytracer::~Raytracer() {
     removeAllLights();
 }
 
+void Raytracer::setCancelToken(const CancelToken* token) {
+    cancel_ = token ? token : &kNeverCancelled;
+}
+
 void Raytracer::removeAllLights() {
     lights.clear();
 }
@@ -144,7 +164,24 @@ Color3 Raytracer::traceRay(const SurfaceList* scene, const Ray& ray, unsigned in
                            RayArray* rays) const {
     Counters counters;
     Unobserved watch;
-    return trace(scene, ray, depth, rays, counters, nullptr, RayKind::Primary, watch);
+    Recording recording{rays, rays ? rays->size() : 0, depth};
+    const Color3 colour = trace(scene, ray, depth, rays ? &recording : nullptr, counters, nullptr,
+                                RayKind::Primary, watch);
+    if (rays)
+        rays->omitted += recording.omitted;
+    return colour;
+}
+
+inline void Raytracer::Recording::add(const GLRay& segment, unsigned int depth) {
+    // A ray's segment follows those of the rays it spawned, so one `level`s
+    // below the first ray has that many segments of its ancestors still to
+    // come: it takes a place only while as many stay free, and so every kept
+    // segment's ancestors are kept too, the first ray's always.
+    const std::size_t level = top - depth;
+    if (segments->size() - first + level < kMaxRaySegments)
+        segments->push_back(segment);
+    else
+        ++omitted;
 }
 
 Color3 Raytracer::shade(const SurfaceList* scene, TracingContext& ctx) const {
@@ -171,9 +208,35 @@ Color3 Raytracer::tracePixel(SurfaceList* scene, AcceleratorType accelerator, in
     return colour;
 }
 
+QRgb Raytracer::shadedPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                            unsigned int depth) const {
+    Counters counters;
+    Unobserved watch;
+    const Pixels pixels{sampler, 0, 0};
+    return pixelValue(pixelColour(scene, pixels, i, j, depth, nullptr, counters, nullptr, watch));
+}
+
+PixelFacts Raytracer::viewPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                                unsigned int depth, bool countCost) const {
+    Counters counters;
+    return factsOf(scene, Pixels{sampler, 0, 0}, i, j, depth, countCost, counters);
+}
+
+PixelFacts Raytracer::factsOf(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                              unsigned int depth, bool counting, Counters& pixel) const {
+    PixelFactsRecorder recorder;
+    Observed watch{recorder};
+    pixelColour(scene, pixels, i, j, depth, nullptr, pixel, counting ? &pixel.primaryCost : nullptr,
+                watch);
+    PixelFacts f = recorder.facts();
+    for (const RayCounters* c : {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
+        f.cost += c->nodesVisited + c->primitivesTested;
+    return f;
+}
+
 template <class Watch>
 Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int depth,
-                        RayArray* rays, Counters& counters, RayCounters* cost, RayKind kind,
+                        Recording* rays, Counters& counters, RayCounters* cost, RayKind kind,
                         Watch& watch) const {
     if (depth == 0) {
         ++(kind == RayKind::Primary ? counters.cutOffPrimary : counters.cutOffSecondary);
@@ -187,7 +250,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
     RayCounters* const spawned = cost ? &counters.secondaryCost : nullptr;
     if (!hit) {
         if (rays)
-            rays->push_back({ray.origin, ray.origin + kMissLength * ray.direction, kind, true});
+            rays->add({ray.origin, ray.origin + kMissLength * ray.direction, kind, true}, depth);
         watch.miss(backgroundColor);
         watch.endRay(backgroundColor);
         return backgroundColor;
@@ -234,7 +297,7 @@ Color3 Raytracer::trace(const SurfaceList* scene, const Ray& ray, unsigned int d
         }
     }
     if (rays)
-        rays->push_back({ray.origin, ctx.hitPoint, kind, false});
+        rays->add({ray.origin, ctx.hitPoint, kind, false}, depth);
     watch.endRay(colour);
     return colour;
 }
@@ -350,7 +413,7 @@ void Raytracer::renderRegion(SurfaceList* scene, unsigned int recursionDepth, QI
 // the samples: one call into trace() per pixel from the walk's own loop.
 template <class Watch>
 inline Color3 Raytracer::pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                                     unsigned int depth, RayArray* rays, Counters& counters,
+                                     unsigned int depth, Recording* rays, Counters& counters,
                                      RayCounters* cost, Watch& watch) const {
     const int column = pixels.x0 + i, row = pixels.y0 + j;
     const Color3 first = trace(scene, pixels.sampler.ray(column, row), depth, rays, counters, cost,
@@ -444,9 +507,10 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
         QRgb colour[kRecordingRun];
         RayArray segments;
         std::size_t end[kRecordingRun]; // pixel k's segments: [end[k - 1], end[k])
+        std::size_t omitted[kRecordingRun];
         Counters counters;
     };
-    const ColumnScheduler::Walk walk{0, width, height, kRecordingRun, kRunsPerWorker};
+    const ColumnScheduler::Walk walk{0, width, height, recordingRun(depth), kRunsPerWorker};
     std::vector<Run> ring(scheduler.slotCount(walk));
     Counters total;
     ColumnWriter writer(*image);
@@ -460,12 +524,13 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
                 run.counters = Counters();
             }
             // Without a receiver the rays would only be thrown away.
-            RayArray* rays = anyReceiver ? &run.segments : nullptr;
+            Recording recording{&run.segments, run.segments.size(), depth};
             Unobserved watch;
-            run.colour[cell.index] =
-                pixelValue(pixelColour(scene, pixels, i, j, depth, rays, run.counters,
-                                       counting ? &run.counters.primaryCost : nullptr, watch));
+            run.colour[cell.index] = pixelValue(
+                pixelColour(scene, pixels, i, j, depth, anyReceiver ? &recording : nullptr,
+                            run.counters, counting ? &run.counters.primaryCost : nullptr, watch));
             run.end[cell.index] = run.segments.size();
+            run.omitted[cell.index] = recording.omitted;
         },
         [&](int i, int j, ColumnScheduler::Cell cell) {
             const Run& run = ring[cell.slot];
@@ -474,7 +539,9 @@ void Raytracer::renderRecording(const SurfaceList* scene, unsigned int depth, QI
             if (anyReceiver) {
                 const auto from = run.segments.begin() + std::ptrdiff_t(k > 0 ? run.end[k - 1] : 0);
                 const auto to = run.segments.begin() + std::ptrdiff_t(run.end[k]);
-                emit renderImageAndRays(new RayArray(from, to));
+                auto* rays = new RayArray(from, to);
+                rays->omitted = run.omitted[k];
+                emit renderImageAndRays(rays);
             }
         },
         [&](std::size_t slot) { total.add(ring[slot].counters); });
@@ -503,16 +570,9 @@ void Raytracer::renderView(const SurfaceList* scene, unsigned int depth, QImage*
             Counters& mine = counters[cell.slot].counters;
             if (cell.index == 0)
                 mine = Counters();
-            PixelFactsRecorder recorder;
-            Observed watch{recorder};
             Counters pixel;
-            pixelColour(scene, pixels, i, j, depth, nullptr, pixel,
-                        counting ? &pixel.primaryCost : nullptr, watch);
-            PixelFacts& f = facts[std::size_t(i) * std::size_t(height) + std::size_t(j)];
-            f = recorder.facts();
-            for (const RayCounters* c :
-                 {&pixel.primaryCost, &pixel.secondaryCost, &pixel.shadowCost})
-                f.cost += c->nodesVisited + c->primitivesTested;
+            facts[std::size_t(i) * std::size_t(height) + std::size_t(j)] =
+                factsOf(scene, pixels, i, j, depth, counting, pixel);
             mine.add(pixel);
         },
         [](int, int, ColumnScheduler::Cell) {},

@@ -4,6 +4,7 @@
 #include "render/FalseColour.h"
 #include "render/ImageRegion.h"
 #include "render/PinholeCamera.h"
+#include "render/PixelFacts.h"
 #include "render/PixelSampler.h"
 #include "render/RenderView.h"
 #include "render/TraceObserver.h"
@@ -12,6 +13,7 @@
 #include "scene/TracingContext.h"
 
 #include <QObject>
+#include <QRgb>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,8 +34,13 @@ struct GLRay {
     bool miss = false;
 };
 
-/// The segments recorded for one pixel, deepest rays first (post-order).
-using RayArray = std::vector<GLRay>;
+/// The segments recorded for one pixel, deepest rays first (post-order): a
+/// std::vector of GLRay that also tells how many segments were left out,
+/// when the tree had more than the tracer records (Raytracer::kMaxRaySegments).
+struct RayArray : std::vector<GLRay> {
+    using std::vector<GLRay>::vector;
+    std::size_t omitted = 0; ///< segments of the tree not in the array
+};
 
 enum RenderingMode {
     RENDER_WITH_RAYS = 0, ///< record every pixel's segments and emit them
@@ -108,7 +115,16 @@ public:
         return PixelSampler(camera, width, height, samplesPerSide_);
     }
 
-    /// Colour seen along `ray`; appends the traced segments to `rays` when given.
+    /// The most segments recorded for one pixel (one ray's tree): more than
+    /// depth 10 can give (1023), and 3 MB. A larger tree keeps the segments
+    /// traced first and, for each, those of the rays it came from, so that
+    /// what is kept is a tree that reaches the eye, still in post-order; the
+    /// rest are counted as left out (RayArray::omitted).
+    static constexpr std::size_t kMaxRaySegments = 65536;
+
+    /// Colour seen along `ray`; appends the traced segments to `rays` when
+    /// given, at most kMaxRaySegments of them, counting the others in
+    /// rays->omitted.
     Color3 traceRay(const SurfaceList* scene, const Ray& ray, unsigned int depth,
                     RayArray* rays) const;
     /// Traces pixel (i, j) of a width x height image as render() does, through
@@ -125,6 +141,23 @@ public:
     /// so the pixel's queries go to the same structure as the render's did.
     Color3 tracePixel(SurfaceList* scene, AcceleratorType accelerator, int i, int j, int width,
                       int height, unsigned int depth, TraceObserver& observer) const;
+    /// Pixel (i, j) of the image `sampler` covers, exactly as render() makes
+    /// it: its 8-bit value in the shaded image, or the facts a false-colour
+    /// view paints it from (with what its queries cost when `countCost`). The
+    /// scene must be prepared (prepareScene) and the camera fitted to the
+    /// image as render() fits it; nothing of the tracer changes, so threads
+    /// may trace pixels side by side. For walks of the pixels of their own
+    /// (the live trace's passes).
+    QRgb shadedPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                     unsigned int depth) const;
+    PixelFacts viewPixel(const SurfaceList* scene, const PixelSampler& sampler, int i, int j,
+                         unsigned int depth, bool countCost) const;
+    /// The token that rays traced outside render() ask where they double
+    /// (CancelToken), for a walk of the pixel functions that can be cancelled
+    /// (the live trace's passes); null, the default, asks one never set. A
+    /// render asks its progress's token while it runs. Set only while nothing
+    /// traces through the tracer.
+    void setCancelToken(const CancelToken* token);
     /// What render() sets up in the scene for the rays of `accelerator`: the
     /// point lights' positions, the build threads and the structure itself,
     /// which stays in scene->accelerator until scene->clearAccelerator().
@@ -195,11 +228,23 @@ private:
             shadowCost += o.shadowCost;
         }
     };
+    /// Where the segments of one ray tree go: appended to `segments`, whose
+    /// places before `first` hold earlier trees', at most kMaxRaySegments of
+    /// them; `top` is the depth the tree's first ray was traced with.
+    struct Recording {
+        RayArray* segments;
+        std::size_t first;
+        unsigned int top;
+        std::size_t omitted = 0;
+
+        /// The segment of a ray traced with `depth`.
+        void add(const GLRay& segment, unsigned int depth);
+    };
     /// `cost`: where the query of this ray counts its cost (null: not counted;
     /// the rays it spawns then count as secondary and shadow rays). `watch`
     /// tells an observer what happens (Raytracer.cpp: Unobserved, Observed).
     template <class Watch>
-    Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, RayArray* rays,
+    Color3 trace(const SurfaceList* scene, const Ray& ray, unsigned int depth, Recording* rays,
                  Counters& counters, RayCounters* cost, RayKind kind, Watch& watch) const;
     template <class Watch>
     Color3 shadeHit(const SurfaceList* scene, TracingContext& ctx, Counters& counters,
@@ -215,13 +260,17 @@ private:
     /// the first sample's segments and `watch` tells what the first sample does.
     template <class Watch>
     Color3 pixelColour(const SurfaceList* scene, const Pixels& pixels, int i, int j,
-                       unsigned int depth, RayArray* rays, Counters& counters, RayCounters* cost,
+                       unsigned int depth, Recording* rays, Counters& counters, RayCounters* cost,
                        Watch& watch) const;
     /// The mean of the samples of pixel (column, row) of the whole image,
     /// given its first sample's colour.
     Color3 meanOfSamples(const SurfaceList* scene, const PixelSampler& sampler, int column, int row,
                          const Color3& first, unsigned int depth, Counters& counters,
                          RayCounters* cost) const;
+    /// The facts of one pixel as the views gather them; `pixel` gets what its
+    /// rays were.
+    PixelFacts factsOf(const SurfaceList* scene, const Pixels& pixels, int i, int j,
+                       unsigned int depth, bool counting, Counters& pixel) const;
     /// The walk of a timed render: nothing recorded, each worker a column at a time.
     void renderTimed(const SurfaceList* scene, unsigned int depth, QImage* image,
                      const Pixels& pixels, ColumnScheduler& scheduler);

@@ -13,5 +13,6 @@ void SceneDocument::clear() {
     for (Shader* s : materials_)
         delete s;
     materials_.clear();
+    source_.clear();
     places_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "render/Raytracer.h"
 #include "render/ScenePlaces.h"
+#include "scene/SceneSource.h"
 #include "scene/SurfaceList.h"
 
 #include <vector>
@@ -27,13 +28,19 @@ public:
     /// Indexed by the scene file's material ids; the mesh readers append.
     std::vector<Shader*>& materials() { return materials_; }
     const std::vector<Shader*>& materials() const { return materials_; }
+    /// What the last load read of the file besides the surfaces (which the
+    /// scene container's elements record): what a scene written back keeps.
+    SceneSource& source() { return source_; }
+    const SceneSource& source() const { return source_; }
+
     /// Where the surfaces, materials and lights stand in the scene file.
     ScenePlaces& places() { return places_; }
     const ScenePlaces& places() const { return places_; }
 
     /// Empties the lights, the surfaces and meshes and the material table
-    /// (destroying its materials) and forgets their places: what every load
-    /// does first. The camera and the background colour stay as they are.
+    /// (destroying its materials) and forgets their places and their source:
+    /// what every load does first. The camera and the background colour stay
+    /// as they are.
     void clear();
 
 private:
@@ -42,5 +49,6 @@ private:
     Raytracer tracer_;
     SurfaceList scene_;
     std::vector<Shader*> materials_;
+    SceneSource source_;
     ScenePlaces places_;
 };

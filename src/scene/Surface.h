@@ -16,7 +16,6 @@ class Shader;
 class Surface {
 public:
     explicit Surface(SurfaceKind kind) : kind_(kind) {}
-    Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     virtual ~Surface() = default;
 
@@ -37,8 +36,14 @@ public:
     /// The class this surface is: not a virtual call, so the structures and
     /// the views may ask it of every surface.
     SurfaceKind kind() const { return kind_; }
+    /// The material set on the surface itself, whatever getShader() makes of it.
+    const Shader* ownShader() const { return shader; }
 
 protected:
+    /// A whole scene is copied surface by surface, each as its kind
+    /// (SceneSnapshot); a surface is never assigned.
+    Surface(const Surface&) = default;
+
     const Shader* shader = nullptr;
     bool selected = false;
 

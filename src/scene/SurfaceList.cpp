@@ -32,7 +32,8 @@ void SurfaceList::addSurface(Surface* s, std::string type) {
 }
 
 void SurfaceList::addSurface(TriangleSoup* m, std::string type) {
-    elements.push_back({std::uint32_t(surfaces.size()), std::move(type)});
+    elements.push_back(
+        {std::uint32_t(surfaces.size()), std::move(type), std::int32_t(triangleSoups.size())});
     triangleSoups.emplace_back(m);
     addingMesh_ = true;
     m->addTrianglesToScene(this);

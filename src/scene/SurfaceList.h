@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/AcceleratorType.h"
+#include "scene/ElementSource.h"
 #include "scene/Surface.h"
 
 #include <cstdint>
@@ -39,6 +40,10 @@ public:
     struct Element {
         std::uint32_t first; ///< its first position in `surfaces`
         std::string type;
+        /// Its place in `triangleSoups` when it is a mesh, else -1.
+        std::int32_t mesh = -1;
+        /// What the scene file said of it, when a loader recorded that.
+        std::shared_ptr<const ElementSource> source = nullptr;
     };
     std::vector<Element> elements;
 

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <list>
+#include <string>
 #include <vector>
 
 class MessageSink;
@@ -55,6 +56,9 @@ public:
     mutable bool drawn = false;      ///< already drawn in the current preview frame
     Vec3 lastTranslation;
     bool selected = false;
+    /// The material libraries its file named, as the reader opened them (a
+    /// library named twice stands twice): what a change on disk reaches.
+    std::vector<std::string> libraries;
 
     TriangleSoup();
     /// Reads an OBJ file; library materials are appended to `shaders`.

@@ -1,9 +1,11 @@
 #include "ui/GLWidget.h"
 
+#include "render/SceneSnapshot.h"
 #include "scene/Surface.h"
 #include "scene/SurfaceList.h"
 #include "scene/Triangle.h"
 #include "ui/Letterbox.h"
+#include "ui/OffThread.h"
 #include "ui/PaintNow.h"
 #include "ui/SelectionOutline.h"
 #include "ui/StructureOverlay.h"
@@ -11,8 +13,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -24,7 +28,10 @@
 
 GLWidget::GLWidget(QWidget* parent)
     : QOpenGLWidget(parent), structure(std::make_unique<StructureOverlay>()),
-      structureTimer(new QTimer(this)) {
+      structureTimer(new QTimer(this)), structureBuild([](SceneDocument& d, AcceleratorType type) {
+          return StructureOverlay::outlineOf(d.tracer(), d.scene(), type);
+      }),
+      offThread(std::make_unique<OffThread>(this)) {
     structureTimer->setSingleShot(true);
     structureTimer->setInterval(kRestMs);
     connect(structureTimer, &QTimer::timeout, this, [this] {
@@ -208,6 +215,12 @@ void GLWidget::renderRays(RayArray* rays) {
     if (!rayMode)
         return;
     glRays = std::move(adopted);
+    if (glRays->omitted != 0)
+        emit rayDisplayNote(tr("The ray display keeps at most %1 segments per pixel: %2 of this "
+                               "pixel's %3 are drawn")
+                                .arg(Raytracer::kMaxRaySegments)
+                                .arg(glRays->size())
+                                .arg(glRays->size() + glRays->omitted));
     repaintNow();
 }
 
@@ -388,8 +401,14 @@ bool GLWidget::canMove() const {
     return validSelection() && !(raytracer && raytracer->isRendering());
 }
 
+bool GLWidget::beginMove() {
+    if (canMove())
+        emit surfaceAboutToMove();
+    return canMove();
+}
+
 void GLWidget::setXRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(float(angle), 0.0f, 0.0f);
     emit surfaceMoved();
@@ -397,7 +416,7 @@ void GLWidget::setXRotation(int angle) {
 }
 
 void GLWidget::setYRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(0.0f, float(angle), 0.0f);
     emit surfaceMoved();
@@ -405,7 +424,7 @@ void GLWidget::setYRotation(int angle) {
 }
 
 void GLWidget::setZRotation(int angle) {
-    if (!canMove())
+    if (!beginMove())
         return;
     selectedSurface->rotate(0.0f, 0.0f, float(angle));
     emit surfaceMoved();
@@ -413,7 +432,7 @@ void GLWidget::setZRotation(int angle) {
 }
 
 void GLWidget::setTranslation(int axis, int trans) {
-    if (!canMove())
+    if (!beginMove())
         return;
     translation[axis] =
         float(baseTranslation[axis] + double(trans) / 100.0 * double(cameraDistance));
@@ -439,6 +458,15 @@ void GLWidget::selectNextObject() {
     if (!next)
         return;
     selectedSurface = next;
+    followSelection();
+}
+
+void GLWidget::followSelection() {
+    if (!validSelection())
+        return;
+    Surface* next = selectedSurface;
+    // Also what a mesh's sliders count from.
+    next->setSelected(true);
     int rx = 0, ry = 0, rz = 0;
     next->getRotation(&rx, &ry, &rz);
     float tx = 0.0f, ty = 0.0f, tz = 0.0f;
@@ -494,18 +522,78 @@ void GLWidget::repaintMoved() {
 
 void GLWidget::refreshStructure() {
     structureTimer->stop();
+    // Whatever a build still running serves is stale now.
+    ++structureRequest;
     if (!structureShown || !scene || !raytracer || raytracer->isRendering())
+        return;
+    // One build at a time: the one running is followed by one of the scene
+    // as it then stands.
+    if (!structureBuilding)
+        buildStructure();
+}
+
+void GLWidget::buildStructure() {
+    // A live pass may be writing the scene's box and structure as it starts:
+    // it stops before the scene is copied or built over here.
+    emit structureAboutToBuild();
+    const AcceleratorType type = structureType;
+    const Vec3 focus = raytracer->camera.lookAt;
+    const bool ours = document && &document->tracer() == raytracer && &document->scene() == scene;
+    std::shared_ptr<SceneSnapshot> copy(ours ? SceneSnapshot::of(*document) : nullptr);
+    const bool copied = copy != nullptr;
+    const unsigned request = structureRequest;
+    struct Built {
+        StructureOutline outline;
+        qint64 ms = 0;
+    };
+    // The copy goes with the work, on the pool: a million triangles take as
+    // long to go as to be copied.
+    const auto work = [copy = std::move(copy), type, build = structureBuild]() mutable {
+        QElapsedTimer clock;
+        clock.start();
+        Built built{build(copy->document(), type), 0};
+        built.ms = clock.elapsed();
+        copy.reset();
+        return built;
+    };
+    const auto done = [this, request, type, focus](Built& built) {
+        structureBuilding = false;
+        if (request != structureRequest) {
+            refreshStructure();
+            return;
+        }
+        showStructure(type, focus, std::move(built.outline), built.ms);
+        if (scene)
+            repaintNow();
+    };
+    structureBuilding = copied && offThread->run<Built>(work, done);
+    if (structureBuilding)
         return;
     QElapsedTimer clock;
     clock.start();
-    structure->rebuild(*raytracer, *scene, structureType, raytracer->camera.lookAt);
-    structureBuildMs = clock.elapsed();
+    showStructure(type, focus, StructureOverlay::outlineOf(*raytracer, *scene, type),
+                  clock.elapsed());
+}
+
+void GLWidget::showStructure(AcceleratorType type, const Vec3& focus, StructureOutline outline,
+                             qint64 buildMs) {
+    structure->show(type, focus, std::move(outline));
+    structureBuildMs = buildMs;
     emit structureDescribed(structure->description());
+}
+
+void GLWidget::setDocument(const SceneDocument* d) {
+    document = d;
+}
+
+void GLWidget::setStructureBuild(StructureBuild build) {
+    structureBuild = std::move(build);
 }
 
 void GLWidget::setStructureShown(bool shown) {
     structureShown = shown;
     if (!shown) {
+        ++structureRequest;
         structure->clear();
         emit structureDescribed(QString());
     }
@@ -652,4 +740,30 @@ void GLWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return QOpenGLWidget::mouseDoubleClickEvent(event);
     setCameraView();
     repaintNow();
+}
+
+void GLWidget::cameraChanged() {
+    if (!scene || !raytracer)
+        return;
+    setCameraView();
+    refreshStructure();
+    repaintNow();
+}
+
+void GLWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* take = menu.addAction(tr("Use This View as Camera"));
+    take->setObjectName(QStringLiteral("useViewAsCameraAct"));
+    // Only a view turned with the mouse differs from the camera's own.
+    take->setEnabled(orbited && !overview && scene && raytracer && !raytracer->isRendering());
+    if (!take->isEnabled())
+        take->setToolTip(tr("Explain a pixel of the traced image, then drag the preview to turn "
+                            "the view"));
+    connect(take, &QAction::triggered, this, [this] {
+        const Vec3 eye(currentView.eye[0], currentView.eye[1], currentView.eye[2]);
+        const Vec3 centre(currentView.centre[0], currentView.centre[1], currentView.centre[2]);
+        const Vec3 up(currentView.up[0], currentView.up[1], currentView.up[2]);
+        emit viewTakenAsCamera(eye, centre, up);
+    });
+    menu.exec(event->globalPos());
 }

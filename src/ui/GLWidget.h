@@ -10,9 +10,13 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPoint>
+#include <functional>
 #include <memory>
 
+class OffThread;
 class QTimer;
+class SceneDocument;
+class StructureOutline;
 class StructureOverlay;
 class Surface;
 class SurfaceList;
@@ -45,6 +49,22 @@ public:
     const RayTreeOverlay& explanationTree() const { return tree; }
     /// True while the mouse has turned the view away from the camera's.
     bool orbiting() const { return orbited; }
+    /// The structure drawn (or the last one, until the next is ready).
+    const StructureOverlay& structureOverlay() const { return *structure; }
+    /// True while a structure is being built for the display.
+    bool buildingStructure() const { return structureBuilding; }
+
+    /// The document whose tracer and scene setScene hands over: with it, the
+    /// structure drawn is built off the window's thread, on the program's
+    /// pool, over a copy of the document (SceneSnapshot), and the outline
+    /// shown stays until the next is ready; without it, or for a scene that
+    /// cannot be copied, it is built here and now.
+    void setDocument(const SceneDocument* document);
+    /// How a structure is built over a copy of the document, on the pool; by
+    /// default as a render builds it (StructureOverlay::outlineOf). A test
+    /// holds the build with its own.
+    using StructureBuild = std::function<StructureOutline(SceneDocument&, AcceleratorType)>;
+    void setStructureBuild(StructureBuild build);
     /// The key to the structure's colours; empty while none is drawn.
     Legend structureKey() const;
     /// Where the scene is drawn: the whole widget, or, keeping the camera
@@ -86,6 +106,12 @@ public slots:
     /// Picks out the segment of `ray` (light -1) or of its shadow ray to light
     /// `light`; null picks out none.
     void highlightRay(const ExplainedRay* ray, int light);
+    /// The selection was moved or turned by other means than the sliders (an
+    /// editor, an undo): the sliders start from where it stands now, as after
+    /// "Select next Object" (their signals are the caller's to hold back).
+    void followSelection();
+    /// The camera has changed: the preview shows its view.
+    void cameraChanged();
     /// Whether the scene keeps the camera window's proportions, letterboxed
     /// in the widget, rather than stretched over it (as unless told).
     void setKeepAspectRatio(bool on);
@@ -116,6 +142,15 @@ signals:
     void structureDescribed(const QString& description);
     /// A slider has moved or turned a surface of the scene.
     void surfaceMoved();
+    /// The rays shown are not all of the pixel's: the words to say so.
+    void rayDisplayNote(const QString& text);
+    /// A slider is about to move or turn the selection.
+    void surfaceAboutToMove();
+    /// The structure shown is about to be built from the scene.
+    void structureAboutToBuild();
+    /// "Use This View as Camera": the view turned with the mouse, as the
+    /// camera's position, look-at point and up.
+    void viewTakenAsCamera(const Vec3& eye, const Vec3& centre, const Vec3& up);
 
 protected:
     void initializeGL() override;
@@ -128,6 +163,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// "Use This View as Camera", for a view turned with the mouse.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     /// The projection and look-at of a view, copied from the camera when the
@@ -165,6 +202,8 @@ private:
     /// Slider slots act only on a live selection and never while a trace reads
     /// the scene.
     bool canMove() const;
+    /// Says a move is coming, then whether it may happen (canMove).
+    bool beginMove();
     void setTranslation(int axis, int trans);
     /// Tells selectionChanged what is selected now.
     void announceSelection();
@@ -190,8 +229,16 @@ private:
     SurfaceList* scene = nullptr;
     std::unique_ptr<RayArray> glRays;
     /// Builds the structure again when it is shown, unless a trace holds the
-    /// scene's; tells what it shows.
+    /// scene's; tells what it shows. What a build still running was asked for
+    /// is stale then: its outline is dropped, and one build for the scene as
+    /// it stands follows it.
     void refreshStructure();
+    /// Starts the build of the scene as it stands: on the pool if it can be
+    /// copied, else here.
+    void buildStructure();
+    /// Shows a built outline and tells what it is.
+    void showStructure(AcceleratorType type, const Vec3& focus, StructureOutline outline,
+                       qint64 buildMs);
     /// After a slider moved the selection: the structure follows, then the frame.
     /// A structure that took long to build follows once the slider rests, so
     /// that dragging does not wait for a build per step.
@@ -201,6 +248,13 @@ private:
     AcceleratorType structureType = NO_ACCELERATION;
     qint64 structureBuildMs = 0; ///< what the last build took
     QTimer* structureTimer = nullptr;
+    const SceneDocument* document = nullptr;
+    StructureBuild structureBuild;
+    std::unique_ptr<OffThread> offThread;
+    /// Counts the requests for a structure: a build's outline is shown only if
+    /// no request came after the one it serves.
+    unsigned structureRequest = 0;
+    bool structureBuilding = false;
     /// Builds slower than this wait for the slider to rest this long.
     static constexpr qint64 kInteractiveBuildMs = 30;
     static constexpr int kRestMs = 150;

@@ -5,11 +5,13 @@
 #include "scene/SurfaceList.h"
 #include "ui/CompareControls.h"
 #include "ui/ControlsScrollArea.h"
+#include "ui/EditorsPanel.h"
 #include "ui/ExplanationExport.h"
 #include "ui/ExplanationPanel.h"
 #include "ui/ExplanationStepper.h"
 #include "ui/GLWidget.h"
 #include "ui/LegendStrip.h"
+#include "ui/LiveEditing.h"
 #include "ui/MessagesPanel.h"
 #include "ui/PresentationMode.h"
 #include "ui/RaytracingArea.h"
@@ -92,7 +94,29 @@ MainWindow::MainWindow(std::unique_ptr<SettingsStore> store) : settings(std::mov
     connectExplanations();
     // Once every field reaches its view.
     restoreTraceSettings();
+    addLiveEditing();
     setAcceptDrops(true);
+}
+
+void MainWindow::addLiveEditing() {
+    liveEditing = std::make_unique<LiveEditing>(
+        LiveEditing::Parts{*this,
+                           *raytracingArea,
+                           *glWidget,
+                           *messagesPanel,
+                           *settings,
+                           {xSlider, ySlider, zSlider, xRotSlider, yRotSlider, zRotSlider}});
+    // "Save Scene As" after "Save Image"; Live Trace, undo and redo after "render".
+    const QList<QAction*> file = fileMenu->actions();
+    const qsizetype save = file.indexOf(saveAct);
+    fileMenu->insertAction(save + 1 < file.size() ? file[save + 1] : nullptr,
+                           liveEditing->saveSceneAction());
+    actionMenu->addSeparator();
+    actionMenu->addAction(liveEditing->liveTraceAction());
+    actionMenu->addSeparator();
+    actionMenu->addAction(liveEditing->undoAction());
+    actionMenu->addAction(liveEditing->redoAction());
+    addPanelToViewMenu(liveEditing->editors());
 }
 
 MainWindow::~MainWindow() = default;
@@ -102,7 +126,12 @@ void MainWindow::createStatusBar() {
     // A message that times out or is cleared (a status tip, say) gives way to
     // "Ready" again instead of an empty bar.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
-        if (message.isEmpty())
+        if (!message.isEmpty())
+            return;
+        // An image the scene has left behind stays said so under passing messages.
+        if (raytracingArea && raytracingArea->saysOutOfDate())
+            statusBar()->showMessage(RaytracingArea::outOfDateText());
+        else
             statusBar()->showMessage(tr("Ready"));
     });
     selectionLabel = new QLabel;
@@ -155,6 +184,7 @@ void MainWindow::createMainFrame() {
     raytracingArea->setObjectName(QStringLiteral("raytracingArea"));
     glWidget = new GLWidget;
     glWidget->setObjectName(QStringLiteral("glWidget"));
+    glWidget->setDocument(&raytracingArea->document());
 
     auto* openGLBox = new QGroupBox(tr("OpenGL"));
     auto* openGLLayout = new QHBoxLayout;
@@ -496,6 +526,8 @@ void MainWindow::connectAdditions() {
     connect(raytracingArea, &RaytracingArea::setGLScene, this, &MainWindow::resetSliders);
     connect(raytracingArea, &RaytracingArea::sceneFileRead, this, &MainWindow::sceneFileRead);
     connect(raytracingArea, &RaytracingArea::tracingChanged, this, &MainWindow::setTracing);
+    connect(raytracingArea, &RaytracingArea::traceWarning, messagesPanel,
+            &MessagesPanel::showTraceWarning);
     connect(glWidget, &GLWidget::selectionChanged, this, &MainWindow::showSelection);
     connect(viewControls, &ViewControls::viewChosen, raytracingArea,
             &RaytracingArea::setRenderView);
@@ -505,6 +537,8 @@ void MainWindow::connectAdditions() {
     connect(viewControls, &ViewControls::structureDepthChanged, glWidget,
             &GLWidget::setStructureDepth);
     connect(glWidget, &GLWidget::structureDescribed, viewControls, &ViewControls::showStructure);
+    connect(glWidget, &GLWidget::rayDisplayNote, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(glWidget, &GLWidget::structureDescribed, legendStrip,
             [this] { legendStrip->showStructureKey(glWidget->structureKey()); });
     // The image's legend reaches the strip through the comparison's controls

@@ -28,6 +28,7 @@ class RaytracingArea;
 class SceneSourcePanel;
 class SettingsStore;
 class ViewControls;
+class LiveEditing;
 
 /// The main window: the preview and the image view side by side, the six
 /// sliders and the Actions panel below, menus and status bar. Wires every
@@ -55,6 +56,8 @@ public:
     void addPanelToViewMenu(QDockWidget* panel);
     /// The View menu, whose entries after the panels are the display options.
     QMenu* viewMenu() const { return viewMenu_; }
+    /// Live Trace, the editors panel, undo and redo, Save Scene As.
+    LiveEditing& live() const { return *liveEditing; }
     PresentationMode* presentationMode() const { return presentation; }
 
 public slots:
@@ -173,4 +176,10 @@ private:
     QLabel* pixelLabel = nullptr;
     QPointer<QWidget> focusBeforeTrace;
     const std::unique_ptr<SettingsStore> settings;
+    /// Live Trace, the editors, undo and Save Scene As: owned here, so that
+    /// it goes before the widgets (and the scene) do.
+    std::unique_ptr<LiveEditing> liveEditing;
+    /// Puts the live editing's actions into the menus and its panel into
+    /// the View menu.
+    void addLiveEditing();
 };

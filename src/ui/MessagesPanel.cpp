@@ -10,6 +10,8 @@ namespace {
 constexpr int kFileRole = Qt::UserRole;
 constexpr int kLineRole = Qt::UserRole + 1;
 constexpr int kColumnRole = Qt::UserRole + 2;
+// Marks the item of a trace's warning apart from the open's messages.
+constexpr int kTraceWarningRole = Qt::UserRole + 3;
 } // namespace
 
 MessagesPanel::MessagesPanel(QWidget* parent) : QDockWidget(tr("Messages"), parent) {
@@ -60,6 +62,21 @@ void MessagesPanel::showMessages(const QString& scene, const std::vector<Message
         list->addItem(tr("%1: read without warnings").arg(QFileInfo(scene).fileName()));
         return;
     }
+    show();
+    raise();
+}
+
+void MessagesPanel::showTraceWarning(const QString& text) {
+    for (int k = list->count() - 1; k >= 0; --k)
+        if (list->item(k)->data(kTraceWarningRole).toBool())
+            delete list->takeItem(k);
+    if (text.isEmpty())
+        return;
+    auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxWarning), text);
+    item->setToolTip(text);
+    item->setData(kTraceWarningRole, true);
+    list->addItem(item);
+    list->scrollToItem(item);
     show();
     raise();
 }

@@ -24,6 +24,9 @@ public:
 
     /// Lists the messages of opening `scene` that name a fault or a doubt.
     void showMessages(const QString& scene, const std::vector<Message>& messages);
+    /// The warning of the trace about to run, after the open's messages in
+    /// place of the last trace's; empty takes the last one away.
+    void showTraceWarning(const QString& text);
     /// The lines listed now, in order.
     QStringList lines() const;
     QListWidget* messageList() const { return list; }

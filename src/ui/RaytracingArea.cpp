@@ -5,12 +5,16 @@
 #include "io/MessageLog.h"
 #include "io/SceneCheck.h"
 #include "io/SceneLoader.h"
+#include "io/SceneWriter.h"
 #include "render/PixelExplanation.h"
+#include "render/RayBranching.h"
 #include "render/SceneDocument.h"
+#include "render/SceneSnapshot.h"
 #include "render/ViewLegend.h"
 #include "scene/Shader.h"
 #include "scene/SurfaceList.h"
 #include "ui/Letterbox.h"
+#include "ui/OffThread.h"
 #include "ui/PaintNow.h"
 #include "ui/ProgressDialogReporter.h"
 #include "ui/TraceClock.h"
@@ -34,7 +38,12 @@
 
 RaytracingArea::RaytracingArea(QWidget* parent)
     : QWidget(parent), sceneDocument(std::make_unique<SceneDocument>()),
-      clock(std::make_unique<TraceClock>()) {
+      clock(std::make_unique<TraceClock>()), offThread(std::make_unique<OffThread>(this)),
+      explanationWork([](SceneDocument& d, AcceleratorType accelerator, int column, int row,
+                         int width, int height, unsigned depth) {
+          return PixelExplanation::record(d.tracer(), d.scene(), d.materials(), accelerator, column,
+                                          row, width, height, depth);
+      }) {
     PinholeCamera& camera = sceneDocument->tracer().camera;
     camera.position = Vec3(0.0, 0.0, 1.0);
     camera.lookAt = Vec3(0.0, 0.0, 0.0);
@@ -85,6 +94,10 @@ void RaytracingArea::fillWhite() {
 
 void RaytracingArea::forgetTrace() {
     traced = Traced();
+    // An explanation on its way is of what is forgotten now.
+    ++explainRequest;
+    explaining_ = false;
+    explainNext.reset();
     if (explained) {
         // The receivers let go of it while it is still there.
         emit explanationCleared();
@@ -95,6 +108,93 @@ void RaytracingArea::forgetTrace() {
 
 void RaytracingArea::sceneChanged() {
     forgetTrace();
+}
+
+QString RaytracingArea::outOfDateText() {
+    return tr("The image is out of date: trace again (Ctrl+X)");
+}
+
+void RaytracingArea::markOutOfDate(bool outOfDate) {
+    stale = outOfDate;
+    auto* mainWindow = qobject_cast<QMainWindow*>(window());
+    if (!mainWindow)
+        return;
+    QStatusBar* bar = mainWindow->statusBar();
+    if (outOfDate && !live)
+        bar->showMessage(outOfDateText());
+    else if (!outOfDate && bar->currentMessage() == outOfDateText())
+        bar->clearMessage();
+}
+
+void RaytracingArea::setLiveTrace(bool on) {
+    live = on;
+    if (!on && stale && !imageIsCurrent())
+        markOutOfDate(true);
+}
+
+void RaytracingArea::sceneEdited() {
+    forgetTrace();
+    markOutOfDate(true);
+}
+
+bool RaytracingArea::imageIsCurrent() const {
+    return traced.valid && traced.columns == image->width() &&
+           traced.depth == unsigned(recursionDepth) && traced.accelerator == acceleratorType &&
+           traced.view == view && traced.samples == samplesPerSide &&
+           (view != RenderView::Cost || traced.costTop == costTop);
+}
+
+void RaytracingArea::liveTraceStarted() {
+    forgetTrace();
+}
+
+void RaytracingArea::showLivePass(const QImage& pass, bool final, const ViewSummary& summary) {
+    if (tracing || pass.size() != image->size() || pass.format() != image->format())
+        return;
+    *image = pass;
+    update();
+    if (!final)
+        return;
+    traced = {true,
+              image->width(),
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide,
+              costTop};
+    markOutOfDate(false);
+    referenceView->follow(*image);
+    emit viewScaleChanged(QString::fromStdString(FalseColour::describe(summary)));
+    emit legendChanged(ViewLegend::of(summary, sceneDocument->scene()));
+}
+
+bool RaytracingArea::saveScene(const QString& path) {
+    if (refuseWhileTracing())
+        return false;
+    QString file = path;
+    if (file.isNull())
+        file = QFileDialog::getSaveFileName(this, tr("Save Scene As"), lastFolder,
+                                            QStringLiteral("Scene Files (*.xml)"));
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    lastFolder = info.absolutePath();
+    std::vector<std::string> warnings;
+    const std::string why =
+        SceneWriter::save(*sceneDocument, QFile::encodeName(file).toStdString(), &warnings);
+    if (!why.empty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Save Scene As"),
+                        tr("The scene file could not be saved."), QMessageBox::Cancel, this);
+        box.setInformativeText(QString::fromLocal8Bit(why));
+        box.exec();
+        return false;
+    }
+    scenePath = info.absoluteFilePath();
+    QStringList said;
+    for (const std::string& w : warnings)
+        said << QString::fromStdString(w);
+    emit sceneSaved(scenePath, said);
+    return true;
 }
 
 void RaytracingArea::emptyScene() {
@@ -126,6 +226,8 @@ void RaytracingArea::setClock(std::unique_ptr<TraceClock> c) {
 void RaytracingArea::openScene(const QString& path) {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     // The scene is emptied before the dialog, so a cancelled dialog leaves it
     // empty; neither view may go on showing what is gone.
     emptyScene();
@@ -199,6 +301,8 @@ void RaytracingArea::saveImage(const QString& path) {
 void RaytracingArea::render() {
     if (refuseWhileTracing())
         return;
+    emit sceneAboutToChange();
+    markOutOfDate(false);
     tracing = true;
     forgetTrace();
     fillWhite();
@@ -231,6 +335,12 @@ void RaytracingArea::render() {
         showStatus(
             tr("The rays shown are each pixel's first sample of %1 x %1").arg(samplesPerSide));
     raytracer.setView({view, costTop, &sceneDocument->materials()});
+    // Said, not asked: the trace starts anyway and can be cancelled.
+    const QString branching = QString::fromStdString(
+        RayBranching::warning(sceneDocument->materials(), unsigned(recursionDepth)));
+    if (!branching.isEmpty())
+        showStatus(branching);
+    emit traceWarning(branching);
     raytracer.render(&sceneDocument->scene(), static_cast<unsigned int>(recursionDepth),
                      image.get(), mode, acceleratorType, &reporter);
     progress = nullptr;
@@ -239,8 +349,13 @@ void RaytracingArea::render() {
         QString::fromStdString(FalseColour::describe(raytracer.lastViewSummary())));
     emit legendChanged(ViewLegend::of(raytracer.lastViewSummary(), sceneDocument->scene()));
     // The columns handed on are complete: a cancelled trace explains those.
-    traced = {true, raytracer.lastStats().columns, static_cast<unsigned int>(recursionDepth),
-              acceleratorType, view};
+    traced = {true,
+              raytracer.lastStats().columns,
+              static_cast<unsigned int>(recursionDepth),
+              acceleratorType,
+              view,
+              samplesPerSide,
+              costTop};
     const qint64 wallUsed = mode == RENDER_TIMED ? clock->wallUsec() - wallStart : 0;
     const qint64 processorUsed = mode == RENDER_TIMED ? clock->processorUsec() - processorStart : 0;
 
@@ -319,15 +434,21 @@ void RaytracingArea::updateImageSize(int size) {
     fillWhite();
     paintNow(this);
     reportHover();
+    emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateRecursionDepth(int depth) {
+    const bool change = depth != recursionDepth;
     recursionDepth = depth;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::updateSamples(int samples) {
-    if (samples >= 1 && samples <= kMaxSamples)
+    if (samples >= 1 && samples <= kMaxSamples && samples != samplesPerSide) {
         samplesPerSide = samples;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setDisplayMode(int mode) {
@@ -339,16 +460,27 @@ void RaytracingArea::setDisplayMode(int mode) {
 
 void RaytracingArea::setAccelerator(const QString& text) {
     // Compared exactly, case included; other texts change nothing.
-    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString()))
+    if (const AcceleratorFactory::Entry* e = AcceleratorFactory::labelled(text.toStdString());
+        e && e->type != acceleratorType) {
         acceleratorType = e->type;
+        emit traceSettingsChanged();
+    }
 }
 
 void RaytracingArea::setRenderView(RenderView next) {
+    const bool change = next != view;
     view = next;
+    if (change)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::setCostScale(double top) {
-    costTop = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const double next = top > 0.0 && std::isfinite(top) ? top : 0.0;
+    const bool change = next != costTop;
+    costTop = next;
+    // Only the cost view's colours follow the scale.
+    if (change && view == RenderView::Cost)
+        emit traceSettingsChanged();
 }
 
 void RaytracingArea::setKeepAspectRatio(bool on) {
@@ -405,7 +537,12 @@ bool RaytracingArea::explainPixel(int column, int row) {
     if (refuseWhileTracing())
         return false;
     if (!traced.valid) {
-        showStatus(tr("Trace the image to explain its pixels"));
+        if (!stale)
+            showStatus(tr("Trace the image to explain its pixels"));
+        else if (live)
+            showStatus(tr("The live trace has not finished the image yet"));
+        else
+            showStatus(outOfDateText());
         return false;
     }
     if (column < 0 || row < 0 || column >= image->width() || row >= image->height())
@@ -417,11 +554,72 @@ bool RaytracingArea::explainPixel(int column, int row) {
     // The camera window is the one the trace fitted to this image, and the
     // pixel goes through the same tracer and structure, so the explanation is
     // of the very pixel on screen.
+    const int width = image->width(), height = image->height();
+    const unsigned depth = traced.depth;
+    const AcceleratorType accelerator = traced.accelerator;
+    const unsigned request = ++explainRequest;
+    explaining_ = false;
+    // A structure to build may take seconds: built on the pool, over a copy
+    // of the scene as it was traced.
+    const AcceleratorFactory::Entry* entry = AcceleratorFactory::of(accelerator);
+    const bool withStructure = entry && entry->build;
+    const auto sayBuilding = [&] {
+        explaining_ = true;
+        showStatus(tr("Building the %1 to explain pixel %2,%3")
+                       .arg(QLatin1String(entry->label))
+                       .arg(column)
+                       .arg(row));
+    };
+    if (withStructure && explainRunning) {
+        explainNext = QPoint(column, row);
+        sayBuilding();
+        return true;
+    }
+    // A live pass may be writing the scene's box and structure as it starts:
+    // it stops before the scene is copied, or recorded through here.
+    emit sceneAboutToChange();
+    std::shared_ptr<SceneSnapshot> copy(withStructure ? SceneSnapshot::of(*sceneDocument)
+                                                      : nullptr);
+    if (copy) {
+        const auto work = [copy = std::move(copy), make = explanationWork, accelerator, column, row,
+                           width, height, depth]() mutable {
+            PixelExplanation e =
+                make(copy->document(), accelerator, column, row, width, height, depth);
+            copy.reset();
+            return e;
+        };
+        const auto done = [this, request](PixelExplanation& e) {
+            explainRunning = false;
+            if (request == explainRequest) {
+                explaining_ = false;
+                showExplanation(std::move(e));
+            } else if (explainNext) {
+                const QPoint next = *explainNext;
+                explainNext.reset();
+                explainPixel(next.x(), next.y());
+            }
+        };
+        if (offThread->run<PixelExplanation>(work, done)) {
+            explainRunning = true;
+            sayBuilding();
+            return true;
+        }
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    explained = std::make_unique<PixelExplanation>(PixelExplanation::record(
-        sceneDocument->tracer(), sceneDocument->scene(), sceneDocument->materials(),
-        traced.accelerator, column, row, image->width(), image->height(), traced.depth));
+    PixelExplanation e = PixelExplanation::record(sceneDocument->tracer(), sceneDocument->scene(),
+                                                  sceneDocument->materials(), accelerator, column,
+                                                  row, width, height, depth);
     QGuiApplication::restoreOverrideCursor();
+    showExplanation(std::move(e));
+    return true;
+}
+
+void RaytracingArea::setExplanationWork(ExplanationWork work) {
+    explanationWork = std::move(work);
+}
+
+void RaytracingArea::showExplanation(PixelExplanation explanation) {
+    explained = std::make_unique<PixelExplanation>(std::move(explanation));
     update();
     emit pixelExplained(explained.get());
     // The tree is the one behind the false colour too; only the 8-bit value
@@ -430,7 +628,6 @@ bool RaytracingArea::explainPixel(int column, int row) {
         showStatus(tr("The image shows the %1 view; the explanation's 8-bit value is the shaded "
                       "image's")
                        .arg(QLatin1String(renderViewName(traced.view))));
-    return true;
 }
 
 void RaytracingArea::mousePressEvent(QMouseEvent* event) {

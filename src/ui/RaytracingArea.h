@@ -9,11 +9,16 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class OffThread;
 class ProgressDialogReporter;
 class SceneDocument;
 class Shader;
@@ -85,14 +90,52 @@ public:
     /// stretched over imageRect()); (-1, -1) outside it.
     QPoint pixelAt(const QPoint& pos) const;
     /// Explains pixel (column, row) of the image traced last, as the trace
-    /// traced it, and hands the explanation on (pixelExplained). Refused, with
-    /// a status-bar message and false, during a trace, before any trace, for a
-    /// column a cancelled trace did not reach, and once the scene, the image
-    /// or the settings the trace used have changed.
+    /// traced it, and hands the explanation on (pixelExplained): at once, or,
+    /// when the trace's structure has to be built for it, once the program's
+    /// pool has built it and traced the pixel on a copy of the scene (the
+    /// window goes on meanwhile; an explanation that the scene, a trace or
+    /// another click has overtaken is dropped; one is made at a time, and of
+    /// the clicks meanwhile the last follows it). Refused, with a status-bar
+    /// message and false, during a trace, before any trace, for a column a
+    /// cancelled trace did not reach, and once the scene, the image or the
+    /// settings the trace used have changed.
     bool explainPixel(int column, int row);
+    /// True while an explanation is being made off the window's thread.
+    bool explaining() const { return explaining_; }
+    /// How an explanation through a structure is made on the pool, over a
+    /// copy of the document; by default as PixelExplanation::record makes
+    /// it. A test holds it with its own.
+    using ExplanationWork =
+        std::function<PixelExplanation(SceneDocument& copy, AcceleratorType accelerator, int column,
+                                       int row, int width, int height, unsigned depth)>;
+    void setExplanationWork(ExplanationWork work);
     /// The explanation shown now; null when none.
     const PixelExplanation* explanation() const { return explained.get(); }
 
+    /// Live Trace is on: changes trace the image again by themselves, so the
+    /// image is not reported out of date after one; switched off before its
+    /// trace was done, the image is reported so.
+    void setLiveTrace(bool on);
+    /// Whether the image shows the scene and the settings as they are: traced
+    /// whole (by a trace or a live trace's last pass) since the last change.
+    bool imageIsCurrent() const;
+    /// A live trace has begun: the image will change under its passes.
+    void liveTraceStarted();
+    /// Shows a pass of a live trace, the image's size and format; after the
+    /// last (`final`, the image a trace gives) its pixels can be explained as
+    /// a trace's, and `summary` says what a view's colours stand for. Ignored
+    /// while a trace runs, and when its size is no longer the image's.
+    void showLivePass(const QImage& pass, bool final, const ViewSummary& summary);
+    /// Writes the scene as it stands to `path` (asks with the "Save Scene As"
+    /// dialog when null), which then is the scene's file; a file that cannot
+    /// be written is said so and nothing changes. False when nothing was
+    /// written.
+    bool saveScene(const QString& path = QString());
+    /// Whether the status bar is to say the image is out of date: the scene
+    /// was edited since the trace, and Live Trace is off.
+    bool saysOutOfDate() const { return stale && !live; }
+    /// "The image is out of date: trace again (Ctrl+X)".
+    static QString outOfDateText();
     /// The reference image the traced image is compared with, and how the
     /// view shows the two; holds none unless given one.
     ReferenceView& reference() const { return *referenceView; }
@@ -123,8 +166,21 @@ public slots:
     /// A surface was moved or turned: the image no longer shows the scene, so
     /// its pixels are not explained until the next trace.
     void sceneChanged();
+    /// The scene was edited (a move, an editor's value, an undo): as
+    /// sceneChanged, and without Live Trace the status bar says the image is
+    /// out of date, as a click on it does.
+    void sceneEdited();
 
 signals:
+    /// Something here is about to read or change the scene (a trace, an open,
+    /// an explanation): what else reads it must stop first.
+    void sceneAboutToChange();
+    /// The image's size, the depth, the samples, the accelerator or the view
+    /// (the cost view's scale included) of the next trace has changed.
+    void traceSettingsChanged();
+    /// The scene was written to `path`, now its file; `warnings` says what
+    /// the file could not hold as the scene stands.
+    void sceneSaved(const QString& path, const QStringList& warnings);
     void setGLScene(Raytracer* raytracer, SurfaceList* scene);
     /// Hands one pixel's rays to exactly one receiver, which takes ownership.
     void renderRaysGL(RayArray* glRays);
@@ -138,6 +194,9 @@ signals:
     void sceneFileRead(const QString& path, bool ok);
     /// A trace begins (true) or has ended (false; before its timing box).
     void tracingChanged(bool tracing);
+    /// Before each trace: what it is worth knowing before it runs (that its
+    /// rays may double at every level), empty when nothing.
+    void traceWarning(const QString& text);
     /// After each trace: what the colours of the image stand for (the range of
     /// its scale), empty for the shaded image and once the image is gone.
     void viewScaleChanged(const QString& legend);
@@ -217,8 +276,28 @@ private:
         unsigned int depth = 0;
         AcceleratorType accelerator = NO_ACCELERATION;
         RenderView view = RenderView::Shaded; ///< what the image shows of the trace
+        int samples = 1;
+        double costTop = 0.0; ///< the cost view's scale (0: the image's own)
     };
     Traced traced;
     std::unique_ptr<PixelExplanation> explained;
+    /// Shows `explanation` and hands it on.
+    void showExplanation(PixelExplanation explanation);
+    std::unique_ptr<OffThread> offThread;
+    /// Counts the explanations asked for and what overtakes them: one made
+    /// elsewhere is shown only if nothing came after it.
+    unsigned explainRequest = 0;
+    bool explaining_ = false;
+    ExplanationWork explanationWork;
+    /// One explanation at a time on the pool, each with its copy of the scene
+    /// and its structure: a click meanwhile waits, the last one only, and
+    /// follows once the one running is done.
+    bool explainRunning = false;
+    std::optional<QPoint> explainNext;
+    bool live = false;
+    /// The scene was edited since the image was traced.
+    bool stale = false;
+    /// Shows the out-of-date text until the next trace, or takes it away.
+    void markOutOfDate(bool outOfDate);
     const std::unique_ptr<ReferenceView> referenceView = std::make_unique<ReferenceView>();
 };

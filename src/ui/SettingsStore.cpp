@@ -21,6 +21,7 @@ const char* const kKeepAspectRatio = "keepAspectRatio";
 const char* const kTimingInStatusBar = "timingInStatusBar";
 const char* const kRayDisplayColours = "rayDisplayColours";
 const char* const kPresentationTextScale = "presentationTextScale";
+const char* const kLiveTrace = "liveTrace";
 } // namespace
 
 SettingsStore::SettingsStore()
@@ -171,6 +172,14 @@ double SettingsStore::presentationTextScale() const {
 
 void SettingsStore::setPresentationTextScale(double scale) {
     settings_->setValue(QLatin1String(kPresentationTextScale), scale);
+}
+
+bool SettingsStore::liveTrace() const {
+    return flag(kLiveTrace);
+}
+
+void SettingsStore::setLiveTrace(bool on) {
+    settings_->setValue(QLatin1String(kLiveTrace), on);
 }
 
 void SettingsStore::sync() {

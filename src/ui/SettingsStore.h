@@ -79,6 +79,10 @@ public:
     static constexpr double kMostTextScale = 3.0;
     static constexpr double kDefaultTextScale = 1.5;
 
+    /// Live Trace (the Action menu's): off unless written.
+    bool liveTrace() const;
+    void setLiveTrace(bool on);
+
     /// Writes what is pending to the store's file.
     void sync();
 

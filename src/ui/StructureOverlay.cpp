@@ -9,6 +9,7 @@
 #include <QRgb>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,12 +32,22 @@ std::uint32_t levelColour(int depth) {
 
 void StructureOverlay::rebuild(const Raytracer& tracer, SurfaceList& scene, AcceleratorType type,
                                const Vec3& focus) {
-    type_ = type;
-    focus_ = focus;
+    show(type, focus, outlineOf(tracer, scene, type));
+}
+
+StructureOutline StructureOverlay::outlineOf(const Raytracer& tracer, SurfaceList& scene,
+                                             AcceleratorType type) {
     // Built exactly as the next render would build it, and dropped again.
     tracer.prepareScene(&scene, type);
-    outline_ = StructureOutline::of(scene.accelerator.get());
+    StructureOutline outline = StructureOutline::of(scene.accelerator.get());
     scene.clearAccelerator();
+    return outline;
+}
+
+void StructureOverlay::show(AcceleratorType type, const Vec3& focus, StructureOutline outline) {
+    type_ = type;
+    focus_ = focus;
+    outline_ = std::move(outline);
     built_ = true;
     makeLines();
 }

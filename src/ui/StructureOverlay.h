@@ -19,17 +19,27 @@ class SurfaceList;
 /// first; lines are drawn over the surfaces, unlit, so nothing hides them.
 ///
 /// The structure is built as a render builds it, from the scene as it stands
-/// when rebuild() is called, and dropped at once: what stays is its outline
-/// and the lines of the levels shown.
+/// when it is built (here, or elsewhere on a copy of the scene: outlineOf),
+/// and dropped at once: what stays is its outline and the lines of the
+/// levels shown.
 class StructureOverlay {
 public:
     /// Builds `type`'s structure over `scene` with `tracer`'s lights, keeps
-    /// its outline and drops it. The light cube is drawn as large as reaches
-    /// `focus` (the camera's look-at point): the face that sees the scene lies
-    /// in it, its cells over the parts of the scene they list. Not while the
-    /// tracer renders (the scene's structure is the render's then).
+    /// its outline and drops it. Not while the tracer renders (the scene's
+    /// structure is the render's then).
     void rebuild(const Raytracer& tracer, SurfaceList& scene, AcceleratorType type,
                  const Vec3& focus);
+    /// The outline of `type`'s structure over `scene`, built with `tracer`'s
+    /// lights as a render builds it, and dropped. On any thread, for a scene
+    /// that thread alone uses.
+    static StructureOutline outlineOf(const Raytracer& tracer, SurfaceList& scene,
+                                      AcceleratorType type);
+    /// Shows `outline`, of `type`'s structure. The light cube is drawn as large
+    /// as reaches `focus` (the camera's look-at point): the face that sees the
+    /// scene lies in it, its cells over the parts of the scene they list.
+    void show(AcceleratorType type, const Vec3& focus, StructureOutline outline);
+    /// What is shown.
+    const StructureOutline& outline() const { return outline_; }
     /// Forgets the outline (the scene is gone).
     void clear();
     /// The deepest level drawn, the root at 0 (the hierarchy and kd-tree).

@@ -9,18 +9,6 @@
 
 namespace {
 
-// A lit red sphere before an orange background.
-const std::string kScene =
-    "<scene>\n"
-    "<camera pos='0 0 0' dir='0 0 -1' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
-    "<materials><material id='0' type='phong' ambient='0.1 0 0' specular='0 0 0' "
-    "refractive='0 0 0' refractiveIndex='1' diffuse='0.8 0.1 0.1' shininess='1'/>\n"
-    "<background color='1 0.5 0'/></materials>\n"
-    "<geometry><surface type='sphere'><sphere center='0 0 -4' radius='1.5' materialId='0'/>"
-    "</surface></geometry>\n"
-    "<lights><light type='pointLight' position='3 3 0' color='1 1 1'/></lights>\n"
-    "</scene>\n";
-
 // One finding: --check exits 4 with it on standard output.
 const std::string kSceneWithAFinding = "<scene>\n<geometery/>\n</scene>\n";
 
@@ -68,7 +56,7 @@ TEST_F(RtrenderOutput, AFullDiskKeepsTheOldImageAndSaysWhy) {
     ScratchMount disk(256 * 1024);
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot();
-    write("s.xml", kScene);
+    write("s.xml", kColourScene);
     ASSERT_EQ(
         rtrender({"-q", "-s", "32x16", "--region", "0,0,16,16", "-o", "a.png", "s.xml"}).status, 0);
     ASSERT_EQ(
@@ -109,7 +97,7 @@ TEST_F(RtrenderOutput, AFullDiskKeepsTheOldImageAndSaysWhy) {
 // What was asked for on standard output is the result: when it cannot be
 // written, the run fails, whatever status it would have had.
 TEST_F(RtrenderOutput, StandardOutputThatCannotTakeItsTextFailsEveryPrintingOption) {
-    write("s.xml", kScene);
+    write("s.xml", kColourScene);
     write("finding.xml", kSceneWithAFinding);
     ASSERT_EQ(rtrender({"-q", "-s", "8", "--region", "0,0,8,8", "-o", "t.png", "s.xml"}).status, 0);
     ASSERT_EQ(rtrender({"-q", "-s", "8", "-o", "reference.png", "s.xml"}).status, 0);
@@ -156,7 +144,7 @@ TEST_F(RtrenderOutput, StandardOutputThatCannotTakeItsTextFailsEveryPrintingOpti
 TEST_F(RtrenderOutput, MemoryThatCannotBeHadIsRefusedNotCrashedOn) {
     if (kSanitized)
         GTEST_SKIP() << "address space limits do not work under a sanitizer";
-    write("s.xml", kScene);
+    write("s.xml", kColourScene);
     // A 16384 x 16384 tile as far as its header and fields tell; its pixels
     // are never reached.
     const std::string tile = "t.png";

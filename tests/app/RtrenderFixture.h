@@ -17,6 +17,19 @@
 #include <unistd.h>
 #include <vector>
 
+/// A lit red sphere before an orange background: pixels of several colours, so
+/// a format that loses or moves pixels shows it.
+inline const std::string kColourScene =
+    "<scene>\n"
+    "<camera pos='0 0 0' dir='0 0 -1' up='0 1 0' focallength='1' window='-1 -1 1 1'/>\n"
+    "<materials><material id='0' type='phong' ambient='0.1 0 0' specular='0 0 0' "
+    "refractive='0 0 0' refractiveIndex='1' diffuse='0.8 0.1 0.1' shininess='1'/>\n"
+    "<background color='1 0.5 0'/></materials>\n"
+    "<geometry><surface type='sphere'><sphere center='0 0 -4' radius='1.5' materialId='0'/>"
+    "</surface></geometry>\n"
+    "<lights><light type='pointLight' position='3 3 0' color='1 1 1'/></lights>\n"
+    "</scene>\n";
+
 /// Runs the batch renderer as a separate process in a private temp folder and
 /// keeps what it wrote to each stream and its exit status.
 class RtrenderFixture : public testing::Test {

@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -226,15 +229,117 @@ TEST_F(AtomicFileTest, AReadOnlyFileOrFolderIsRefusedNeverReplaced) {
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     EXPECT_EQ(AtomicFile::save(readOnly.string(), "new"), std::strerror(EACCES));
     EXPECT_EQ(readFile(readOnly), "old bytes");
-    // A writable file in a folder that takes no new names cannot be replaced.
+    // A new file in a folder that takes no new names cannot be made.
     fs::create_directory(dir / "closed");
-    writeFile(dir / "closed" / "open.png", "old bytes");
     ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
-    EXPECT_EQ(AtomicFile::whyUnwritable((dir / "closed" / "open.png").string()),
+    EXPECT_EQ(AtomicFile::whyUnwritable((dir / "closed" / "new.png").string()),
               std::strerror(EACCES));
-    EXPECT_EQ(AtomicFile::save((dir / "closed" / "open.png").string(), "new"),
+    EXPECT_EQ(AtomicFile::save((dir / "closed" / "new.png").string(), "new"),
               std::strerror(EACCES));
-    EXPECT_EQ(readFile(dir / "closed" / "open.png"), "old bytes");
+    EXPECT_EQ(namesIn(dir / "closed"), std::set<std::string>{});
+}
+
+/// What `ask` says (an AtomicFile call), asked by a process that the
+/// permission bits bind: this one, or as root a child that has become the
+/// unprivileged user `nobody` (root may write anywhere). Empty `skip` unless
+/// no such process could be had.
+struct Unprivileged {
+    std::string result;
+    std::string skip;
+};
+
+Unprivileged askWithoutPrivileges(const std::function<std::string()>& ask) {
+    if (::geteuid() != 0)
+        return {ask(), {}};
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {{}, std::strerror(errno)};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {{}, std::strerror(errno)};
+    if (child == 0) {
+        ::close(fds[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const std::string why = ask();
+        (void)!::write(fds[1], why.data(), why.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string why;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        why.append(chunk, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {{}, "no unprivileged child process could be had"};
+    return {why, {}};
+}
+
+Unprivileged saveWithoutPrivileges(const fs::path& path, const std::string& bytes) {
+    return askWithoutPrivileges([&] { return AtomicFile::save(path.string(), bytes); });
+}
+
+/// A folder that takes no new names, holding a file anyone may write, on the
+/// way to which `nobody` may pass.
+fs::path closedFolderWithOpenFile(const fs::path& in, const std::string& old) {
+    std::error_code ec;
+    fs::permissions(in, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec, ec);
+    const fs::path closed = in / "closed";
+    fs::create_directory(closed);
+    writeFile(closed / "open.png", old);
+    ::chmod((closed / "open.png").c_str(), 0666);
+    ::chmod(closed.c_str(), 0555);
+    return closed / "open.png";
+}
+
+// A file that may be written in a folder that takes no new names is written
+// in place, as a plain write would: whole, shorter or longer than before,
+// with nothing left beside it.
+TEST_F(AtomicFileTest, AWritableFileInAClosedFolderIsWrittenInPlace) {
+    const fs::path target = closedFolderWithOpenFile(dir, std::string(3000, 'o'));
+    // Asked first (as rtrender asks before a render), it is writable and
+    // stays as it was.
+    const Unprivileged asked =
+        askWithoutPrivileges([&] { return AtomicFile::whyUnwritable(target.string()); });
+    if (!asked.skip.empty())
+        GTEST_SKIP() << asked.skip;
+    EXPECT_EQ(asked.result, "");
+    EXPECT_TRUE(readFile(target) == std::string(3000, 'o'));
+    for (const std::string& bytes :
+         {std::string("shorter"), std::string(9000, 'l'), std::string()}) {
+        SCOPED_TRACE(bytes.size());
+        const Unprivileged saved = saveWithoutPrivileges(target, bytes);
+        if (!saved.skip.empty())
+            GTEST_SKIP() << saved.skip;
+        EXPECT_EQ(saved.result, "");
+        EXPECT_TRUE(readFile(target) == bytes);
+        EXPECT_EQ(namesIn(target.parent_path()), std::set<std::string>{"open.png"});
+        EXPECT_EQ(modeOf(target), mode_t(0666));
+    }
+}
+
+// In place, a full disk is found before anything is written: the new size
+// is reserved first, and the old file survives byte for byte. Bytes that fit
+// where the old ones were still go in.
+TEST_F(AtomicFileTest, InPlaceOnAFullDiskTheOldFileSurvives) {
+    ScratchMount disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string old(5000, 'o');
+    const fs::path target = closedFolderWithOpenFile(disk.path(), old);
+    ASSERT_TRUE(disk.fill());
+    const Unprivileged refused = saveWithoutPrivileges(target, std::string(40000, 'n'));
+    if (!refused.skip.empty())
+        GTEST_SKIP() << refused.skip;
+    EXPECT_EQ(refused.result, std::strerror(ENOSPC));
+    EXPECT_TRUE(readFile(target) == old);
+    const Unprivileged fitted = saveWithoutPrivileges(target, "fits in the old blocks");
+    EXPECT_EQ(fitted.result, "");
+    EXPECT_EQ(readFile(target), "fits in the old blocks");
 }
 
 TEST_F(AtomicFileTest, OnAFullDiskTheOldFileSurvivesByteForByte) {

@@ -142,3 +142,113 @@ TEST(ThreadPool, PassesOnTheCallersExceptionOnceTheHelpersAreDone) {
     EXPECT_EQ(runTogether(pool, 5).size(), 5u);
     EXPECT_EQ(pool.threadCount(), 5u);
 }
+
+// Posted work runs on a thread of the pool while the caller goes on: post()
+// returns before the work is let go, a run() meanwhile has threads of its
+// own, and each thread is the pool's again afterwards, its work's captures
+// gone, so that posting again starts no thread.
+TEST(ThreadPool, PostedWorkRunsWhileTheCallerGoesOn) {
+    ThreadPool pool;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int finished = 0;
+    std::set<std::thread::id> posters;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto post = [&] {
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = held;
+        pool.post([&, held] {
+            std::unique_lock lock(mutex);
+            posters.insert(std::this_thread::get_id());
+            changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            ++finished;
+            changed.notify_all();
+        });
+        return watch;
+    };
+    const std::weak_ptr<int> first = post(), second = post();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(finished, 0) << "post() waited for its work";
+    }
+    // Both posted jobs hold a thread; a run takes others.
+    Rendezvous together(3);
+    pool.run(
+        2, [&] { together.arrive(); }, [&] { together.arrive(); });
+    EXPECT_TRUE(together.together());
+    {
+        std::unique_lock lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return finished == 2; });
+        EXPECT_EQ(finished, 2);
+        EXPECT_EQ(posters.size(), 2u);
+        EXPECT_EQ(posters.count(caller), 0u);
+    }
+    // Back in the pool, their captures released.
+    for (int k = 0; k < 500 && !(first.expired() && second.expired()); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(first.expired() && second.expired());
+    const std::size_t kept = pool.threadCount();
+    EXPECT_EQ(kept, 4u);
+    post();
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return finished == 3; });
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(pool.threadCount(), kept);
+}
+
+// A job started in the background runs on a thread of the pool while its
+// caller goes on; wait() returns once it has, and the work may run jobs of
+// its own on the pool meanwhile.
+TEST(ThreadPoolBackground, RunsBehindTheCallerUntilWaitedFor) {
+    ThreadPool pool;
+    Rendezvous both(2);
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    const unsigned before = unsigned(pool.threadCount());
+    ThreadPool::Background job = pool.start([&] {
+        ranOn = std::this_thread::get_id();
+        both.arrive(); // the caller must be free to arrive too
+        // A job of its own, on more threads of the pool.
+        pool.run(
+            2, [] {}, [] {});
+        done = true;
+    });
+    both.arrive();
+    EXPECT_TRUE(both.together());
+    job.wait();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(job.finished());
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_GE(pool.threadCount(), before + 3);
+    job.wait(); // waiting again returns at once
+}
+
+// The handle waits for the work when it goes, also when moved first; a
+// handle made empty has nothing to wait for.
+TEST(ThreadPoolBackground, HandleWaitsWhenItGoes) {
+    ThreadPool pool;
+    std::atomic<bool> release{false}, done{false};
+    ThreadPool::Background empty;
+    EXPECT_TRUE(empty.finished());
+    empty.wait();
+    std::thread opener;
+    {
+        ThreadPool::Background job = pool.start([&] {
+            while (!release)
+                std::this_thread::yield();
+            done = true;
+        });
+        ThreadPool::Background moved = std::move(job);
+        EXPECT_TRUE(job.finished());
+        EXPECT_FALSE(moved.finished());
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release = true;
+        });
+    }
+    EXPECT_TRUE(done);
+    opener.join();
+}

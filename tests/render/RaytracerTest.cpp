@@ -17,6 +17,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace tracer_fixture;
@@ -424,6 +425,116 @@ TEST(Raytracer, AGlassPixelDeepDownEndsAtTheCancel) {
                 for (int j = 0; j < 3; ++j)
                     EXPECT_EQ(img.pixel(i, j), kUntouched);
             EXPECT_EQ(f.scene.accelerator, nullptr);
+        }
+    }
+}
+
+namespace {
+/// Three parallel glass panes, the camera between the first two looking
+/// through the others: every hit sends a ray each way, and the rays caught
+/// between the panes double every other level.
+void buildPanes(Fixture& f) {
+    const PhongShader* glass = f.material(Color3(0.01, 0.01, 0.01), Color3(0.5, 0.5, 0.5), Color3(),
+                                          1.5, Color3(0.5, 0.5, 0.5));
+    for (double z : {1.0, -1.0, -2.0}) {
+        auto* pane = new Plane(Vec3(0, 0, z), Vec3(0, 0, 1));
+        pane->setShader(glass);
+        f.scene.addSurface(pane);
+    }
+    f.tracer.lights.push_back(std::make_unique<DirectionalLight>(Vec3(0, 1, 1), Color3(1, 1, 1)));
+}
+
+/// Whether `rays` is the post-order of a tree whose root is the last segment,
+/// from `eye`: every other segment starts where a later one (its ray's
+/// parent) ends.
+bool treeFromTheEye(const std::vector<GLRay>& rays, const Vec3& eye) {
+    if (rays.empty() || !(rays.back().start == eye))
+        return false;
+    for (std::size_t k = 0; k + 1 < rays.size(); ++k) {
+        bool parent = false;
+        for (std::size_t p = k + 1; p < rays.size() && !parent; ++p)
+            parent = rays[p].end == rays[k].start;
+        if (!parent)
+            return false;
+    }
+    return true;
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+// A pixel whose tree has more segments than the tracer records keeps the
+// first ones traced, with all their ancestors: still a post-order tree that
+// reaches the eye, of exactly kMaxRaySegments, the rest counted as left out.
+// A smaller tree is recorded whole; a render hands on what traceRay records.
+TEST(Raytracer, ALargeRayTreeIsRecordedUpToTheCapAsATreeFromTheEye) {
+    Fixture f;
+    buildPanes(f);
+    const Ray ray{Vec3(0, 0, 0), Vec3(0.01, 0.02, -1)};
+    RayArray small;
+    f.tracer.traceRay(&f.scene, ray, 12, &small);
+    EXPECT_EQ(small.omitted, 0u);
+    EXPECT_LT(small.size(), Raytracer::kMaxRaySegments);
+    EXPECT_TRUE(treeFromTheEye(small, ray.origin));
+
+    RayArray large;
+    large.emplace_back(GLRay{Vec3(9, 9, 9), Vec3(9, 9, 9)}); // a tree before it is left alone
+    const Color3 colour = f.tracer.traceRay(&f.scene, ray, 30, &large);
+    ASSERT_EQ(large.size(), 1 + Raytracer::kMaxRaySegments);
+    EXPECT_GT(large.omitted, 0u);
+    EXPECT_TRUE(treeFromTheEye({large.begin() + 1, large.end()}, ray.origin));
+    // Recording changes nothing of the colour.
+    EXPECT_TRUE(colour == f.tracer.traceRay(&f.scene, ray, 30, nullptr));
+}
+
+// At a depth where every pixel's tree passes the cap, the arrays a render
+// hands on are capped as traceRay caps them, on any thread count, and the
+// rays the render holds at once stay bounded: a whole tree here takes 25 MB,
+// a capped one 3 MB, and the runs the workers trace ahead hold one pixel each
+// (64 pixels held at once would be 200 MB capped, 1.6 GB whole).
+TEST(Raytracer, ADeepGlassRenderHandsOnCappedArraysAndHoldsBoundedRays) {
+    const auto panes = [](Fixture& f, unsigned int threads) {
+        buildPanes(f);
+        f.tracer.camera.window[0] = -0.1;
+        f.tracer.camera.window[2] = 0.1;
+        f.tracer.setThreadCount(threads);
+    };
+    // First, while the process's peak is still low.
+    const long before = peakKilobytes();
+    {
+        Fixture f;
+        panes(f, 8);
+        int handedOn = 0;
+        QObject::connect(&f.tracer, &Raytracer::renderImageAndRays, [&](RayArray* rays) {
+            EXPECT_EQ(rays->size(), Raytracer::kMaxRaySegments);
+            ++handedOn;
+            delete rays;
+        });
+        QImage img = whiteImage(8, 8);
+        f.tracer.render(&f.scene, 32, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+        EXPECT_EQ(handedOn, 64);
+        EXPECT_LT(peakKilobytes() - before, 120 * 1024) << "kilobytes";
+    }
+    for (unsigned int threads : {1u, 8u}) {
+        Fixture f;
+        panes(f, threads);
+        RayCollector rays(f.tracer);
+        QImage img = whiteImage(2, 2);
+        f.tracer.render(&f.scene, 32, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
+        ASSERT_EQ(rays.arrays.size(), 4u);
+        for (int p = 0; p < 4; ++p) {
+            const RayArray& got = *rays.arrays[std::size_t(p)];
+            RayArray expected;
+            f.tracer.traceRay(&f.scene, f.tracer.primaryRays(2, 2).ray(p / 2, p % 2), 32,
+                              &expected);
+            EXPECT_EQ(got.size(), Raytracer::kMaxRaySegments) << p;
+            EXPECT_GT(got.omitted, 0u) << p;
+            EXPECT_EQ(got.omitted, expected.omitted) << p;
+            EXPECT_TRUE(sameRays(got, expected)) << p;
         }
     }
 }

@@ -37,19 +37,6 @@ using Mode = ReferenceView::Mode;
 
 constexpr int kSide = 20;
 
-/// A glass ball before a grey wall, lit from the upper right: many colours,
-/// so that a picture shown in the wrong place cannot pass for the right one.
-QString glassScene() {
-    using namespace testscenes;
-    const QString glass =
-        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
-                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
-                       "0\" shininess=\"50\"/>");
-    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
-                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
-                 pointLight("4 4 4", "8 8 8"));
-}
-
 /// `c` with each channel moved by the step given, reflected at the ends.
 QRgb nudged(QRgb c, int dr, int dg, int db) {
     const auto move = [](int v, int d) { return v + d > 255 || v + d < 0 ? v - d : v + d; };
@@ -191,7 +178,7 @@ private slots:
         if (!openGLAvailable())
             QSKIP("no OpenGL here: the window's preview needs it");
         QVERIFY(dir.isValid());
-        scenePath = testscenes::write(dir, QStringLiteral("glass.xml"), glassScene());
+        scenePath = testscenes::write(dir, QStringLiteral("glass.xml"), testscenes::glassScene());
     }
 
     void init() {

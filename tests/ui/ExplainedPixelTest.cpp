@@ -1,8 +1,10 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "WorkGate.h"
 #include "io/Message.h"
 #include "io/SceneCheck.h"
+#include "render/ExplanationJson.h"
 #include "render/PixelExplanation.h"
 #include "render/SceneDocument.h"
 #include "ui/ExplanationPanel.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -24,20 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-/// A glass ball before a grey wall, lit from the upper right: a pixel on the
-/// ball has a reflected and a refracted ray and shadow rays that leave the
-/// camera's line of sight, so its tree shows as lines in the camera's view.
-QString glassScene() {
-    using namespace testscenes;
-    const QString glass =
-        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
-                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
-                       "0\" shininess=\"50\"/>");
-    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
-                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
-                 QStringLiteral("<light type=\"pointLight\" position=\"4 4 4\" color=\"8 8 8\"/>"));
-}
 
 constexpr int kSide = 20;
 
@@ -108,7 +97,7 @@ private slots:
         scenePath = dir.filePath(QStringLiteral("glass.xml"));
         QFile f(scenePath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(glassScene().toUtf8());
+        f.write(testscenes::glassScene().toUtf8());
     }
 
     // After a trace, timed or not, a click on the image explains that pixel:
@@ -322,6 +311,104 @@ private slots:
         w.view->updateImageSize(kSide);
         QVERIFY(!w.view->explanation());
         QVERIFY(!w.view->explainPixel(3, 3));
+    }
+
+    // A trace through a structure is explained off the window's thread: the
+    // click returns, the explanation comes once the pool has built the
+    // structure and traced the pixel on a copy of the scene, and it is the
+    // one the window's own thread would make. One that a later click or a
+    // move overtakes never comes.
+    void aStructuresExplanationComesFromThePool() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        w.view->setAccelerator(QStringLiteral("KD-Tree"));
+        w.view->render();
+        QSignalSpy explained(w.view, &RaytracingArea::pixelExplained);
+        QVERIFY(w.view->explainPixel(9, 10));
+        QVERIFY(w.view->explaining());
+        QVERIFY(!w.view->explanation());
+        QVERIFY(explained.wait(5000));
+        QVERIFY(!w.view->explaining());
+        QVERIFY(w.view->explanation());
+        SceneDocument& d = w.view->document();
+        const std::string here = explanationJson(PixelExplanation::record(
+            d.tracer(), d.scene(), d.materials(), KD_TREE, 9, 10, kSide, kSide, 10));
+        QCOMPARE(explanationJson(*w.view->explanation()), here);
+        QCOMPARE(w.panel->isVisible(), true);
+
+        // Overtaken by the next click: only the last one comes.
+        explained.clear();
+        QVERIFY(w.view->explainPixel(2, 2));
+        QVERIFY(w.view->explainPixel(12, 7));
+        QVERIFY(explained.wait(5000));
+        QTest::qWait(200);
+        QCOMPARE(explained.count(), 1);
+        QCOMPARE(w.view->explanation()->column, 12);
+        QCOMPARE(w.view->explanation()->row, 7);
+
+        // Overtaken by a move of the scene: none comes.
+        explained.clear();
+        QVERIFY(w.view->explainPixel(4, 4));
+        w.view->sceneChanged();
+        QVERIFY(!w.view->explaining());
+        QVERIFY(!explained.wait(500));
+        QVERIFY(!w.view->explanation());
+    }
+
+    // One explanation is made on the pool at a time, each with a copy of the
+    // scene and a structure of its own: clicks while one is held start no
+    // second, the last of them follows once the held one is done (its
+    // explanation dropped), and only the last is shown. A click after that
+    // starts at once again.
+    void explanationsOnThePoolOneAtATime() {
+        Window w;
+        QVERIFY(open(w, scenePath));
+        w.view->setAccelerator(QStringLiteral("AABB-Tree"));
+        w.view->render();
+        auto gate = std::make_shared<WorkGate>();
+        w.view->setExplanationWork([gate](SceneDocument& copy, AcceleratorType accelerator,
+                                          int column, int row, int width, int height,
+                                          unsigned depth) {
+            gate->pass();
+            return PixelExplanation::record(copy.tracer(), copy.scene(), copy.materials(),
+                                            accelerator, column, row, width, height, depth);
+        });
+        QSignalSpy explained(w.view, &RaytracingArea::pixelExplained);
+        QVERIFY(w.view->explainPixel(1, 1));
+        QTRY_COMPARE(gate->entered(), 1);
+        for (int k = 2; k < 12; ++k)
+            QVERIFY(w.view->explainPixel(k, k));
+        QTest::qWait(50);
+        QCOMPARE(gate->entered(), 1);
+        QVERIFY(w.view->explaining());
+
+        gate->release();
+        QTRY_COMPARE(gate->entered(), 2);
+        QCOMPARE(explained.count(), 0);
+        gate->release();
+        QVERIFY(explained.wait(5000));
+        QCOMPARE(explained.count(), 1);
+        QVERIFY(!w.view->explaining());
+        QCOMPARE(w.view->explanation()->column, 11);
+        QCOMPARE(w.view->explanation()->row, 11);
+
+        QVERIFY(w.view->explainPixel(3, 4));
+        QTRY_COMPARE(gate->entered(), 3);
+        gate->release();
+        QVERIFY(explained.wait(5000));
+        QCOMPARE(w.view->explanation()->column, 3);
+        QCOMPARE(w.view->explanation()->row, 4);
+        // A held explanation that a move overtakes takes its waiting click along.
+        QVERIFY(w.view->explainPixel(5, 5));
+        QTRY_COMPARE(gate->entered(), 4);
+        QVERIFY(w.view->explainPixel(6, 6));
+        w.view->sceneChanged();
+        gate->release();
+        QTest::qWait(200);
+        QCOMPARE(gate->entered(), 4);
+        QVERIFY(!w.view->explaining());
+        QVERIFY(!w.view->explanation());
+        QVERIFY(!gate->timedOut());
     }
 
     // The status bar names the pixel under the mouse and its colour.

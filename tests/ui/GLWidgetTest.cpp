@@ -3,9 +3,12 @@
 #include "MessageBoxCloser.h"
 #include "TestScenes.h"
 #include "UiTestSupport.h"
+#include "WorkGate.h"
+#include "accel/StructureOutline.h"
 #include "render/ColourScale.h"
 #include "render/PhongShader.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/Checkerboard.h"
 #include "scene/Plane.h"
 #include "scene/PreviewGrid.h"
@@ -17,6 +20,7 @@
 #include "scene/Torus.h"
 #include "scene/Triangle.h"
 #include "scene/TriangleSoup.h"
+#include "support/SharedData.h"
 #include "ui/MainWindow.h"
 #include "ui/RaytracingArea.h"
 #include "ui/StructureOverlay.h"
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -352,7 +357,8 @@ private slots:
         };
         QVERIFY(rowOf(root).empty());
         QTest::mouseClick(show, Qt::LeftButton);
-        QVERIFY2(matches(rowOf(root), edges(-1.0, 1.0)), qPrintable(describe(rowOf(root))));
+        // Built on the pool, drawn once it is there.
+        QTRY_VERIFY2(matches(rowOf(root), edges(-1.0, 1.0)), qPrintable(describe(rowOf(root))));
         if (accelerator == QLatin1String("AABB-Tree")) {
             // Depth 1: the root's child, the sphere's leaf, over the same box.
             depths->setCurrentIndex(1);
@@ -366,9 +372,134 @@ private slots:
         preview->selectNextObject();
         QVERIFY(preview->selection());
         slider(window, "xSlider")->setValue(10);
-        QVERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
+        QTRY_VERIFY2(matches(rowOf(root), edges(0.0, 2.0)), qPrintable(describe(rowOf(root))));
         QTest::mouseClick(show, Qt::LeftButton);
         QVERIFY(rowOf(root).empty());
+    }
+
+    // A structure that takes long to build holds nothing of the window: a
+    // slider step returns while the build is held on the pool, the outline
+    // drawn stays the one before, a step meanwhile starts no second build,
+    // the held build's outline is dropped once it is stale, and one build of
+    // the scene as it then stands follows and is drawn.
+    void aHeldStructureBuildHoldsNothing() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(testscenes::write(
+            dir_, "held.xml",
+            testscenes::scene("0 0 10", testscenes::flatMaterial(0, "0.2 0.2 0.2"),
+                              testscenes::sphere("0 0 0", 1, 0))));
+        GLWidget* preview = window.preview();
+        auto* accelerators = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* show = window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox"));
+        QVERIFY(accelerators && show);
+        accelerators->setCurrentIndex(accelerators->findText(QStringLiteral("KD-Tree")));
+        emit accelerators->textActivated(QStringLiteral("KD-Tree"));
+        const auto rootLeft = [&] {
+            const std::vector<StructureOutline::Box>& cells =
+                preview->structureOverlay().outline().cells;
+            return cells.empty() ? 99.0 : cells.front().lo[0];
+        };
+        QTest::mouseClick(show, Qt::LeftButton);
+        QTRY_VERIFY(std::fabs(rootLeft() + 1.0) < 0.01);
+
+        // Builds from here on wait until the test lets each go.
+        auto gate = std::make_shared<WorkGate>();
+        preview->setStructureBuild([gate](SceneDocument& copy, AcceleratorType type) {
+            gate->pass();
+            return StructureOverlay::outlineOf(copy.tracer(), copy.scene(), type);
+        });
+        const auto entered = [&] { return gate->entered(); };
+        const auto release = [&] { gate->release(); };
+
+        preview->selectNextObject();
+        slider(window, "xSlider")->setValue(10); // the sphere to x = 1
+        QTRY_COMPARE(entered(), 1);
+        QVERIFY(preview->buildingStructure());
+        // The outline of the sphere where it was, whatever its padding.
+        const double before = rootLeft();
+        QVERIFY(std::fabs(before + 1.0) < 0.01);
+        // More steps while it is held: the sphere follows, no build starts.
+        slider(window, "xSlider")->setValue(20);
+        slider(window, "xSlider")->setValue(30); // to x = 3
+        QTest::qWait(50);
+        QCOMPARE(entered(), 1);
+        QCOMPARE(rootLeft(), before);
+        auto* sphere = dynamic_cast<Sphere*>(preview->selection());
+        QVERIFY(sphere);
+        QCOMPARE(sphere->center[0], 3.0);
+
+        // The held build serves a step long gone: dropped, and followed by one.
+        release();
+        QTRY_COMPARE(entered(), 2);
+        QCOMPARE(rootLeft(), before);
+        release();
+        QTRY_VERIFY(!preview->buildingStructure());
+        QVERIFY(std::fabs(rootLeft() - 2.0) < 0.01);
+        QCOMPARE(entered(), 2);
+        QVERIFY(!gate->timedOut());
+    }
+
+    // Nine ogres of the shared meshes, 1,116,072 triangles, with the
+    // kd-tree's structure shown: each build takes a second or more, and none
+    // of it on the window's thread. Showing it returns with the build still
+    // under way; after a slider step the window goes on answering while the
+    // outline it draws stays the one before; the outline that follows has
+    // the moved mesh in it.
+    void aMillionTrianglesStructureIsBuiltWhileTheWindowGoesOn() {
+        if (!gl_)
+            QSKIP("no OpenGL context on this platform");
+        const std::filesystem::path ogre = sharedDataFile("meshes/ogre.obj");
+        if (ogre.empty())
+            QSKIP("the shared meshes are not here");
+        QString meshes;
+        for (int k = 0; k < 9; ++k)
+            meshes += QStringLiteral("<surface type=\"meshfile\"><meshfile filename=\"%1\" "
+                                     "unitize=\"1\" scale=\"1 1 1\" position=\"%2 %3 0\" "
+                                     "materialId=\"0\"/></surface>")
+                          .arg(QString::fromStdString(ogre.string()))
+                          .arg(2.5 * (k % 3 - 1))
+                          .arg(2.5 * (k / 3 - 1));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openSceneFile(testscenes::write(
+            dir_, "ogres.xml",
+            testscenes::scene("0 0 9", testscenes::diffuseMaterial(0, "0.7 0.6 0.5"), meshes,
+                              testscenes::pointLight("3 5 9", "1 1 1"))));
+        QCOMPARE(window.view()->scene()->surfaces.size(), std::size_t(9 * 124008));
+        GLWidget* preview = window.preview();
+        auto* accelerators = window.findChild<QComboBox*>(QStringLiteral("acceleratorComboBox"));
+        auto* show = window.findChild<QCheckBox*>(QStringLiteral("showStructureCheckBox"));
+        QVERIFY(accelerators && show);
+        accelerators->setCurrentIndex(accelerators->findText(QStringLiteral("KD-Tree")));
+        emit accelerators->textActivated(QStringLiteral("KD-Tree"));
+        const auto rootLeft = [&] {
+            const std::vector<StructureOutline::Box>& cells =
+                preview->structureOverlay().outline().cells;
+            return cells.empty() ? 99.0 : cells.front().lo[0];
+        };
+
+        QTest::mouseClick(show, Qt::LeftButton);
+        QVERIFY(preview->buildingStructure());
+        QCOMPARE(rootLeft(), 99.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->buildingStructure(), 120000);
+        const double before = rootLeft();
+        QVERIFY2(before < -2.9 && before > -3.2, qPrintable(QString::number(before)));
+
+        preview->selectNextObject(); // the ogre at the left of the bottom row
+        slider(window, "xSlider")->setValue(-15);
+        QTRY_VERIFY(preview->buildingStructure());
+        // The window answers (this very wait runs on its events) and draws
+        // the structure it had.
+        QTest::qWait(100);
+        QVERIFY(preview->buildingStructure());
+        QCOMPARE(rootLeft(), before);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->buildingStructure(), 120000);
+        QVERIFY2(rootLeft() < before - 0.5, qPrintable(QString::number(rootLeft())));
     }
 
     // The light cube's legend counts its drawn borders in English ordinals.

@@ -35,20 +35,6 @@
 
 namespace {
 
-/// A glass ball before a grey wall lit from the upper right: a pixel on the
-/// ball has a reflected ray, a refracted one and, inside the ball, shadow rays
-/// the ball blocks.
-QString glassScene() {
-    using namespace testscenes;
-    const QString glass =
-        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
-                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
-                       "0\" shininess=\"50\"/>");
-    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
-                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
-                 pointLight("4 4 4", "8 8 8"));
-}
-
 constexpr int kSide = 20;
 
 /// The step the panel's chosen line is about, as (ray, light).
@@ -112,7 +98,7 @@ private slots:
         if (!openGLAvailable())
             QSKIP("no OpenGL here");
         QVERIFY(dir.isValid());
-        scenePath = testscenes::write(dir, QStringLiteral("glass.xml"), glassScene());
+        scenePath = testscenes::write(dir, QStringLiteral("glass.xml"), testscenes::glassScene());
     }
 
     // Page Down reveals the tree one ray or shadow ray at a time in the

@@ -223,17 +223,19 @@ private slots:
         QVERIFY(bar[3]->isSeparator());
         QCOMPARE(bar[4]->text(), QStringLiteral("&Help"));
         // Reload and the recent scenes join the file menu after "&Open Scene",
-        // the comparison with a reference image after "&Save Image".
+        // "Save Scene As" and the comparison with a reference image after
+        // "&Save Image"; Live Trace, undo and redo follow "render".
         QCOMPARE(entryTexts(bar[0]->menu()),
                  (QStringList{"&Open Scene", "&Reload Scene", "Recent Scenes", "--", "&Save Image",
-                              "Compare With &Image...", "--", "E&xit"}));
-        QCOMPARE(entryTexts(bar[1]->menu()), QStringList{"render"});
+                              "Save Scene &As...", "Compare With &Image...", "--", "E&xit"}));
+        QCOMPARE(entryTexts(bar[1]->menu()),
+                 (QStringList{"render", "--", "&Live Trace", "--", "&Undo", "&Redo"}));
         QCOMPARE(entryTexts(bar[4]->menu()), (QStringList{"&About", "About &Qt"}));
         // The View menu lists the panels first; each entry shows and hides its panel.
         const QStringList view = entryTexts(bar[2]->menu());
-        QVERIFY(view.size() >= 4);
-        QCOMPARE(view.mid(0, 4),
-                 (QStringList{"Pixel explanation", "Messages", "Scene source", "--"}));
+        QVERIFY(view.size() >= 5);
+        QCOMPARE(view.mid(0, 5),
+                 (QStringList{"Pixel explanation", "Messages", "Scene source", "Editors", "--"}));
         // The lecture's steps come last.
         QCOMPARE(view.mid(view.size() - 5),
                  (QStringList{"--", "Next Step", "Previous Step", "First Step", "Whole Tree"}));

@@ -35,19 +35,6 @@
 
 namespace {
 
-/// A glass ball before a grey wall, lit from the upper right: its pixels have
-/// trees several rays deep, with long numbers in every line.
-QString glassScene() {
-    using namespace testscenes;
-    const QString glass =
-        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
-                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
-                       "0\" shininess=\"50\"/>");
-    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
-                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
-                 QStringLiteral("<light type=\"pointLight\" position=\"4 4 4\" color=\"8 8 8\"/>"));
-}
-
 constexpr int kSide = 20;
 
 /// Presses and lets go at the middle of image pixel (column, row), as a hand does.
@@ -97,7 +84,7 @@ class ReadableWindowTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        scenePath = testscenes::write(dir, "glass.xml", glassScene());
+        scenePath = testscenes::write(dir, "glass.xml", testscenes::glassScene());
         gl = openGLAvailable();
     }
 

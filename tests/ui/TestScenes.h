@@ -117,6 +117,22 @@ inline QString write(const QTemporaryDir& dir, const QString& name, const QStrin
     return path;
 }
 
+/// A glass ball before a grey wall, lit from the upper right: a pixel on the
+/// ball has a reflected and a refracted ray, shadow rays that leave the
+/// camera's line of sight and, inside the ball, shadow rays the ball blocks;
+/// its trees are several rays deep, with long numbers in every line, and its
+/// many colours keep a picture shown in the wrong place from passing for the
+/// right one.
+inline QString glassScene() {
+    const QString glass =
+        QStringLiteral("<material id=\"1\" type=\"phong\" ambient=\"0 0 0\" specular=\"0.1 0.1 "
+                       "0.1\" refractive=\"0.9 0.9 0.9\" refractiveIndex=\"1.5\" diffuse=\"0 0 "
+                       "0\" shininess=\"50\"/>");
+    return scene("0 0 5", diffuseMaterial(0, "0.5 0.5 0.5") + glass,
+                 sphere("0 0 0", 1.0, 1) + plane("0 0 -3", "0 0 1", 0),
+                 pointLight("4 4 4", "8 8 8"));
+}
+
 /// A red sphere of radius 1 at the origin seen from (0, 0, 5), lit from the front.
 inline QString sphereScene() {
     return scene("0 0 5", flatMaterial(0, "1 0 0"), sphere("0 0 0", 1.0, 0),

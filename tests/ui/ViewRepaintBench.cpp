@@ -5,10 +5,19 @@
 // without display work; "with rays, display off" is the default trace of the
 // window (every pixel through the view and the preview, ray display unticked);
 // "preview frame" puts one frame of the preview on screen (what every slider
-// step costs), for the demo scene and for a dense checkerboard beside a plane.
+// step costs), for the demo scene and for a dense checkerboard beside a plane;
+// "slider step with structure" moves a mesh of 1M triangles one step with the
+// kd-tree's structure shown and reports the longest the window went without
+// processing its events until the new structure was drawn: built on the
+// window's thread (0, as when the scene cannot be copied) or on the pool (1);
+// 2, the structure not shown, is what the step itself costs (the mesh moved
+// and drawn).
 #include "UiTestSupport.h"
+#include "geometry/NumericConstants.h"
 #include "render/Raytracer.h"
+#include "render/SceneDocument.h"
 #include "scene/SurfaceList.h"
+#include "scene/TriangleSoup.h"
 #include "ui/GLWidget.h"
 #include "ui/MainWindow.h"
 #include "ui/PaintNow.h"
@@ -16,10 +25,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -93,6 +107,80 @@ void BM_PreviewFrame(benchmark::State& state) {
     window->view()->openScene(QStringLiteral(RT_SOURCE_DIR "/scenes/demo.xml"));
 }
 
+/// A bumpy sphere of 2 * rings * segments triangles (bench/BumpySphere.h's).
+TriangleSoup* bumpySphere(int rings, int segments) {
+    auto* mesh = new TriangleSoup();
+    for (int j = 0; j <= rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const double theta = kPi * j / rings, phi = 2 * kPi * i / segments;
+            const double r = 1.0 + 0.15 * std::sin(5 * theta) * std::cos(7 * phi);
+            const double s = j == 0 || j == rings ? 0.0 : std::sin(theta);
+            const double c = j == 0 ? 1.0 : (j == rings ? -1.0 : std::cos(theta));
+            mesh->vertices.push_back(Vec3(r * s * std::cos(phi), r * c, r * s * std::sin(phi)));
+        }
+    const int none[3] = {-1, -1, -1};
+    for (int j = 0; j < rings; ++j)
+        for (int i = 0; i < segments; ++i) {
+            const int a = j * segments + i, b = j * segments + (i + 1) % segments;
+            const int t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
+            mesh->addTriangle(t1, none);
+            mesh->addTriangle(t2, none);
+        }
+    return mesh;
+}
+
+void BM_SliderStepWithStructure(benchmark::State& state) {
+    static QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.xml"));
+    QFile f(empty);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(R"(<scene><camera pos="0 0 5" dir="0 0 0" up="0 1 0" focallength="1.6"
+ window="-1 -1 1 1"/><materials><background color="0.3 0.4 0.7"/></materials>
+<geometry/><lights><light type="pointLight" position="2 5 3" color="6 6 6"/></lights></scene>)");
+    f.close();
+    RaytracingArea* view = window->view();
+    GLWidget* preview = window->preview();
+    view->openScene(empty);
+    view->scene()->addSurface(bumpySphere(512, 1024), "meshfile");
+    emit view->setGLScene(view->tracer(), view->scene());
+    preview->selectNextObject();
+    preview->setDocument(state.range(0) == 0 ? nullptr : &view->document());
+    preview->setStructureAccelerator(KD_TREE);
+    QSignalSpy described(preview, &GLWidget::structureDescribed);
+    const bool shown = state.range(0) != 2;
+    preview->setStructureShown(shown);
+    while (preview->buildingStructure())
+        described.wait(10000);
+    auto* slider = window->findChild<QSlider*>(QStringLiteral("xSlider"));
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticks.start(5);
+    int step = 0;
+    for (auto _ : state) {
+        described.clear();
+        clock.start();
+        last = longest = 0;
+        slider->setValue(++step % 2);
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+        while (shown && (described.isEmpty() || preview->buildingStructure()))
+            described.wait(20000);
+        // Long enough for whatever the step left for the event loop.
+        if (!shown)
+            QTest::qWait(500);
+        state.SetIterationTime(double(longest) / 1000.0);
+    }
+    preview->setStructureShown(false);
+    preview->setDocument(&view->document());
+    view->openScene(QStringLiteral(RT_SOURCE_DIR "/scenes/demo.xml"));
+}
+
 void BM_WithRaysDisplayOff(benchmark::State& state) {
     prepare(state);
     for (auto _ : state)
@@ -134,6 +222,14 @@ BENCHMARK(BM_PreviewFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", fastest);
+
+BENCHMARK(BM_SliderStepWithStructure)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 int main(int argc, char** argv) {
     prepareUiTestEnvironment();

@@ -281,7 +281,7 @@ int UniformGrid::cellOf(int a, double x) const {
     return static_cast<int>(f);
 }
 
-size_t UniformGrid::blockOf(const int* cell) const {
+[[gnu::always_inline]] inline size_t UniformGrid::blockOf(const int* cell) const {
     // Cells count from 0, so the quotients are shifts.
     return (size_t(unsigned(cell[2]) / kBlock) * size_t(blocks_[1]) +
             size_t(unsigned(cell[1]) / kBlock)) *

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -439,10 +440,17 @@ int render(const Options& o, const ReferenceComparison* comparison = nullptr) {
 
     // The process ends with this render: freeing the scene piece by piece (a
     // million triangles, one at a time) would only hold up the exit, so the
-    // document is left to the system, reachable from here to the end.
-    static SceneDocument* kept = nullptr;
-    kept = new SceneDocument;
-    SceneDocument& document = *kept;
+    // document is left to the system. Under the leak checker it is freed, so
+    // that what the checker reports is only what is really lost.
+    struct LeftToTheSystem {
+        std::unique_ptr<SceneDocument> document = std::make_unique<SceneDocument>();
+        ~LeftToTheSystem() {
+#if !defined(__SANITIZE_ADDRESS__)
+            static_cast<void>(document.release());
+#endif
+        }
+    } kept;
+    SceneDocument& document = *kept.document;
     std::size_t findings = 0;
     if (const int status = loadForRender(o, document, findings))
         return status;

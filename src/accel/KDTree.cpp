@@ -2,6 +2,7 @@
 
 #include "accel/FloatRounding.h"
 #include "accel/HitSearch.h"
+#include "accel/TriangleBatch.h"
 #include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
@@ -472,6 +473,7 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
     Pending stack[kMaxDepthCap + 1];
     int pending = 0;
     uint32_t current = 0;
+    TriangleBatch<Search> batch(scene_, ray, hit);
     while (true) {
         // Cells are taken in order of entry; one entered beyond the best hit,
         // and every later one, cannot hold a better or tying hit.
@@ -499,9 +501,7 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
                     node = &nodes_[firstChild];
                 }
             }
-            const uint32_t end = node->payload + node->count();
-            for (uint32_t k = node->payload; k < end; ++k)
-                scene_.test(refs_[k], ray, hit);
+            testLeaf(*node, ray, batch, hit);
             if (hit.done())
                 break;
         }
@@ -517,6 +517,20 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
     return hit.finish(ray);
 }
 
+template <class Search>
+void KDTree::testLeaf(const Node& leaf, const Ray& ray, TriangleBatch<Search>& batch,
+                      Search& hit) const {
+    const uint32_t end = leaf.payload + leaf.count();
+    for (uint32_t k = leaf.payload; k < end && !hit.done(); ++k) {
+        const uint32_t id = refs_[k];
+        if (id < scene_.triangleCount())
+            batch.add(id);
+        else
+            scene_.test(id, ray, hit);
+    }
+    batch.flush();
+}
+
 template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search& hit) const {
     double inv[3], tnear, tfar;
     if (nodes_.empty() || !scene_.clip(ray, hit.tmin(), hit.bound(), inv, tnear, tfar, pad))
@@ -529,6 +543,7 @@ template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search&
     Pending stack[kMaxDepthCap + 1];
     int pending = 0;
     uint32_t current = 0;
+    TriangleBatch<Search> batch(scene_, ray, hit);
     for (;;) {
         if (tnear <= tfar && tnear <= hit.bound()) {
             const Node* node = &nodes_[current];
@@ -572,9 +587,10 @@ template <class Search> void KDTree::walkFar(const Ray& ray, double pad, Search&
             }
             if (node) {
                 const uint32_t end = node->payload + node->count();
-                for (uint32_t k = node->payload; k < end; ++k)
+                for (uint32_t k = node->payload; k < end && !hit.done(); ++k)
                     if (refs_[k] < scene_.triangleCount()) // the others were tested
-                        scene_.test(refs_[k], ray, hit);
+                        batch.add(refs_[k]);
+                batch.flush();
                 if (hit.done())
                     return;
             }

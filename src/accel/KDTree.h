@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+template <class Search> class TriangleBatch;
+
 /// A kd-tree over the scene's surface boxes, split by the surface area
 /// heuristic and walked front to back along the ray.
 ///
@@ -107,6 +109,10 @@ private:
     template <class Search> void walkFar(const Ray& ray, double pad, Search& hit) const;
     /// Offers `hit` every surface that may hold its answer, and finishes it.
     template <class Search> bool query(const Ray& ray, Search& hit) const;
+    /// Offers `hit` the leaf's surfaces, its triangles four at a time.
+    template <class Search>
+    void testLeaf(const Node& leaf, const Ray& ray, TriangleBatch<Search>& batch,
+                  Search& hit) const;
 
     PreparedScene scene_;
     std::vector<Node> nodes_;

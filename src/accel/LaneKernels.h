@@ -57,10 +57,45 @@ template <class L> struct LaneKernels {
         D d() const { return d_; }
     };
 
+    /// The fields of four prepared triangles wherever they lie, a lane each:
+    /// a triangle's sixteen doubles are four rows of four, turned into lanes
+    /// by Double::columns (n x y z, p0 x | p0 y z, e1 x y | e1 z, e2 x y z |
+    /// uu vv uv d).
+    struct GatheredFields {
+        D g[16];
+        explicit GatheredFields(const PreparedTriangle* const* t) {
+            for (int q = 0; q < 4; ++q) {
+                const double* rows[4];
+                for (int k = 0; k < 4; ++k)
+                    rows[k] = t[k]->fields() + 4 * q;
+                D::columns(rows, g + 4 * q);
+            }
+        }
+        D n(int a) const { return g[a]; }
+        D p0(int a) const { return g[3 + a]; }
+        D e1(int a) const { return g[6 + a]; }
+        D e2(int a) const { return g[9 + a]; }
+        D uu() const { return g[12]; }
+        D vv() const { return g[13]; }
+        D uv() const { return g[14]; }
+        D d() const { return g[15]; }
+    };
+
     static int triangles(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
                          TriangleHit* hits) {
+        return test(BlockFields{block}, ray, tmin, tmax, hits);
+    }
+
+    static int gathered(const PreparedTriangle* const* t, const Ray& ray, double tmin, double tmax,
+                        TriangleHit* hits) {
+        return test(GatheredFields(t), ray, tmin, tmax, hits);
+    }
+
+    template <class Fields>
+    static int test(const Fields& fields, const Ray& ray, double tmin, double tmax,
+                    TriangleHit* hits) {
         D t, beta, gamma;
-        const int mask = preparedTest(BlockFields{block}, ray, tmin, tmax, t, beta, gamma);
+        const int mask = preparedTest(fields, ray, tmin, tmax, t, beta, gamma);
         if (mask) {
             double ts[4], bs[4], gs[4];
             t.store(ts);

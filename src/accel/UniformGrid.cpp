@@ -1,6 +1,7 @@
 #include "accel/UniformGrid.h"
 
 #include "accel/HitSearch.h"
+#include "accel/TriangleBatch.h"
 #include "geometry/NumericConstants.h"
 #include "scene/SurfaceList.h"
 
@@ -77,7 +78,11 @@ bool touches(const Vec3& p0, const Vec3& e1, const Vec3& e2, const double* lo, c
 
 } // namespace
 
-UniformGrid::UniformGrid(const SurfaceList* list) : Accelerator(list, UNIFORM_GRID), scene_(*list) {
+UniformGrid::UniformGrid(const SurfaceList* list) : UniformGrid(list, kMaxEmptyReach) {}
+
+UniformGrid::UniformGrid(const SurfaceList* list, unsigned emptyReach)
+    : Accelerator(list, UNIFORM_GRID), scene_(*list),
+      maxReach_(std::min(emptyReach, kMaxEmptyReach)) {
     setListBox(scene_.listBox());
     const uint32_t count = scene_.primitiveCount();
     if (count == 0)
@@ -118,6 +123,9 @@ void UniformGrid::chooseResolution(uint32_t count) {
         cellSize_[a] = extent[a] / n_[a];
         toCell_[a] = extent[a] > 0.0 ? n_[a] / extent[a] : 0.0;
         stats_.resolution[a] = n_[a];
+        planes_[a].resize(size_t(n_[a]) + 1);
+        for (int k = 0; k <= n_[a]; ++k)
+            planes_[a][size_t(k)] = bounds_.min[a] + k * cellSize_[a];
     }
 }
 
@@ -220,17 +228,48 @@ void UniformGrid::markEmptyBlocks() {
     for (int a = 0; a < 3; ++a)
         blocks_[a] = (n_[a] + kBlock - 1) / kBlock;
     const size_t blockCount = size_t(blocks_[0]) * size_t(blocks_[1]) * size_t(blocks_[2]);
-    emptyBlocks_.assign((blockCount + 63) / 64, ~uint64_t(0));
+    // The distance, in blocks and in the largest of the three axes'
+    // differences, to the nearest block with entries, at most maxReach_ + 1:
+    // along x first, then the other axes one at a time, each pass taking
+    // max(its own difference, the distance so far) at its best (the distance
+    // of the largest difference splits by axis that way). Outside the grid
+    // nothing holds entries.
+    const unsigned far = maxReach_ + 1;
+    std::vector<uint8_t> dist(blockCount, uint8_t(far));
     for (int z = 0; z < n_[2]; ++z)
         for (int y = 0; y < n_[1]; ++y)
             for (int x = 0; x < n_[0]; ++x) {
                 const size_t cc = (size_t(z) * n_[1] + y) * n_[0] + x;
                 if (cellStart_[cc + 1] != cellStart_[cc]) {
                     const int k[3] = {x, y, z};
-                    const size_t b = blockOf(k);
-                    emptyBlocks_[b / 64] &= ~(uint64_t(1) << (b % 64));
+                    dist[blockOf(k)] = 0;
                 }
             }
+    const ptrdiff_t stride[3] = {1, blocks_[0], ptrdiff_t(blocks_[0]) * blocks_[1]};
+    std::vector<uint8_t> line;
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, c = (a + 2) % 3, n = blocks_[a];
+        line.resize(size_t(n));
+        for (int j = 0; j < blocks_[c]; ++j)
+            for (int i = 0; i < blocks_[b]; ++i) {
+                const ptrdiff_t base = i * stride[b] + j * stride[c];
+                for (int k = 0; k < n; ++k)
+                    line[size_t(k)] = dist[size_t(base + k * stride[a])];
+                for (int k = 0; k < n; ++k) {
+                    unsigned best = line[size_t(k)];
+                    for (int o = 1; unsigned(o) < best; ++o) {
+                        if (k - o >= 0)
+                            best = std::min(best,
+                                            std::max(unsigned(o), unsigned(line[size_t(k - o)])));
+                        if (k + o < n)
+                            best = std::min(best,
+                                            std::max(unsigned(o), unsigned(line[size_t(k + o)])));
+                    }
+                    dist[size_t(base + k * stride[a])] = uint8_t(best);
+                }
+            }
+    }
+    emptyReach_ = std::move(dist);
 }
 
 int UniformGrid::cellOf(int a, double x) const {
@@ -242,10 +281,12 @@ int UniformGrid::cellOf(int a, double x) const {
     return static_cast<int>(f);
 }
 
-size_t UniformGrid::blockOf(const int* cell) const {
-    return (size_t(cell[2] / kBlock) * size_t(blocks_[1]) + size_t(cell[1] / kBlock)) *
+[[gnu::always_inline]] inline size_t UniformGrid::blockOf(const int* cell) const {
+    // Cells count from 0, so the quotients are shifts.
+    return (size_t(unsigned(cell[2]) / kBlock) * size_t(blocks_[1]) +
+            size_t(unsigned(cell[1]) / kBlock)) *
                size_t(blocks_[0]) +
-           size_t(cell[0] / kBlock);
+           size_t(unsigned(cell[0]) / kBlock);
 }
 
 void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
@@ -257,9 +298,9 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 
 /// A ray's walk through the cells (the 3D digital differential analyser). Per
 /// axis: the cell, the cell index where the walk leaves the grid, the step of
-/// the linear index, and the parameter of the next plane crossed. Planes are
-/// recomputed from their index, not accumulated, so their parameters carry one
-/// rounding each, however long the walk.
+/// the linear index, and the parameter of the next plane crossed. Each plane's
+/// parameter is worked out from where the plane lies (planes_), not
+/// accumulated, so it carries its own roundings alone, however long the walk.
 ///
 /// Its steps are forced inline: the walk's loop then keeps this state in
 /// registers, as a single body would; called, they cost the walk 2.5 % more
@@ -267,24 +308,27 @@ void UniformGrid::cellRange(const AABBox& box, int* lo, int* hi) const {
 struct UniformGrid::Walk {
     const UniformGrid& grid;
     const Vec3& origin;
+    const Vec3& dir;
     const double* inv;
-    int cell[3], last[3], step[3];
+    const double* planes[3];
+    int cell[3], last[3], step[3], planeBase[3];
     ptrdiff_t stride[3];
-    double next[3], planeBase[3];
+    double next[3];
     ptrdiff_t axisStride[3];
     size_t c; ///< linear index of the cell
 
     /// At the cell where the ray enters the grid, at tnear.
     [[gnu::always_inline]] Walk(const UniformGrid& g, const Ray& ray, const double* reciprocal,
                                 double tnear)
-        : grid(g), origin(ray.origin),
-          inv(reciprocal), axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
-        const Vec3& dir = ray.direction;
+        : grid(g), origin(ray.origin), dir(ray.direction),
+          inv(reciprocal), planes{g.planes_[0].data(), g.planes_[1].data(), g.planes_[2].data()},
+          axisStride{1, g.n_[0], ptrdiff_t(g.n_[0]) * g.n_[1]} {
         for (int a = 0; a < 3; ++a) {
             if (!std::isfinite(inv[a])) {
                 // Parallel to the axis's planes: never crosses one.
                 cell[a] = grid.cellOf(a, origin[a]);
                 step[a] = 0;
+                planeBase[a] = 0;
                 last[a] = cell[a];
                 stride[a] = 0;
                 next[a] = kInfinity;
@@ -294,10 +338,8 @@ struct UniformGrid::Walk {
             step[a] = dir[a] > 0.0 ? 1 : -1;
             last[a] = dir[a] > 0.0 ? grid.n_[a] - 1 : 0;
             stride[a] = dir[a] > 0.0 ? axisStride[a] : -axisStride[a];
-            planeBase[a] = dir[a] > 0.0 ? 1.0 : 0.0;
-            next[a] =
-                (grid.bounds_.min[a] + (cell[a] + planeBase[a]) * grid.cellSize_[a] - origin[a]) *
-                inv[a];
+            planeBase[a] = dir[a] > 0.0 ? 1 : 0;
+            next[a] = plane(a, cell[a] + planeBase[a]);
         }
         c = linear();
     }
@@ -306,12 +348,14 @@ struct UniformGrid::Walk {
         return size_t(cell[0]) + size_t(cell[1]) * size_t(axisStride[1]) +
                size_t(cell[2]) * size_t(axisStride[2]);
     }
+    /// The parameter where the ray crosses plane `index` (0 to n) of axis a.
     [[gnu::always_inline]] double plane(int a, int index) const {
-        return (grid.bounds_.min[a] + index * grid.cellSize_[a] - origin[a]) * inv[a];
+        return (planes[a][index] - origin[a]) * inv[a];
     }
-    [[gnu::always_inline]] bool inEmptyBlock() const {
-        const size_t block = grid.blockOf(cell);
-        return (grid.emptyBlocks_[block / 64] >> (block % 64)) & 1;
+    /// 0 in a block with entries; in an empty one, 1 + how many blocks
+    /// around it on every side are empty too (UniformGrid::emptyReach_).
+    [[gnu::always_inline]] unsigned emptyReach() const {
+        return grid.emptyReach_[grid.blockOf(cell)];
     }
 
     /// On to the next cell; false when the walk is over. A hit found in this
@@ -329,18 +373,25 @@ struct UniformGrid::Walk {
         return true;
     }
 
-    /// Out of an empty block at once, through the first of its faces the ray
-    /// crosses; false when the walk is over. Only cells without surfaces are
-    /// passed over, so the cells tested and their order are those of the
-    /// plain walk.
-    [[gnu::always_inline]] bool leaveBlock(double bound, double tfar) {
+    /// Out of the cube of empty blocks around this one, `reach` blocks on
+    /// every side of it (0: the block alone), at once, through the first of
+    /// its faces the ray crosses; false when the walk is over. The walk cell
+    /// by cell takes the planes it crosses in the order of their parameter,
+    /// of planes crossed at once the lowest axis's first (nextCell): so it
+    /// leaves the cube through the first face in that order, having crossed
+    /// before it every plane of a lower axis at or before the face's
+    /// parameter and of a higher axis strictly before. Crossing those here
+    /// too, only cells without surfaces are passed over, and the cells
+    /// visited and their order are those of the walk cell by cell.
+    [[gnu::always_inline]] bool leaveEmpty(double bound, double tfar, int reach) {
         int exitAxis = 0, exitPlane = 0;
         double exit = kInfinity;
         for (int a = 0; a < 3; ++a) {
             if (step[a] == 0)
                 continue;
-            const int first = cell[a] / kBlock * kBlock;
-            const int face = step[a] > 0 ? std::min(first + kBlock, grid.n_[a]) : first;
+            const int block = int(unsigned(cell[a]) / kBlock);
+            const int face = step[a] > 0 ? std::min((block + reach + 1) * kBlock, grid.n_[a])
+                                         : std::max((block - reach) * kBlock, 0);
             const double t = plane(a, face);
             if (t < exit) {
                 exit = t;
@@ -353,35 +404,64 @@ struct UniformGrid::Walk {
         const int beyond = step[exitAxis] > 0 ? exitPlane : exitPlane - 1;
         if (beyond < 0 || beyond >= grid.n_[exitAxis])
             return false;
-        // The other axes advance past every plane crossed strictly before.
-        for (int a = 0; a < 3; ++a) {
-            if (a == exitAxis || step[a] == 0)
-                continue;
-            while (next[a] < exit && cell[a] != last[a]) {
-                cell[a] += step[a];
-                next[a] = plane(a, cell[a] + planeBase[a]);
-            }
-        }
+        for (int a = 0; a < 3; ++a)
+            if (a != exitAxis && step[a] != 0)
+                advance(a, exit, a<exitAxis, reach> 0);
         cell[exitAxis] = beyond;
         next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
         c = linear();
         return true;
     }
+
+    /// Axis a past every plane it crosses before `exit` (or at it, when
+    /// `atToo`): to the first cell from its own whose exit plane does not
+    /// come before, or the last. Exit planes come in order along the walk
+    /// (each rounding of their parameter is monotonic), so that cell is found
+    /// from where the ray's point at `exit` lies, corrected plane by plane;
+    /// without `jump`, cell by cell from the current one.
+    [[gnu::always_inline]] void advance(int a, double exit, bool atToo, bool jump) {
+        auto before = [&](double t) { return t < exit || (atToo && t == exit); };
+        if (!before(next[a]) || cell[a] == last[a])
+            return;
+        const int from = cell[a] + step[a];
+        int k = from;
+        if (jump) {
+            const int guess = grid.cellOf(a, origin[a] + exit * dir[a]);
+            k = step[a] > 0 ? std::clamp(guess, from, last[a]) : std::clamp(guess, last[a], from);
+            while (k != from && !before(exitPlane(a, k - step[a])))
+                k -= step[a];
+        }
+        double t = exitPlane(a, k);
+        while (before(t) && k != last[a]) {
+            k += step[a];
+            t = exitPlane(a, k);
+        }
+        cell[a] = k;
+        next[a] = t;
+    }
+    [[gnu::always_inline]] double exitPlane(int a, int k) const {
+        return plane(a, k + planeBase[a]);
+    }
 };
 
 template <class Search>
 [[gnu::always_inline]] inline void UniformGrid::testCell(size_t c, const Ray& ray, Search& hit,
+                                                         TriangleBatch<Search>& batch,
                                                          uint32_t* mailbox) const {
     if (!((occupied_[c / 64] >> (c % 64)) & 1))
         return;
-    for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end; ++k) {
+    for (uint32_t k = cellStart_[c], end = cellStart_[c + 1]; k < end && !hit.done(); ++k) {
         const uint32_t id = refs_[k];
         uint32_t& slot = mailbox[id & (kMailboxSize - 1)];
         if (slot == id)
             continue;
         slot = id;
-        scene_.test(id, ray, hit);
+        if (id < scene_.triangleCount())
+            batch.add(id);
+        else
+            scene_.test(id, ray, hit);
     }
+    batch.flush();
 }
 
 template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) const {
@@ -399,9 +479,12 @@ template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) con
         // ray that passes the scene by.
         scene_.testObjects(ray, hit);
         double inv[3], tnear, tfar;
-        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray)))
+        if (scene_.clip(ray, tmin, tmax, inv, tnear, tfar, scene_.farPad(ray))) {
+            TriangleBatch<Search> batch(scene_, ray, hit);
             for (uint32_t id = 0; id < scene_.triangleCount() && !hit.done(); ++id)
-                scene_.test(id, ray, hit);
+                batch.add(id);
+            batch.flush();
+        }
         return hit.finish(ray);
     }
     for (uint32_t id : alwaysTested_)
@@ -414,15 +497,17 @@ template <class Search> bool UniformGrid::query(const Ray& ray, Search& hit) con
     Walk walk(*this, ray, inv, tnear);
     uint32_t mailbox[kMailboxSize];
     std::fill(mailbox, mailbox + kMailboxSize, std::numeric_limits<uint32_t>::max());
+    TriangleBatch<Search> batch(scene_, ray, hit);
     for (;;) {
-        if (!walk.inEmptyBlock()) {
+        const unsigned reach = walk.emptyReach();
+        if (reach == 0) {
             hit.tally.node();
-            testCell(walk.c, ray, hit, mailbox);
+            testCell(walk.c, ray, hit, batch, mailbox);
             if (hit.done() || !walk.nextCell(hit.bound(), tfar))
                 break;
             continue;
         }
-        if (!walk.leaveBlock(hit.bound(), tfar))
+        if (!walk.leaveEmpty(hit.bound(), tfar, int(reach) - 1))
             break;
     }
     return hit.finish(ray);
@@ -451,6 +536,8 @@ bool UniformGrid::occluded(const Ray& ray, double tmin, double tmax) const {
 
 size_t UniformGrid::memoryBytes() const {
     return sizeof(*this) + scene_.memoryBytes() + cellStart_.capacity() * sizeof(uint32_t) +
-           occupied_.capacity() * sizeof(uint64_t) + emptyBlocks_.capacity() * sizeof(uint64_t) +
+           occupied_.capacity() * sizeof(uint64_t) + emptyReach_.capacity() +
+           (planes_[0].capacity() + planes_[1].capacity() + planes_[2].capacity()) *
+               sizeof(double) +
            refs_.capacity() * sizeof(uint32_t) + alwaysTested_.capacity() * sizeof(uint32_t);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+template <class Search> class TriangleBatch;
+
 /// A uniform grid over the scene's surface boxes, walked cell by cell along the
 /// ray with the 3D digital differential analyser.
 ///
@@ -15,9 +17,10 @@
 /// A triangle is filed only in the cells its padded region meets; a surface
 /// spanning a large share of the grid, or more entries than the budget
 /// allows, is tested for every ray instead, like the surfaces without a finite
-/// box. The walk passes empty blocks of cells in one step, remembers on its
-/// own stack which surfaces it has tested, and ends only once the best hit
-/// lies before the current cell's exit: a hit found in a cell may lie beyond it.
+/// box. The walk passes an empty block of cells, or the empty cube of blocks
+/// around it, in one step, remembers on its own stack which surfaces it has
+/// tested, and ends only once the best hit lies before the current cell's
+/// exit: a hit found in a cell may lie beyond it.
 class UniformGrid : public Accelerator {
 public:
     /// Shape of the built grid, for tests and statistics.
@@ -27,7 +30,17 @@ public:
         size_t alwaysTested = 0; ///< surfaces tested for every ray
     };
 
+    /// How many blocks around an empty block of cells a ray may pass in one
+    /// step at most, when they are all empty too. The bunny's grid trace
+    /// (512x512, camera and shadow rays, one thread) against one block at a
+    /// time: 0.80 at 1, 0.78 at 2, 0.76 at 4, 0.75 at 8.
+    static constexpr unsigned kMaxEmptyReach = 4;
+
     explicit UniformGrid(const SurfaceList* list);
+    /// With at most `emptyReach` empty blocks around an empty one passed in
+    /// one step (0: one block at a time), for the tests and benchmarks that
+    /// compare walks: every reach visits the same cells in the same order.
+    UniformGrid(const SurfaceList* list, unsigned emptyReach);
 
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx) const override;
     bool intersect(const Ray& ray, double tmin, double tmax, TracingContext& ctx,
@@ -74,7 +87,8 @@ private:
     template <class Visit> void forEachCellOf(uint32_t id, Visit&& visit) const;
     /// Offers the search every primitive of cell c not offered yet.
     template <class Search>
-    void testCell(size_t c, const Ray& ray, Search& hit, uint32_t* mailbox) const;
+    void testCell(size_t c, const Ray& ray, Search& hit, TriangleBatch<Search>& batch,
+                  uint32_t* mailbox) const;
 
     /// Cell range [lo, hi] covered by a box, per axis.
     void cellRange(const AABBox& box, int* lo, int* hi) const;
@@ -88,14 +102,21 @@ private:
     int n_[3] = {0, 0, 0};
     double cellSize_[3] = {};
     double toCell_[3] = {};
+    /// Where the planes between cells lie, bounds_.min + k · cellSize_ for k
+    /// from 0 to n per axis: the walk reads them instead of working them out
+    /// at every step (the same bits; the bunny's grid trace -5 %).
+    std::vector<double> planes_[3];
     /// entries of cell c: refs_[cellStart_[c] .. cellStart_[c + 1])
     std::vector<uint32_t> cellStart_;
     /// One bit per cell, set when it holds entries: most cells a ray crosses
     /// are empty, and the bits of a whole grid stay in cache where the
     /// offsets do not.
     std::vector<uint64_t> occupied_;
-    /// One bit per block of kBlock³ cells, set when none of them holds entries.
-    std::vector<uint64_t> emptyBlocks_;
+    /// One byte per block of kBlock³ cells: 0 when one of them holds
+    /// entries, else 1 + how many blocks on every side of it are empty too,
+    /// up to maxReach_ (the cube of 2 r + 1 blocks around it is empty).
+    std::vector<uint8_t> emptyReach_;
+    unsigned maxReach_;
     int blocks_[3] = {0, 0, 0};
     std::vector<uint32_t> refs_;         ///< primitive ids of the cells, cell after cell
     std::vector<uint32_t> alwaysTested_; ///< primitive ids over the entry budget

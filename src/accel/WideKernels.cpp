@@ -105,3 +105,21 @@ int WideKernels::triangles(SimdForm form, const TriangleBlock& block, const Ray&
     }
     return LaneKernels<ScalarLanes<4>>::triangles(block, ray, tmin, tmax, hits);
 }
+
+int WideKernels::gathered(SimdForm form, const PreparedTriangle* const* triangles, const Ray& ray,
+                          double tmin, double tmax, TriangleHit* hits) {
+    switch (form) {
+    case SimdForm::Scalar:
+        break;
+#if RT_X86_SIMD
+    case SimdForm::Sse2:
+        return LaneKernels<Sse2Lanes>::gathered(triangles, ray, tmin, tmax, hits);
+    case SimdForm::Avx2:
+        return gatheredAvx2(triangles, ray, tmin, tmax, hits);
+#else
+    default:
+        abort(); // no such form in this build
+#endif
+    }
+    return LaneKernels<ScalarLanes<4>>::gathered(triangles, ray, tmin, tmax, hits);
+}

@@ -73,7 +73,10 @@ struct BoxRay {
 /// (they return their second operand then), so it excludes nothing.
 ///
 /// triangles(): bit k tells whether the prepared test of lane k accepts the ray
-/// with tmin <= t <= tmax; hits[k] then holds what it found.
+/// with tmin <= t <= tmax; hits[k] then holds what it found. gathered(): the
+/// same for four prepared triangles wherever they lie (a lane not in use
+/// points to a triangle of zeros, which rejects every ray), for the
+/// structures that keep the scene's prepared tests rather than blocks.
 ///
 /// These entry points choose the form per call, for tests and benchmarks; the
 /// walk has the tests of its own form inlined (WideBvhWalk.h).
@@ -90,6 +93,8 @@ public:
                      double* entry);
     static int triangles(SimdForm form, const TriangleBlock& block, const Ray& ray, double tmin,
                          double tmax, TriangleHit* hits);
+    static int gathered(SimdForm form, const PreparedTriangle* const* triangles, const Ray& ray,
+                        double tmin, double tmax, TriangleHit* hits);
 
 private:
     /// The AVX2 forms (WideKernelsAvx2.cpp).
@@ -97,4 +102,6 @@ private:
                          double* entry);
     static int trianglesAvx2(const TriangleBlock& block, const Ray& ray, double tmin, double tmax,
                              TriangleHit* hits);
+    static int gatheredAvx2(const PreparedTriangle* const* triangles, const Ray& ray, double tmin,
+                            double tmax, TriangleHit* hits);
 };

@@ -38,6 +38,11 @@ int WideKernels::trianglesAvx2(const TriangleBlock& block, const Ray& ray, doubl
     return LaneKernels<Avx2Lanes>::triangles(block, ray, tmin, tmax, hits);
 }
 
+int WideKernels::gatheredAvx2(const PreparedTriangle* const* triangles, const Ray& ray, double tmin,
+                              double tmax, TriangleHit* hits) {
+    return LaneKernels<Avx2Lanes>::gathered(triangles, ray, tmin, tmax, hits);
+}
+
 RT_END_AVX2
 
 template <class Search>

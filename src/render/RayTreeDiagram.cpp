@@ -139,9 +139,21 @@ DiagramPoint RayTreeDiagram::toEdge(const DiagramPoint& from, const DiagramPoint
 }
 
 void RayTreeDiagram::collect(const PixelExplanation& e) {
-    const DiagramPlane& plane = *plane_;
     const ExplanationSteps steps(e);
+    const double side = frame(e, steps);
+    marks_.push_back({plane_->project(e.ray->origin), "eye", "the eye"});
+    const double normalLength = kNormalShare * side;
+    for (std::size_t k = 0; k < steps.count(); ++k) {
+        const ExplanationSteps::Step& s = steps.at(k);
+        if (s.light < 0)
+            addRay(k + 1, *s.ray, normalLength);
+        else
+            addShadowRay(k + 1, s.ray->lights[std::size_t(s.light)]);
+    }
+}
 
+double RayTreeDiagram::frame(const PixelExplanation& e, const ExplanationSteps& steps) {
+    const DiagramPlane& plane = *plane_;
     // The box: what the tree reaches, its misses and lights at infinity aside.
     std::vector<DiagramPoint> reach{plane.project(e.ray->origin)};
     for (std::size_t k = 0; k < steps.count(); ++k) {
@@ -180,84 +192,76 @@ void RayTreeDiagram::collect(const PixelExplanation& e) {
     // The box grows to the whole drawing, so that a miss runs to its edge.
     const double growU = 0.5 * (kWidth / scale_ - w), growV = 0.5 * (height_ / scale_ - h);
     box_ = {box_.u0 - growU, box_.v0 - growV, box_.u1 + growU, box_.v1 + growV};
+    return side;
+}
 
-    marks_.push_back({reach[0], "eye", "the eye"});
-    const double normalLength = kNormalShare * side;
-    for (std::size_t k = 0; k < steps.count(); ++k) {
-        const ExplanationSteps::Step& s = steps.at(k);
-        const ExplainedRay& r = *s.ray;
-        if (s.light < 0) {
-            Line line;
-            line.step = k + 1;
-            line.from = plane.project(r.origin);
-            const std::string depth = "depth " + std::to_string(r.depth);
-            std::string classes = rayKindName(r.kind);
-            bool inPlane;
-            if (r.hit) {
-                line.to = plane.project(r.hit->point);
-                inPlane = plane.contains(r.origin, r.hit->point);
-                labels_.push_back(
-                    {{0.5 * (line.from.u + line.to.u), 0.5 * (line.from.v + line.to.v)},
-                     "t " + kNumbers.number(r.hit->t) + ", " + depth});
-                line.title = std::string(rayKindName(r.kind)) + " ray, " + depth + ": hits " +
-                             surfaceName(r.hit->surface) + " at t " + kNumbers.number(r.hit->t);
-            } else {
-                classes += " miss";
-                line.to = toEdge(line.from, plane.projectDirection(r.direction));
-                inPlane = plane.contains(r.origin, r.origin + r.direction);
-                labels_.push_back(
-                    {{0.5 * (line.from.u + line.to.u), 0.5 * (line.from.v + line.to.v)},
-                     "miss, " + depth});
-                line.title = std::string(rayKindName(r.kind)) + " ray, " + depth +
-                             ": hits nothing, background " +
-                             kNumbers.colour(r.background.value_or(Color3()));
-            }
-            if (!inPlane)
-                classes += " off-plane";
-            line.classes = classes;
-            lines_.push_back(line);
-            if (r.hit) {
-                const Vec3 tip = r.hit->point + normalLength * normalize(r.hit->normal);
-                normals_.push_back(
-                    {line.to, plane.project(tip),
-                     plane.contains(r.hit->point, tip) ? "normal" : "normal off-plane", 0,
-                     "normal at the hit"});
-                marks_.push_back({line.to, "hit", "hit at t " + kNumbers.number(r.hit->t)});
-            }
-            continue;
-        }
-        const ExplainedRay::LightSample& l = r.lights[std::size_t(s.light)];
-        const bool finite = l.maxT < kInfinite;
-        const Vec3 lightAt = l.origin + l.maxT * l.direction;
-        const DiagramPoint from = plane.project(l.origin);
-        const DiagramPoint light =
-            finite ? plane.project(lightAt) : toEdge(from, plane.projectDirection(l.direction));
-        Line line;
-        line.step = k + 1;
-        line.from = from;
-        line.to = l.blocked ? plane.project(shadowEnd(l)) : light;
-        line.classes = l.blocked ? "shadow-blocked" : "shadow-lit";
-        if (!plane.contains(l.origin, finite ? lightAt : l.origin + l.direction))
-            line.classes += " off-plane";
-        line.title = "shadow ray to light " + std::to_string(l.light) +
-                     (l.blocked ? ": blocked by " + surfaceName(l.blocker) + " at t " +
-                                      kNumbers.number(l.blockerT)
-                                : std::string(": lit"));
-        lines_.push_back(line);
-        if (l.blocked) {
-            lines_.push_back(
-                {line.to, light, "beyond-blocker", 0, "on to light " + std::to_string(l.light)});
-            marks_.push_back({line.to, "blocker", "blocked here"});
-        }
-        if (finite)
-            marks_.push_back({light, "light", "light " + std::to_string(l.light)});
+void RayTreeDiagram::addRay(std::size_t step, const ExplainedRay& r, double normalLength) {
+    const DiagramPlane& plane = *plane_;
+    Line line;
+    line.step = step;
+    line.from = plane.project(r.origin);
+    const std::string depth = "depth " + std::to_string(r.depth);
+    std::string classes = rayKindName(r.kind);
+    bool inPlane;
+    if (r.hit) {
+        line.to = plane.project(r.hit->point);
+        inPlane = plane.contains(r.origin, r.hit->point);
+        labels_.push_back({{0.5 * (line.from.u + line.to.u), 0.5 * (line.from.v + line.to.v)},
+                           "t " + kNumbers.number(r.hit->t) + ", " + depth});
+        line.title = std::string(rayKindName(r.kind)) + " ray, " + depth + ": hits " +
+                     surfaceName(r.hit->surface) + " at t " + kNumbers.number(r.hit->t);
+    } else {
+        classes += " miss";
+        line.to = toEdge(line.from, plane.projectDirection(r.direction));
+        inPlane = plane.contains(r.origin, r.origin + r.direction);
+        labels_.push_back(
+            {{0.5 * (line.from.u + line.to.u), 0.5 * (line.from.v + line.to.v)}, "miss, " + depth});
+        line.title = std::string(rayKindName(r.kind)) + " ray, " + depth +
+                     ": hits nothing, background " +
+                     kNumbers.colour(r.background.value_or(Color3()));
+    }
+    if (!inPlane)
+        classes += " off-plane";
+    line.classes = classes;
+    lines_.push_back(line);
+    if (r.hit) {
+        const Vec3 tip = r.hit->point + normalLength * normalize(r.hit->normal);
+        normals_.push_back({line.to, plane.project(tip),
+                            plane.contains(r.hit->point, tip) ? "normal" : "normal off-plane", 0,
+                            "normal at the hit"});
+        marks_.push_back({line.to, "hit", "hit at t " + kNumbers.number(r.hit->t)});
     }
 }
 
+void RayTreeDiagram::addShadowRay(std::size_t step, const ExplainedRay::LightSample& l) {
+    const DiagramPlane& plane = *plane_;
+    const bool finite = l.maxT < kInfinite;
+    const Vec3 lightAt = l.origin + l.maxT * l.direction;
+    const DiagramPoint from = plane.project(l.origin);
+    const DiagramPoint light =
+        finite ? plane.project(lightAt) : toEdge(from, plane.projectDirection(l.direction));
+    Line line;
+    line.step = step;
+    line.from = from;
+    line.to = l.blocked ? plane.project(shadowEnd(l)) : light;
+    line.classes = l.blocked ? "shadow-blocked" : "shadow-lit";
+    if (!plane.contains(l.origin, finite ? lightAt : l.origin + l.direction))
+        line.classes += " off-plane";
+    line.title = "shadow ray to light " + std::to_string(l.light) +
+                 (l.blocked ? ": blocked by " + surfaceName(l.blocker) + " at t " +
+                                  kNumbers.number(l.blockerT)
+                            : std::string(": lit"));
+    lines_.push_back(line);
+    if (l.blocked) {
+        lines_.push_back(
+            {line.to, light, "beyond-blocker", 0, "on to light " + std::to_string(l.light)});
+        marks_.push_back({line.to, "blocker", "blocked here"});
+    }
+    if (finite)
+        marks_.push_back({light, "light", "light " + std::to_string(l.light)});
+}
+
 std::string RayTreeDiagram::svg() const {
-    // Scene units to SVG pixels: u to the right, v up; the box is the drawing.
-    auto x = [&](const DiagramPoint& p) { return px(scale_ * (p.u - box_.u0)); };
-    auto y = [&](const DiagramPoint& p) { return px(height_ - scale_ * (p.v - box_.v0)); };
     const double height = plane_ ? height_ : 120.0;
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -277,6 +281,24 @@ std::string RayTreeDiagram::svg() const {
     if (!plane_)
         return out + "</svg>\n";
 
+    out += svgSurfaces();
+    out += svgRays();
+    out += svgMarks();
+    out += svgLegend();
+    return out + "</svg>\n";
+}
+
+// Scene units to SVG pixels: u to the right, v up; the box is the drawing.
+std::string RayTreeDiagram::x(const DiagramPoint& p) const {
+    return px(scale_ * (p.u - box_.u0));
+}
+
+std::string RayTreeDiagram::y(const DiagramPoint& p) const {
+    return px(height_ - scale_ * (p.v - box_.v0));
+}
+
+std::string RayTreeDiagram::svgSurfaces() const {
+    std::string out;
     out += "<g class=\"surfaces\">\n";
     for (const SurfaceSections::Section& s : sections_) {
         const std::string classes =
@@ -315,7 +337,12 @@ std::string RayTreeDiagram::svg() const {
         }
         }
     }
-    out += "</g>\n<g class=\"rays\">\n";
+    return out + "</g>\n";
+}
+
+std::string RayTreeDiagram::svgRays() const {
+    std::string out;
+    out += "<g class=\"rays\">\n";
     for (const Line& l : lines_) {
         const std::string kind = l.classes.substr(0, l.classes.find(' '));
         const bool arrow = l.step > 0;
@@ -331,7 +358,12 @@ std::string RayTreeDiagram::svg() const {
                "\" x2=\"" + x(n.to) + "\" y2=\"" + y(n.to) +
                "\" marker-end=\"url(#arrow-normal)\"><title>" + escaped(n.title) +
                "</title></line>\n";
-    out += "</g>\n<g class=\"marks\">\n";
+    return out + "</g>\n";
+}
+
+std::string RayTreeDiagram::svgMarks() const {
+    std::string out;
+    out += "<g class=\"marks\">\n";
     for (const Mark& m : marks_) {
         if (m.classes == "blocker") {
             const std::string cx = x(m.at), cy = y(m.at);
@@ -354,6 +386,11 @@ std::string RayTreeDiagram::svg() const {
                px(height_ - scale_ * (l.at.v - box_.v0) - 6.0) + "\">" + escaped(l.text) +
                "</text>\n";
     out += "</g>\n";
+    return out;
+}
+
+std::string RayTreeDiagram::svgLegend() const {
+    std::string out;
     // The legend, in the bottom left corner: its samples carry no kind class.
     out += "<g class=\"legend\">\n";
     double row = height_ - 14.0 - 16.0 * 6;
@@ -371,6 +408,5 @@ std::string RayTreeDiagram::svg() const {
         "<line x1=\"12\" y1=\"" + px(row) + "\" x2=\"40\" y2=\"" + px(row) +
         "\" stroke=\"#404040\" stroke-width=\"2\" stroke-dasharray=\"8 5\"/><text x=\"46\" y=\"" +
         px(row + 4.0) + "\">off the plane, projected</text>\n";
-    out += "</g>\n</svg>\n";
-    return out;
+    return out + "</g>\n";
 }

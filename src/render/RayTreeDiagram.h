@@ -1,12 +1,14 @@
 #pragma once
 
 #include "render/DiagramPlane.h"
+#include "render/ExplainedRay.h"
 #include "render/SurfaceSections.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class ExplanationSteps;
 class PinholeCamera;
 class SurfaceList;
 struct PixelExplanation;
@@ -64,6 +66,21 @@ private:
 
     /// Frames the box and makes the lines, marks and labels of every step.
     void collect(const PixelExplanation& e);
+    /// The box's size and place in the plane and the drawing's scale; the
+    /// size of what the tree reaches.
+    double frame(const PixelExplanation& e, const ExplanationSteps& steps);
+    /// The line, label, normal and hit mark of a ray, the `step`th.
+    void addRay(std::size_t step, const ExplainedRay& r, double normalLength);
+    /// The line and marks of a shadow ray, the `step`th.
+    void addShadowRay(std::size_t step, const ExplainedRay::LightSample& l);
+    /// A point's SVG coordinates.
+    std::string x(const DiagramPoint& p) const;
+    std::string y(const DiagramPoint& p) const;
+    /// The drawing's groups, each closed.
+    std::string svgSurfaces() const;
+    std::string svgRays() const;
+    std::string svgMarks() const;
+    std::string svgLegend() const;
     /// Where the ray from `from` along `direction` leaves the drawn box.
     DiagramPoint toEdge(const DiagramPoint& from, const DiagramPoint& direction) const;
 

@@ -4,6 +4,8 @@
 #include "geometry/VectorT.h"
 #include "simd/ScalarLanes.h"
 
+#include <cstddef>
+
 class Triangle;
 
 /// Where a ray meets a triangle: the ray parameter and the barycentric weights
@@ -48,7 +50,14 @@ struct PreparedTriangle {
     /// Whether the ray meets the triangle with tmin <= t <= tmax; `out` then
     /// holds t and the weights.
     bool hit(const Ray& ray, double tmin, double tmax, TriangleHit& out) const;
+
+    /// The sixteen fields as one run of doubles, in the order declared, for
+    /// the four-wide tests that gather triangles from where they lie.
+    const double* fields() const { return n.data(); }
 };
+static_assert(sizeof(PreparedTriangle) == 16 * sizeof(double) &&
+                  offsetof(PreparedTriangle, d) == 15 * sizeof(double),
+              "the fields lie side by side, as fields() hands them out");
 
 /// The test's one body (PreparedTest.h), here in its form for one triangle.
 namespace prepared_test {

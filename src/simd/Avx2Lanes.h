@@ -90,6 +90,18 @@ struct Avx2Lanes {
         static Double load(const double* p) { return Double(_mm256_load_pd(p)); }
         /// To memory of any alignment.
         void store(double* p) const { _mm256_storeu_pd(p, v); }
+        /// Four rows of four doubles (of any alignment) as four columns.
+        static void columns(const double* const* rows, Double* out) {
+            const __m256d r0 = _mm256_loadu_pd(rows[0]), r1 = _mm256_loadu_pd(rows[1]);
+            const __m256d r2 = _mm256_loadu_pd(rows[2]), r3 = _mm256_loadu_pd(rows[3]);
+            // Pairs of rows interleaved within each half, then the halves joined.
+            const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+            const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+            out[0] = Double(_mm256_permute2f128_pd(lo01, lo23, 0x20));
+            out[1] = Double(_mm256_permute2f128_pd(hi01, hi23, 0x20));
+            out[2] = Double(_mm256_permute2f128_pd(lo01, lo23, 0x31));
+            out[3] = Double(_mm256_permute2f128_pd(hi01, hi23, 0x31));
+        }
 
         RT_AVX2_TARGET friend Double operator+(const Double& a, const Double& b) {
             return Double(_mm256_add_pd(a.v, b.v));

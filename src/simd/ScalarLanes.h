@@ -101,6 +101,15 @@ template <int N> struct ScalarLanes {
             for (int k = 0; k < N; ++k)
                 p[k] = lane[k];
         }
+        /// Four rows of four doubles (of any alignment) as four columns:
+        /// out[c] holds rows[0][c], rows[1][c], ... lane by lane, so that
+        /// records laid side by side in memory become one lane each.
+        static void columns(const double* const* rows, Double* out) {
+            static_assert(N == 4, "four rows make four columns");
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 4; ++k)
+                    out[c].lane[k] = rows[k][c];
+        }
 
         friend Double operator+(const Double& a, const Double& b) {
             return lanewise<Double>(a, b, [](double x, double y) { return x + y; });

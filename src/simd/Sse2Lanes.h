@@ -71,6 +71,15 @@ struct Sse2Lanes {
             _mm_storeu_pd(p, lo);
             _mm_storeu_pd(p + 2, hi);
         }
+        /// Four rows of four doubles (of any alignment) as four columns.
+        static void columns(const double* const* rows, Double* out) {
+            for (int h = 0; h < 4; h += 2) {
+                const __m128d r0 = _mm_loadu_pd(rows[0] + h), r1 = _mm_loadu_pd(rows[1] + h);
+                const __m128d r2 = _mm_loadu_pd(rows[2] + h), r3 = _mm_loadu_pd(rows[3] + h);
+                out[h] = {_mm_unpacklo_pd(r0, r1), _mm_unpacklo_pd(r2, r3)};
+                out[h + 1] = {_mm_unpackhi_pd(r0, r1), _mm_unpackhi_pd(r2, r3)};
+            }
+        }
 
         friend Double operator+(const Double& a, const Double& b) {
             return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)};

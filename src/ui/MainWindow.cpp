@@ -179,35 +179,7 @@ void MainWindow::createSliders() {
     }
 }
 
-void MainWindow::createMainFrame() {
-    raytracingArea = new RaytracingArea;
-    raytracingArea->setObjectName(QStringLiteral("raytracingArea"));
-    glWidget = new GLWidget;
-    glWidget->setObjectName(QStringLiteral("glWidget"));
-    glWidget->setDocument(&raytracingArea->document());
-
-    auto* openGLBox = new QGroupBox(tr("OpenGL"));
-    auto* openGLLayout = new QHBoxLayout;
-    openGLLayout->addWidget(glWidget);
-    openGLBox->setLayout(openGLLayout);
-
-    auto* raytracedBox = new QGroupBox(tr("Raytraced"));
-    auto* raytracedLayout = new QHBoxLayout;
-    raytracedLayout->addWidget(raytracingArea);
-    raytracedBox->setLayout(raytracedLayout);
-
-    auto* viewsBox = new QGroupBox;
-    auto* viewsLayout = new QHBoxLayout;
-    viewsLayout->addWidget(openGLBox, 1);
-    viewsLayout->addWidget(raytracedBox, 1);
-    viewsBox->setLayout(viewsLayout);
-
-    auto* moveBox = new QGroupBox(tr("Move Objects"));
-    auto* moveLayout = new QHBoxLayout;
-    for (QSlider* s : {xSlider, ySlider, zSlider, xRotSlider, yRotSlider, zRotSlider})
-        moveLayout->addWidget(s);
-    moveBox->setLayout(moveLayout);
-
+QGroupBox* MainWindow::createActionsBox() {
     selectNextButton = makeButton("Select next Object", "selectNextButton");
     raytraceButton = makeButton("Raytrace", "raytraceButton");
     setImageSizeButton = makeButton("Set Image Size", "setImageSizeButton");
@@ -239,6 +211,39 @@ void MainWindow::createMainFrame() {
     grid->addWidget(timingCheckBox, 3, 3);
     grid->addWidget(acceleratorComboBox, 4, 0);
     actionsBox->setLayout(grid);
+    return actionsBox;
+}
+
+void MainWindow::createMainFrame() {
+    raytracingArea = new RaytracingArea;
+    raytracingArea->setObjectName(QStringLiteral("raytracingArea"));
+    glWidget = new GLWidget;
+    glWidget->setObjectName(QStringLiteral("glWidget"));
+    glWidget->setDocument(&raytracingArea->document());
+
+    auto* openGLBox = new QGroupBox(tr("OpenGL"));
+    auto* openGLLayout = new QHBoxLayout;
+    openGLLayout->addWidget(glWidget);
+    openGLBox->setLayout(openGLLayout);
+
+    auto* raytracedBox = new QGroupBox(tr("Raytraced"));
+    auto* raytracedLayout = new QHBoxLayout;
+    raytracedLayout->addWidget(raytracingArea);
+    raytracedBox->setLayout(raytracedLayout);
+
+    auto* viewsBox = new QGroupBox;
+    auto* viewsLayout = new QHBoxLayout;
+    viewsLayout->addWidget(openGLBox, 1);
+    viewsLayout->addWidget(raytracedBox, 1);
+    viewsBox->setLayout(viewsLayout);
+
+    auto* moveBox = new QGroupBox(tr("Move Objects"));
+    auto* moveLayout = new QHBoxLayout;
+    for (QSlider* s : {xSlider, ySlider, zSlider, xRotSlider, yRotSlider, zRotSlider})
+        moveLayout->addWidget(s);
+    moveBox->setLayout(moveLayout);
+
+    QGroupBox* actionsBox = createActionsBox();
 
     // The actions as they have always been, and the supersampling below them.
     auto* actionsColumn = new QVBoxLayout;

@@ -97,6 +97,8 @@ private:
     /// The image size, depth, samples, accelerator and view remembered, shown
     /// in their fields and in force; what was never remembered stays as at start.
     void restoreTraceSettings();
+    /// The specified actions: the buttons, fields and boxes in their grid.
+    QGroupBox* createActionsBox();
     /// The supersampling field, in a box of its own below the actions.
     QGroupBox* createSamplesBox();
     /// Wiring beyond the window's 31 connections: the samples field, Enter in

@@ -266,6 +266,14 @@ TEST(WideKernels, TriangleTestsAgreeBitForBitInEveryFormAndWithTheOneTriangleTes
             ASSERT_TRUE(!hit || sameHit(one, exact[k]))
                 << report("one triangle") << ": t " << hex(one.t) << " vs " << hex(exact[k].t);
         }
+        // The same four gathered from wherever they lie, in an order of their own.
+        const int order = int(rng.below(4));
+        PreparedTriangle apart[4];
+        const PreparedTriangle* lanes[4];
+        for (int k = 0; k < 4; ++k) {
+            apart[k] = block.get((k + order) % 4);
+            lanes[k] = &apart[k];
+        }
         for (SimdForm form : forms) {
             TriangleHit got[4]{};
             ASSERT_EQ(WideKernels::triangles(form, block, ray, tmin, tmax, got), wanted)
@@ -274,6 +282,16 @@ TEST(WideKernels, TriangleTestsAgreeBitForBitInEveryFormAndWithTheOneTriangleTes
                 ASSERT_TRUE(!(wanted >> k & 1) || sameHit(got[k], exact[k]))
                     << report(simdFormName(form)) << ", lane " << k << ": t " << hex(got[k].t)
                     << " vs " << hex(exact[k].t);
+            TriangleHit gathered[4]{};
+            const int mask = WideKernels::gathered(form, lanes, ray, tmin, tmax, gathered);
+            for (int k = 0; k < 4; ++k) {
+                const int from = (k + order) % 4;
+                ASSERT_EQ(bool(mask >> k & 1), bool(wanted >> from & 1))
+                    << report(std::string(simdFormName(form)) + " gathered") << ", lane " << k;
+                ASSERT_TRUE(!(mask >> k & 1) || sameHit(gathered[k], exact[from]))
+                    << report(std::string(simdFormName(form)) + " gathered") << ", lane " << k
+                    << ": t " << hex(gathered[k].t) << " vs " << hex(exact[from].t);
+            }
         }
     }
     EXPECT_GT(hits, 10000) << "too few hits to tell";

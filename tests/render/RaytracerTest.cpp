@@ -517,7 +517,10 @@ TEST(Raytracer, ADeepGlassRenderHandsOnCappedArraysAndHoldsBoundedRays) {
         QImage img = whiteImage(8, 8);
         f.tracer.render(&f.scene, 32, &img, RENDER_WITH_RAYS, NO_ACCELERATION);
         EXPECT_EQ(handedOn, 64);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The address checker keeps freed memory aside and pads every block.
         EXPECT_LT(peakKilobytes() - before, 120 * 1024) << "kilobytes";
+#endif
     }
     for (unsigned int threads : {1u, 8u}) {
         Fixture f;

@@ -15,6 +15,9 @@ struct LaneResults {
     double d[kLaneOps][4];
     float f[kFloatOps][4];
     int mask[kMaskOps];
+    /// Double::columns of the rows a, b, b reversed, a reversed, laid out
+    /// one after the other from an odd address.
+    double columns[4][4];
 };
 
 template <class L>
@@ -51,6 +54,18 @@ LaneResults laneOps(const double* a, const double* b, const float* fa, const flo
     r.mask[kOr] = bits((x < y) | (y < D(0.0)));
     r.mask[kAndNot] = bits(andNot(x <= y, y < D(0.0)));
     r.mask[kAll] = all(x <= y) ? 1 : 0;
+    double laid[17];
+    for (int k = 0; k < 4; ++k) {
+        laid[1 + k] = a[k];
+        laid[5 + k] = b[k];
+        laid[9 + k] = b[3 - k];
+        laid[13 + k] = a[3 - k];
+    }
+    const double* rows[4] = {laid + 1, laid + 5, laid + 9, laid + 13};
+    D columns[4];
+    D::columns(rows, columns);
+    for (int c = 0; c < 4; ++c)
+        columns[c].store(r.columns[c]);
     return r;
 }
 

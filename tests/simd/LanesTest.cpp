@@ -148,6 +148,13 @@ TEST(Lanes, EveryFormDoesWhatPlainCppDoesLaneByLane) {
                 ASSERT_EQ(got.mask[op], want) << where << ", mask operation " << op;
             }
             ASSERT_EQ(got.mask[kAll], got.mask[kLessEqual] == 15 ? 1 : 0) << where;
+            const double* rows[4] = {a, b, nullptr, nullptr};
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 4; ++k) {
+                    const double want = k < 2 ? rows[k][c] : (k == 2 ? b : a)[3 - c];
+                    ASSERT_TRUE(same(got.columns[c][k], want))
+                        << where << ", column " << c << ", lane " << k;
+                }
             ++checked;
         }
     }

@@ -485,7 +485,7 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
             hit.tally.node();
             while (!node->isLeaf()) {
                 hit.tally.node();
-                const uint32_t a = node->info & 3u;
+                const uint32_t a = node->info; // an interior node's info is its axis alone
                 const double tsplit = (node->split - origin[a]) * inv[a];
                 const uint32_t second = (lowerFirst >> a) & 1u;
                 const uint32_t firstChild = node->payload + (second ^ 1u);

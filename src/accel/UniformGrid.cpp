@@ -272,7 +272,9 @@ void UniformGrid::markEmptyBlocks() {
     emptyReach_ = std::move(dist);
 }
 
-int UniformGrid::cellOf(int a, double x) const {
+// Inline: the walk asks for it three times per ray and up to twice per pass over
+// empty blocks, where a call's spills cost more than its few operations.
+[[gnu::always_inline]] inline int UniformGrid::cellOf(int a, double x) const {
     const double f = std::floor((x - bounds_.min[a]) * toCell_[a]);
     if (!(f > 0.0))
         return 0;
@@ -316,6 +318,14 @@ struct UniformGrid::Walk {
     double next[3];
     ptrdiff_t axisStride[3];
     size_t c; ///< linear index of the cell
+    /// Linear index of the cell's block, kept along with the cell instead of
+    /// worked out from it at every step (two products and three shifts): a
+    /// step changes it only when it enters a new block, where the cell's place
+    /// in its block along the axis stepped is blockEntry, and then by
+    /// blockStride. A pass over empty blocks works it out afresh.
+    size_t block;
+    ptrdiff_t blockStride[3];
+    unsigned blockEntry[3];
 
     /// At the cell where the ray enters the grid, at tnear.
     [[gnu::always_inline]] Walk(const UniformGrid& g, const Ray& ray, const double* reciprocal,
@@ -341,7 +351,13 @@ struct UniformGrid::Walk {
             planeBase[a] = dir[a] > 0.0 ? 1 : 0;
             next[a] = plane(a, cell[a] + planeBase[a]);
         }
+        const ptrdiff_t blockAxis[3] = {1, g.blocks_[0], ptrdiff_t(g.blocks_[0]) * g.blocks_[1]};
+        for (int a = 0; a < 3; ++a) {
+            blockStride[a] = step[a] < 0 ? -blockAxis[a] : blockAxis[a];
+            blockEntry[a] = step[a] < 0 ? kBlock - 1 : 0;
+        }
         c = linear();
+        block = grid.blockOf(cell);
     }
 
     [[gnu::always_inline]] size_t linear() const {
@@ -354,9 +370,7 @@ struct UniformGrid::Walk {
     }
     /// 0 in a block with entries; in an empty one, 1 + how many blocks
     /// around it on every side are empty too (UniformGrid::emptyReach_).
-    [[gnu::always_inline]] unsigned emptyReach() const {
-        return grid.emptyReach_[grid.blockOf(cell)];
-    }
+    [[gnu::always_inline]] unsigned emptyReach() const { return grid.emptyReach_[block]; }
 
     /// On to the next cell; false when the walk is over. A hit found in this
     /// cell may lie in a later one; only one before this cell's exit is sure
@@ -369,6 +383,8 @@ struct UniformGrid::Walk {
             return false;
         cell[a] += step[a];
         c += size_t(stride[a]);
+        if (unsigned(cell[a]) % kBlock == blockEntry[a])
+            block += size_t(blockStride[a]);
         next[a] = plane(a, cell[a] + planeBase[a]);
         return true;
     }
@@ -410,6 +426,7 @@ struct UniformGrid::Walk {
         cell[exitAxis] = beyond;
         next[exitAxis] = plane(exitAxis, beyond + planeBase[exitAxis]);
         c = linear();
+        block = grid.blockOf(cell);
         return true;
     }
 

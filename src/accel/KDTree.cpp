@@ -462,9 +462,12 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
     if (nodes_.empty() || !scene_.clip(ray, tmin, tmax, inv, tnear, tfar))
         return hit.finish(ray);
     const Vec3& origin = ray.origin;
-    uint32_t second[3]; ///< per axis, 1 when the ray meets the upper child first
+    // Bit a is 1 when the ray meets the lower child of a split on axis a
+    // first. The step's next node hangs on it, and a shift of a register
+    // reaches it sooner than a load from an array indexed by the axis would.
+    uint32_t lowerFirst = 0;
     for (int a = 0; a < 3; ++a)
-        second[a] = std::signbit(ray.direction[a]) ? 0u : 1u;
+        lowerFirst |= (std::signbit(ray.direction[a]) ? 0u : 1u) << a;
 
     struct Pending {
         uint32_t node;
@@ -482,10 +485,11 @@ template <class Search> bool KDTree::query(const Ray& ray, Search& hit) const {
             hit.tally.node();
             while (!node->isLeaf()) {
                 hit.tally.node();
-                const int a = node->axis();
+                const uint32_t a = node->info; // an interior node's info is its axis alone
                 const double tsplit = (node->split - origin[a]) * inv[a];
-                const uint32_t firstChild = node->payload + (1u - second[a]);
-                const uint32_t secondChild = node->payload + second[a];
+                const uint32_t second = (lowerFirst >> a) & 1u;
+                const uint32_t firstChild = node->payload + (second ^ 1u);
+                const uint32_t secondChild = node->payload + second;
                 if (tsplit > tfar) {
                     node = &nodes_[firstChild];
                 } else if (tsplit < tnear) {

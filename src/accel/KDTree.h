@@ -94,9 +94,12 @@ private:
     struct Node {
         double split;     ///< interior: position of the plane on its axis
         uint32_t payload; ///< interior: index of the first child; leaf: first entry in refs_
-        uint32_t info;    ///< low two bits: axis, or kLeaf; above them a leaf's entry count
+        /// Low two bits: axis, or kLeaf; above them a leaf's entry count. So
+        /// an interior node's info is its axis alone and a leaf's at least
+        /// kLeaf, which spares the walk a mask at every step.
+        uint32_t info;
 
-        bool isLeaf() const { return (info & 3u) == kLeaf; }
+        bool isLeaf() const { return info >= kLeaf; }
         int axis() const { return static_cast<int>(info & 3u); }
         uint32_t count() const { return info >> 2; }
     };

@@ -181,9 +181,7 @@ private slots:
         scenePath = testscenes::write(dir, QStringLiteral("glass.xml"), testscenes::glassScene());
     }
 
-    void init() {
-        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
-    }
+    void init() { forgetWindowSettings(); }
 
     // Without a reference the four ways are offered but not enabled, and
     // their keys change nothing; the figures and the legend's room are out

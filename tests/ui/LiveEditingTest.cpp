@@ -136,9 +136,7 @@ private slots:
         QVERIFY(dir.isValid());
     }
 
-    void init() {
-        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
-    }
+    void init() { forgetWindowSettings(); }
 
     // Live Trace sits in the Action menu with Ctrl+L, is off at a fresh
     // start, and is remembered.

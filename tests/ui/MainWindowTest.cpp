@@ -208,9 +208,7 @@ private slots:
     }
 
     // Every test starts from an empty settings store.
-    void init() {
-        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
-    }
+    void init() { forgetWindowSettings(); }
 
     void menusAndActions() {
         MainWindow window;

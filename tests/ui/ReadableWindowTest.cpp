@@ -89,7 +89,7 @@ private slots:
     }
 
     void init() {
-        QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
+        forgetWindowSettings();
         if (!gl)
             QSKIP("no OpenGL context on this platform");
     }

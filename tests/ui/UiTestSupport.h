@@ -37,6 +37,12 @@ inline void prepareUiTestEnvironment() {
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
 }
 
+/// Forgets what the window remembered (sizes, views, panels, options), so
+/// that the next window starts as a first start does.
+inline void forgetWindowSettings() {
+    QSettings(QStringLiteral("Raytracing"), QStringLiteral("Application Example")).clear();
+}
+
 /// Whether this platform can give an OpenGL context at all (not under the
 /// offscreen platform, nor without a display).
 inline bool openGLAvailable() {

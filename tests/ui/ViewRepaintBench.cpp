@@ -12,6 +12,7 @@
 // window's thread (0, as when the scene cannot be copied) or on the pool (1);
 // 2, the structure not shown, is what the step itself costs (the mesh moved
 // and drawn).
+#include "BumpySphere.h"
 #include "UiTestSupport.h"
 #include "geometry/NumericConstants.h"
 #include "render/Raytracer.h"
@@ -105,28 +106,6 @@ void BM_PreviewFrame(benchmark::State& state) {
     for (auto _ : state)
         paintNow(window->preview());
     window->view()->openScene(QStringLiteral(RT_SOURCE_DIR "/scenes/demo.xml"));
-}
-
-/// A bumpy sphere of 2 * rings * segments triangles (bench/BumpySphere.h's).
-TriangleSoup* bumpySphere(int rings, int segments) {
-    auto* mesh = new TriangleSoup();
-    for (int j = 0; j <= rings; ++j)
-        for (int i = 0; i < segments; ++i) {
-            const double theta = kPi * j / rings, phi = 2 * kPi * i / segments;
-            const double r = 1.0 + 0.15 * std::sin(5 * theta) * std::cos(7 * phi);
-            const double s = j == 0 || j == rings ? 0.0 : std::sin(theta);
-            const double c = j == 0 ? 1.0 : (j == rings ? -1.0 : std::cos(theta));
-            mesh->vertices.push_back(Vec3(r * s * std::cos(phi), r * c, r * s * std::sin(phi)));
-        }
-    const int none[3] = {-1, -1, -1};
-    for (int j = 0; j < rings; ++j)
-        for (int i = 0; i < segments; ++i) {
-            const int a = j * segments + i, b = j * segments + (i + 1) % segments;
-            const int t1[3] = {a, b, b + segments}, t2[3] = {a, b + segments, a + segments};
-            mesh->addTriangle(t1, none);
-            mesh->addTriangle(t2, none);
-        }
-    return mesh;
 }
 
 void BM_SliderStepWithStructure(benchmark::State& state) {
